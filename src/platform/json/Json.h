@@ -1,0 +1,76 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hero {
+
+// A read-only view of parsed JSON (answers, rules tables). Cheap to copy: it shares the parsed
+// document. Reads never fail: an absent key, a wrong type or an index out of range yields an
+// absent value; an absent or non-numeric number reads as 0 and an absent text as nullopt.
+class JsonValue {
+public:
+    enum class Type { Absent, Null, Bool, Number, String, Array, Object };
+
+    JsonValue();
+    ~JsonValue();
+    JsonValue(const JsonValue& other);
+    JsonValue& operator=(const JsonValue& other);
+
+    // Parses text; on failure returns nullopt and sets error (when given) to a readable reason.
+    static std::optional<JsonValue> Parse(std::string_view text, std::string* error = nullptr);
+
+    Type GetType() const;
+    bool Exists() const { return GetType() != Type::Absent; }
+    bool IsNull() const { return GetType() == Type::Null; }
+    bool IsBool() const { return GetType() == Type::Bool; }
+    bool IsNumber() const { return GetType() == Type::Number; }
+    bool IsString() const { return GetType() == Type::String; }
+    bool IsArray() const { return GetType() == Type::Array; }
+    bool IsObject() const { return GetType() == Type::Object; }
+
+    JsonValue operator[](std::string_view key) const;  // object member (absent otherwise)
+    JsonValue operator[](size_t index) const;          // array element (absent otherwise)
+    bool Has(std::string_view key) const { return (*this)[key].Exists(); }
+    // Elements of an array, or members of an object.
+    size_t Size() const;
+
+    // Numbers: integers read exactly; doubles are truncated toward zero and clamped to the range.
+    int64_t AsLong() const;
+    int32_t AsInt() const;
+    double AsDouble() const;
+    float AsFloat() const { return static_cast<float>(AsDouble()); }
+    bool AsBool() const;  // true only for JSON true
+    std::optional<std::string> AsString() const;
+    std::string_view AsStringView() const;  // empty when not a string
+
+    int32_t GetInt(std::string_view key) const { return (*this)[key].AsInt(); }
+    int64_t GetLong(std::string_view key) const { return (*this)[key].AsLong(); }
+    float GetFloat(std::string_view key) const { return (*this)[key].AsFloat(); }
+    double GetDouble(std::string_view key) const { return (*this)[key].AsDouble(); }
+    bool GetBool(std::string_view key) const { return (*this)[key].AsBool(); }
+    std::optional<std::string> GetString(std::string_view key) const { return (*this)[key].AsString(); }
+    // The text, or an empty string when absent.
+    std::string GetText(std::string_view key) const { return (*this)[key].AsString().value_or(std::string()); }
+
+    // Calls fn for every array element in order (nothing for other types).
+    void ForEach(const std::function<void(const JsonValue&)>& fn) const;
+    // Calls fn for every object member in document order (nothing for other types).
+    void ForEachMember(const std::function<void(std::string_view, const JsonValue&)>& fn) const;
+
+    // Minified JSON text; empty for an absent value.
+    std::string ToString() const;
+
+private:
+    struct Doc;
+    std::shared_ptr<const Doc> doc;
+    // Holds the library's element handle (a document pointer and a tape index).
+    alignas(8) unsigned char element[16];
+    bool present = false;
+};
+
+} // namespace hero
