@@ -1,6 +1,8 @@
 #include "platform/crypto/Cipher.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <memory>
 
@@ -128,6 +130,18 @@ std::optional<std::string> Cipher::EncryptToBase64(std::string_view key, std::st
     if (!enc)
         return std::nullopt;
     return Base64Encode(*enc);
+}
+
+std::string Cipher::HmacSha256Base64(std::string_view key, std::string_view data) {
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+         data.size(), mac, &len);
+    return Base64Encode(std::string_view(reinterpret_cast<const char*>(mac), len));
+}
+
+bool Cipher::SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::optional<std::string> Cipher::DecryptFromBase64(std::string_view key, std::string_view text,

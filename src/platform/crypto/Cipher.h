@@ -21,6 +21,11 @@ public:
 
     // Base64(AES(plain)); nullopt when the key is unusable.
     static std::optional<std::string> EncryptToBase64(std::string_view key, std::string_view plain);
+    // Base64(HMAC-SHA256(key, data)): the stand-in store's receipt signature.
+    static std::string HmacSha256Base64(std::string_view key, std::string_view data);
+    // Constant-time comparison of two texts (signatures, tokens).
+    static bool SameText(std::string_view a, std::string_view b);
+
     // AES^-1(Base64^-1(text)); the error text says which step failed.
     static std::optional<std::string> DecryptFromBase64(std::string_view key, std::string_view text,
                                                         std::string* error = nullptr);
