@@ -1,0 +1,81 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace heroserver {
+
+// What a fault switch does to the answer of one protocol name. Every kind except Delay leaves the
+// account untouched: the request is handled inside its transaction and rolled back.
+enum class FaultKind {
+    Delay,     // wait delayMs, then answer normally
+    NoAnswer,  // hold the connection open (until the fault is cleared, the server stops or
+               // delayMs passes, 60 s by default) and then drop it without an answer
+    Garbage,   // HTTP 200 with a body that is neither Base64 nor JSON
+    Truncated, // HTTP 200 with the first half of the real answer body
+    Http500,   // HTTP 500 with an empty body
+};
+
+struct FaultSwitch {
+    std::string protocol; // a "requestProtocol" name, or "*" for every request
+    FaultKind kind = FaultKind::Delay;
+    int delayMs = 0;
+    int count = -1; // how many requests it hits; -1 = until cleared
+};
+
+struct GameServerOptions {
+    std::string dataDir;             // holds the SQLite account file; created when missing
+    std::string host = "127.0.0.1";
+    int port = 0;                    // 0 = a free port
+    std::string cryptoKey;           // empty: HERO_CRYPTO_KEY, else "Basket-Printer:9"
+    std::string storeKey;            // empty: HERO_STORE_KEY, else "hero-stand-in-store-key"
+    std::string tablesDir;           // empty: HERO_SERVER_TABLES, else <source>/server/data
+    std::size_t maxBodyBytes = 1 << 20;
+    std::vector<FaultSwitch> faults; // also read from HERO_SERVER_FAULTS when empty
+    bool devRequests = false;        // allows the developer-only "protocolShopBuyUTemp"
+    std::uint64_t randomSeed = 0;    // 0 = seeded from the system
+    int battlePort = -1;             // -1 = no battle server; 0 = a free port; else that port
+};
+
+// The stand-in game server: the HTTP protocol on its own threads over an SQLite account store.
+// Start and Stop are called from one thread; the fault and clock calls from any thread.
+class GameServer {
+public:
+    GameServer();
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    // Loads the rules tables, opens the store, binds and starts serving. False with a message
+    // in `error` when any of that fails (nothing is left running then).
+    bool Start(const GameServerOptions& options, std::string* error);
+    int Port() const;
+    // The battle server's port, or -1 when none runs.
+    int BattlePort() const;
+    bool IsRunning() const;
+    // Stops serving and joins every thread; safe to call twice.
+    void Stop();
+
+    // "http://127.0.0.1:P/protocol.api" and "http://127.0.0.1:P/protocolTest.api".
+    std::string ProtocolUrl() const;
+    std::string ProtocolTestUrl() const;
+
+    void SetFault(const FaultSwitch& fault);
+    void ClearFault(const std::string& protocol);
+    void ClearFaults();
+    // "name:kind[:ms][:count],..." with kind delay|noanswer|garbage|truncated|http500.
+    static bool ParseFaults(const std::string& text, std::vector<FaultSwitch>* out, std::string* error);
+
+    // Moves the server clock forward (tests of timers); cumulative.
+    void AdvanceClock(std::int64_t ms);
+    // The server's now in protocol time: ms since 1970-01-01 09:00:00 without zone.
+    std::int64_t NowMs() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace heroserver

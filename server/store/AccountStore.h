@@ -1,0 +1,65 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/store/Account.h"
+#include "server/store/SqliteDb.h"
+
+namespace heroserver {
+
+// Accounts, store orders and spent receipts in one SQLite file ("hero-server.db" in the server's
+// data folder). Not thread-safe: the caller serialises requests and wraps each in Begin/Commit.
+class AccountStore {
+public:
+    struct Order {
+        std::int64_t orderNo = 0;
+        std::int64_t memberUID = 0;
+        std::string itemKey;
+        int state = 0; // ORDER_OPEN or ORDER_CLOSED
+    };
+    static constexpr int ORDER_OPEN = 0;
+    static constexpr int ORDER_CLOSED = 1;
+    static constexpr const char* FILE_NAME = "hero-server.db";
+
+    bool Open(const std::string& dataDir, std::string* error);
+    void Close();
+    bool IsOpen() const { return db_.IsOpen(); }
+
+    // BEGIN IMMEDIATE; the flag of failed statements is cleared.
+    bool Begin();
+    // COMMIT, unless a statement failed since Begin: then it rolls back and returns false.
+    bool Commit();
+    void Rollback();
+
+    std::optional<Account> Load(std::int64_t memberUID);
+    std::optional<std::int64_t> FindByAccount(int accountType, const std::string& accountID);
+    bool Save(const Account& account);
+    bool NicknameTaken(const std::string& nickname, std::int64_t exceptMemberUID);
+    // The next number of a named sequence ("member", "mail", "order"), starting at `first`.
+    std::int64_t NextId(const std::string& sequence, std::int64_t first);
+
+    std::optional<std::int64_t> CreateOrder(std::int64_t memberUID, const std::string& itemKey,
+                                            const std::string& price, const std::string& currency, std::int64_t now);
+    std::optional<Order> FindOrder(std::int64_t orderNo);
+    bool CloseOrder(std::int64_t orderNo, std::int64_t now);
+    // Receipts are kept only as a hash of their signed data, so a replay can be recognised
+    // without storing the receipt itself.
+    bool ReceiptUsed(const std::string& receiptHash);
+    bool AddReceipt(const std::string& receiptHash, std::int64_t orderNo, std::int64_t memberUID, std::int64_t now);
+
+    // Member numbers ordered by points (ties: the older account first), at most `limit`.
+    std::vector<std::int64_t> RankToday(std::int64_t day, int limit);
+    std::vector<std::int64_t> RankTotal(int limit);
+    // 1-based place of an account in the lists above.
+    int PlaceToday(std::int64_t day, std::int64_t points, std::int64_t memberUID);
+    int PlaceTotal(std::int64_t points, std::int64_t memberUID);
+
+    SqliteDb& Db() { return db_; }
+
+private:
+    SqliteDb db_;
+};
+
+} // namespace heroserver

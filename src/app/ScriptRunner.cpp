@@ -1,0 +1,293 @@
+#include "app/ScriptRunner.h"
+
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Label.h"
+#include "platform/engine/Node.h"
+#include "platform/engine/RunnerEvents.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/engine/ScreenshotHook.h"
+#include "platform/engine/Time.h"
+
+namespace hero {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+void PrintLine(const Json& j) {
+    std::string line = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+Json EventJson(const std::string& type) {
+    Json j;
+    j["event"] = type;
+    j["frame"] = Time::frameCount;
+    return j;
+}
+
+void PrintEvent(const RunnerEvent& e) {
+    Json j = EventJson(e.type);
+    for (const auto& [k, v] : e.fields)
+        std::visit([&](const auto& x) { j[k] = x; }, v);
+    PrintLine(j);
+}
+
+bool OnScreen(Vector2 p) { return p.x >= 0 && p.y >= 0 && p.x <= Camera::SCREEN_WIDTH && p.y <= Camera::SCREEN_HEIGHT; }
+
+bool Visible(const Node& n) {
+    Rect r = n.GetScreenRect();
+    return r.x < Camera::SCREEN_WIDTH && r.y < Camera::SCREEN_HEIGHT && r.x + r.width > 0 && r.y + r.height > 0;
+}
+
+// Labels in draw order that a player could read.
+std::vector<Label*> VisibleLabels() {
+    std::vector<Label*> out;
+    for (Node* top : Engine::Get().GetRenderRoots())
+        top->VisitSubtree(false, [&](Node& n) {
+            if (Label* l = n.GetComponent<Label>(); l && l->color.a > 0.f && !l->GetPlainText().empty() && Visible(n))
+                out.push_back(l);
+            return true;
+        });
+    return out;
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\n\r"), e = s.find_last_not_of(" \t\n\r");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+const char* KIND_NAMES[] = {"wait_frames", "wait_seconds", "tap", "tap_text", "tap_node", "type", "back", "screenshot", "snapshot"};
+
+} // namespace
+
+bool ScriptRunner::ParseScript(const std::string& text, std::vector<Step>& out, std::string& error) {
+    out.clear();
+    Json doc = Json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        error = "the script is not valid JSON";
+        return false;
+    }
+    if (!doc.is_array()) {
+        error = "the script must be a JSON array of steps";
+        return false;
+    }
+    for (size_t i = 0; i < doc.size(); ++i) {
+        const Json& s = doc[i];
+        std::string where = "step " + std::to_string(i + 1);
+        if (!s.is_object() || s.size() != 1) {
+            error = where + ": each step is an object with exactly one key";
+            return false;
+        }
+        const std::string& key = s.begin().key();
+        const Json& v = s.begin().value();
+        Step step{};
+        int kind = -1;
+        for (int k = 0; k < 9; ++k)
+            if (key == KIND_NAMES[k])
+                kind = k;
+        if (kind < 0) {
+            error = where + ": unknown step \"" + key + "\"";
+            return false;
+        }
+        step.kind = static_cast<Step::Kind>(kind);
+        switch (step.kind) {
+        case Step::Kind::WaitFrames:
+            if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 10'000'000) {
+                error = where + ": wait_frames needs a whole number from 0 to 10000000";
+                return false;
+            }
+            step.frames = v.get<long long>();
+            break;
+        case Step::Kind::WaitSeconds:
+            if (!v.is_number() || !(v.get<double>() >= 0.0) || v.get<double>() > 100000.0) {
+                error = where + ": wait_seconds needs a number of seconds from 0 to 100000";
+                return false;
+            }
+            step.seconds = v.get<double>();
+            break;
+        case Step::Kind::Tap:
+            if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) {
+                error = where + ": tap needs [x, y]";
+                return false;
+            }
+            step.point = {v[0].get<float>(), v[1].get<float>()};
+            break;
+        case Step::Kind::TapText:
+        case Step::Kind::TapNode:
+        case Step::Kind::Type:
+        case Step::Kind::Screenshot:
+            if (!v.is_string() || (step.kind != Step::Kind::Type && v.get<std::string>().empty())) {
+                error = where + ": " + key + " needs a text";
+                return false;
+            }
+            step.text = v.get<std::string>();
+            break;
+        case Step::Kind::Back:
+        case Step::Kind::Snapshot:
+            if (!v.is_boolean()) {
+                error = where + ": " + key + " needs true or false";
+                return false;
+            }
+            step.frames = v.get<bool>() ? 1 : 0;
+            break;
+        }
+        out.push_back(std::move(step));
+    }
+    return true;
+}
+
+void ScriptRunner::StepFrames(long long n) {
+    Engine& engine = Engine::Get();
+    for (long long i = 0; i < n && !Application::QuitRequested(); ++i)
+        engine.Step(FRAME_DT);
+}
+
+void ScriptRunner::TapAt(Vector2 p, const std::string& what, const std::string& target) {
+    Json j = EventJson("tap");
+    j["step"] = what;
+    if (!target.empty())
+        j["target"] = target;
+    j["x"] = p.x;
+    j["y"] = p.y;
+    Node* hit = Engine::Get().Raycast(p);
+    if (hit)
+        j["hit"] = hit->name;
+    PrintLine(j);
+    backend_.QueueTap(p);
+    // Press, release (the click), and one frame for what the click started.
+    StepFrames(3);
+}
+
+void ScriptRunner::PrintSnapshot(const char* eventName) {
+    Json j = EventJson(eventName);
+    j["scene"] = SceneManager::GetActiveSceneName();
+    Json labels = Json::array();
+    for (Label* l : VisibleLabels())
+        labels.push_back(l->GetPlainText());
+    j["labels"] = labels;
+    Json popups = Json::array();
+    for (const auto& p : RunnerEvents::OpenPopups()) {
+        Json o;
+        o["kind"] = p.kind;
+        o["text"] = p.text;
+        popups.push_back(o);
+    }
+    j["popups"] = popups;
+    PrintLine(j);
+}
+
+int ScriptRunner::Run(const std::vector<Step>& steps, const std::string& firstScene) {
+    RunnerEvents::SetSink(PrintEvent);
+    SceneManager::LoadScene(firstScene);
+    StepFrames(1);
+    for (size_t i = 0; i < steps.size() && !Application::QuitRequested(); ++i) {
+        const Step& s = steps[i];
+        switch (s.kind) {
+        case Step::Kind::WaitFrames:
+            StepFrames(s.frames);
+            break;
+        case Step::Kind::WaitSeconds: {
+            double until = Time::time + s.seconds;
+            long long cap = static_cast<long long>(std::ceil(s.seconds)) * WAIT_FRAMES_PER_SECOND_CAP + 60;
+            long long n = 0;
+            while (Time::time + 1e-6 < until && n < cap && !Application::QuitRequested()) {
+                Engine::Get().Step(FRAME_DT);
+                ++n;
+            }
+            if (Time::time + 1e-6 < until) {
+                Json j = EventJson("wait_timeout");
+                j["seconds"] = s.seconds;
+                j["reason"] = "game time did not advance (time scale near 0)";
+                PrintLine(j);
+            }
+            break;
+        }
+        case Step::Kind::Tap:
+            if (!OnScreen(s.point)) {
+                Json j = EventJson("missed");
+                j["step"] = "tap";
+                j["x"] = s.point.x;
+                j["y"] = s.point.y;
+                j["reason"] = "outside the screen";
+                PrintLine(j);
+                break;
+            }
+            TapAt(s.point, "tap", "");
+            break;
+        case Step::Kind::TapText:
+        case Step::Kind::TapNode: {
+            bool byText = s.kind == Step::Kind::TapText;
+            Node* target = nullptr;
+            if (byText) {
+                std::vector<Label*> labels = VisibleLabels();
+                // The topmost label showing exactly the text, else one containing it.
+                for (auto it = labels.rbegin(); it != labels.rend() && !target; ++it)
+                    if (Trim((*it)->GetPlainText()) == Trim(s.text))
+                        target = (*it)->node;
+                for (auto it = labels.rbegin(); it != labels.rend() && !target; ++it)
+                    if ((*it)->GetPlainText().find(s.text) != std::string::npos)
+                        target = (*it)->node;
+            } else {
+                target = Engine::Get().FindObject(s.text);
+            }
+            Vector2 center = target ? target->GetScreenRect().Center() : Vector2{};
+            if (!target || !OnScreen(center) || !Visible(*target)) {
+                Json j = EventJson("missed");
+                j["step"] = byText ? "tap_text" : "tap_node";
+                j["target"] = s.text;
+                j["reason"] = target ? "not on screen" : "not found";
+                PrintLine(j);
+                break;
+            }
+            TapAt(center, byText ? "tap_text" : "tap_node", s.text);
+            break;
+        }
+        case Step::Kind::Type:
+            if (!Engine::Get().focusedInput()) {
+                Json j = EventJson("missed");
+                j["step"] = "type";
+                j["reason"] = "no input field has the focus";
+                PrintLine(j);
+                break;
+            }
+            backend_.QueueText(s.text);
+            StepFrames(2);
+            break;
+        case Step::Kind::Back:
+            if (s.frames) {
+                backend_.QueueKey(KeyCode::Escape);
+                StepFrames(3);
+            }
+            break;
+        case Step::Kind::Screenshot: {
+            std::string error;
+            bool ok = ScreenshotHook::Take(s.text, error);
+            Json j = EventJson("screenshot");
+            j["file"] = s.text;
+            j["ok"] = ok;
+            if (!ok)
+                j["error"] = error;
+            PrintLine(j);
+            break;
+        }
+        case Step::Kind::Snapshot:
+            if (s.frames)
+                PrintSnapshot("snapshot");
+            break;
+        }
+    }
+    PrintSnapshot("final");
+    RunnerEvents::SetSink(nullptr);
+    return 0;
+}
+
+} // namespace hero

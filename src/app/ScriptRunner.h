@@ -1,0 +1,49 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/engine/Vector2.h"
+
+namespace hero {
+
+class HeadlessBackend;
+
+// Plays a scripted session on the headless backend and prints one JSON object per line on stdout
+// for every event (scene loaded, popup, request, answer, tap, missed, snapshot) and a final
+// snapshot at the end.
+//
+// The script is a JSON array of steps, each an object with one key:
+//   {"wait_frames": N} {"wait_seconds": S} {"tap": [x, y]} {"tap_text": "..."} {"tap_node": "Name"}
+//   {"type": "..."} {"back": true} {"screenshot": "file.png"} {"snapshot": true}
+class ScriptRunner {
+public:
+    struct Step {
+        enum class Kind { WaitFrames, WaitSeconds, Tap, TapText, TapNode, Type, Back, Screenshot, Snapshot } kind;
+        long long frames = 0;
+        double seconds = 0.0;
+        Vector2 point{};
+        std::string text;
+    };
+
+    // Fixed frame delta of a scripted session.
+    static constexpr float FRAME_DT = 1.f / 60.f;
+    // A wait_seconds step gives up after this many frames per second asked (time scale near 0).
+    static constexpr int WAIT_FRAMES_PER_SECOND_CAP = 6000;
+
+    // Parses script text; false with a message naming the step on error.
+    static bool ParseScript(const std::string& text, std::vector<Step>& out, std::string& error);
+
+    explicit ScriptRunner(HeadlessBackend& backend) : backend_(backend) {}
+    // Loads `firstScene` and runs the steps. Returns the exit status (0).
+    int Run(const std::vector<Step>& steps, const std::string& firstScene);
+
+    // Prints {"event":"snapshot"|"final", "scene":..., "labels":[...], "popups":[...]}.
+    static void PrintSnapshot(const char* eventName);
+
+private:
+    void StepFrames(long long n);
+    void TapAt(Vector2 p, const std::string& what, const std::string& target);
+    HeadlessBackend& backend_;
+};
+
+} // namespace hero

@@ -1,0 +1,252 @@
+#include "platform/backend/sdl/SdlBackend.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/backend/sdl/SdlFontCache.h"
+#include "platform/backend/sdl/SdlRenderer.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/InputField.h"
+#include "platform/engine/Node.h"
+#include "platform/log/Log.h"
+
+namespace hero {
+namespace {
+
+constexpr double TARGET_FRAME_SECONDS = 1.0 / 60.0;
+
+bool MapKey(SDL_Keycode sym, KeyCode& out) {
+    switch (sym) {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: out = KeyCode::Escape; return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: out = KeyCode::Return; return true;
+    case SDLK_BACKSPACE: out = KeyCode::Backspace; return true;
+    case SDLK_SPACE: out = KeyCode::Space; return true;
+    case SDLK_TAB: out = KeyCode::Tab; return true;
+    case SDLK_LEFT: out = KeyCode::Left; return true;
+    case SDLK_RIGHT: out = KeyCode::Right; return true;
+    case SDLK_UP: out = KeyCode::Up; return true;
+    case SDLK_DOWN: out = KeyCode::Down; return true;
+    case SDLK_F1: out = KeyCode::F1; return true;
+    case SDLK_F12: out = KeyCode::F12; return true;
+    default: return false;
+    }
+}
+
+// Left, right, middle as the engine's buttons 0, 1, 2.
+int MapButton(Uint8 button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
+    }
+}
+
+bool IsBoldStyle(FontStyle s) { return s == FontStyle::Bold || s == FontStyle::BoldItalic; }
+bool IsItalicStyle(FontStyle s) { return s == FontStyle::Italic || s == FontStyle::BoldItalic; }
+
+} // namespace
+
+SdlBackend::SdlBackend() = default;
+
+SdlBackend::~SdlBackend() { Close(); }
+
+bool SdlBackend::Open(const Options& options, std::string& error) {
+    if (window) return true;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            error = std::string("cannot open a window (no display?): ") + SDL_GetError();
+            return false;
+        }
+        ownsVideo = true;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // Touch screens already arrive as mouse events; keep it that way for one code path.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+
+    int w = options.width, h = options.height;
+    if (w <= 0 || h <= 0) {
+        SDL_Rect usable{0, 0, SdlRenderer::LOGICAL_WIDTH, SdlRenderer::LOGICAL_HEIGHT};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.h <= 0) usable = {0, 0, 720, 1280};
+        double scale = std::min(1.0, std::min(usable.h * 0.92 / SdlRenderer::LOGICAL_HEIGHT,
+                                              usable.w * 0.92 / SdlRenderer::LOGICAL_WIDTH));
+        w = std::max(180, static_cast<int>(SdlRenderer::LOGICAL_WIDTH * scale));
+        h = std::max(320, static_cast<int>(SdlRenderer::LOGICAL_HEIGHT * scale));
+    }
+    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        Close();
+        return false;
+    }
+    Uint32 flags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    renderer = SDL_CreateRenderer(window, -1, flags);
+    if (!renderer) {
+        Log::Warn(std::string("window: no accelerated renderer (") + SDL_GetError() + "); drawing in software");
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer) {
+        error = std::string("cannot create a renderer: ") + SDL_GetError();
+        Close();
+        return false;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    // The software renderer reports vsync but presents at once; only a GPU present waits.
+    vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+    SDL_RenderSetLogicalSize(renderer, SdlRenderer::LOGICAL_WIDTH, SdlRenderer::LOGICAL_HEIGHT);
+    drawer = std::make_unique<SdlRenderer>(renderer, SdlFontCache::Instance());
+
+    // Typed text is delivered only while an input field has focus (phones show their keyboard then).
+    SDL_StopTextInput();
+    textInputOn = false;
+
+    audioEnabled = options.audio;
+    if (audioEnabled) audio.Open();
+    Log::Info(std::string("window: ") + std::to_string(w) + "x" + std::to_string(h) + ", renderer " +
+              (info.name ? info.name : "?"));
+    return true;
+}
+
+void SdlBackend::Close() {
+    audio.Close();
+    drawer.reset();
+    if (renderer) SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    if (window) SDL_DestroyWindow(window);
+    window = nullptr;
+    if (ownsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    ownsVideo = false;
+}
+
+int SdlBackend::Run(Engine& engine) {
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    float dt = static_cast<float>(TARGET_FRAME_SECONDS);
+    while (!Application::QuitRequested()) {
+        const Uint64 frameStart = SDL_GetPerformanceCounter();
+        engine.Step(dt);
+        const Uint64 now = SDL_GetPerformanceCounter();
+        double spent = (now - frameStart) / freq;
+        const bool hidden = window && (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+        // Vsync paces a visible window; otherwise sleep so an idle game does not spin a core.
+        if ((!vsync || hidden) && spent < TARGET_FRAME_SECONDS)
+            SDL_Delay(static_cast<Uint32>((TARGET_FRAME_SECONDS - spent) * 1000.0));
+        const Uint64 end = SDL_GetPerformanceCounter();
+        dt = static_cast<float>((end - last) / freq);
+        last = end;
+    }
+    return 0;
+}
+
+void SdlBackend::SyncTextInput() {
+    InputField* field = Engine::Get().focusedInput();
+    const bool want = field != nullptr && field->node && field->node->activeInHierarchy();
+    if (want == textInputOn) return;
+    textInputOn = want;
+    if (want) {
+        // Lets an input method place its candidate window beside the field.
+        Rect r = field->node->GetScreenRect();
+        SDL_Rect area{static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
+                      static_cast<int>(r.height)};
+        SDL_SetTextInputRect(&area);
+        SDL_StartTextInput();
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
+void SdlBackend::PollEvents() {
+    if (!window) return;
+    SyncTextInput();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) HandleEvent(event);
+}
+
+void SdlBackend::HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT: Application::Quit(); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        int button = MapButton(event.button.button);
+        if (button < 0) break;
+        // The renderer's logical size already maps these into canvas coordinates.
+        Vector2 pos{static_cast<float>(event.button.x), static_cast<float>(event.button.y)};
+        if (event.type == SDL_MOUSEBUTTONDOWN) Input::FeedPointerDown(pos, button);
+        else Input::FeedPointerUp(pos, button);
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        Input::FeedPointerMove({static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)});
+        break;
+    case SDL_KEYDOWN: {
+        KeyCode key;
+        if (!MapKey(event.key.keysym.sym, key)) break;
+        // Held Backspace keeps deleting; other keys count once per press.
+        if (event.key.repeat && key != KeyCode::Backspace) break;
+        Input::FeedKeyDown(key);
+        break;
+    }
+    case SDL_KEYUP: {
+        KeyCode key;
+        if (MapKey(event.key.keysym.sym, key)) Input::FeedKeyUp(key);
+        break;
+    }
+    case SDL_TEXTINPUT: Input::FeedText(event.text.text); break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Application::FeedFocus(true);
+        else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Application::FeedFocus(false);
+        else if (event.window.event == SDL_WINDOWEVENT_CLOSE) Application::Quit();
+        break;
+    case SDL_APP_DIDENTERBACKGROUND: Application::FeedFocus(false); break;
+    case SDL_APP_DIDENTERFOREGROUND: Application::FeedFocus(true); break;
+    case SDL_APP_TERMINATING: Application::Quit(); break;
+    default: break;
+    }
+}
+
+void SdlBackend::Render(Engine& engine) {
+    if (!drawer) return;
+    drawer->Draw(engine);
+    SDL_RenderPresent(renderer);
+}
+
+float SdlBackend::MeasureText(std::string_view utf8, int fontSize, FontStyle style) {
+    if (utf8.empty()) return 0.f;
+    TTF_Font* font = SdlFontCache::Instance().Get(fontSize, IsBoldStyle(style), IsItalicStyle(style));
+    int w = 0, h = 0;
+    std::string text(utf8);
+    if (!font || TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0)
+        return Engine::DefaultMeasureText(utf8, fontSize, style);
+    return static_cast<float>(w);
+}
+
+float SdlBackend::LineHeight(int fontSize) {
+    TTF_Font* font = SdlFontCache::Instance().Get(fontSize, false, false);
+    return font ? static_cast<float>(TTF_FontLineSkip(font)) : Backend::LineHeight(fontSize);
+}
+
+AudioVoice SdlBackend::PlayAudio(const AudioClip& clip, float volume, bool loop, bool music) {
+    return audioEnabled ? audio.Play(clip, volume, loop, music) : 0;
+}
+
+void SdlBackend::StopAudio(AudioVoice voice) { audio.Stop(voice); }
+
+void SdlBackend::SetAudioVolume(AudioVoice voice, float volume) { audio.SetVolume(voice, volume); }
+
+bool SdlBackend::IsAudioPlaying(AudioVoice voice) { return audio.IsPlaying(voice); }
+
+void SdlBackend::SetKeepAwake(bool keepAwake) {
+    if (keepAwake) SDL_DisableScreenSaver();
+    else SDL_EnableScreenSaver();
+}
+
+} // namespace hero

@@ -1,0 +1,75 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/backend/sdl/SdlAudio.h"
+#include "platform/engine/Backend.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace hero {
+
+class SdlRenderer;
+
+// The desktop platform: a resizable portrait window showing the 720x1280 canvas scaled to fit
+// (letterboxed), the mouse as the primary pointer, Escape (and a phone's back key) as back, typed
+// text for the focused input field, window focus as the application's focus, closing the window
+// as quit, and sound through SDL_mixer.
+class SdlBackend : public Backend {
+public:
+    struct Options {
+        // Window size in screen pixels; 0 picks a portrait size that fits the display.
+        int width = 0;
+        int height = 0;
+        std::string title = "Hero";
+        bool vsync = true;
+        // Opening the sound device can be skipped (tests, --mute).
+        bool audio = true;
+    };
+
+    SdlBackend();
+    ~SdlBackend() override;
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    // Opens the window; false with a reason (no display, no renderer) and nothing left open.
+    bool Open(const Options& options, std::string& error);
+    void Close();
+    bool IsOpen() const { return window != nullptr; }
+
+    // Steps the engine with the real frame time until Application::Quit, at most about 60
+    // frames a second. Returns the process exit status (0).
+    int Run(Engine& engine);
+
+    void PollEvents() override;
+    void Render(Engine& engine) override;
+    float MeasureText(std::string_view utf8, int fontSize, FontStyle style) override;
+    float LineHeight(int fontSize) override;
+    AudioVoice PlayAudio(const AudioClip& clip, float volume, bool loop, bool music) override;
+    void StopAudio(AudioVoice voice) override;
+    void SetAudioVolume(AudioVoice voice, float volume) override;
+    bool IsAudioPlaying(AudioVoice voice) override;
+    void SetKeepAwake(bool keepAwake) override;
+
+    // Handles one SDL event as PollEvents would (exposed so tests can push synthetic events).
+    void HandleEvent(const SDL_Event& event);
+
+    SDL_Window* sdlWindow() const { return window; }
+    SDL_Renderer* sdlRenderer() const { return renderer; }
+
+private:
+    void SyncTextInput();
+
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<SdlRenderer> drawer;
+    SdlAudio audio;
+    bool audioEnabled = true;
+    bool vsync = true;
+    bool textInputOn = false;
+    bool ownsVideo = false;
+};
+
+} // namespace hero

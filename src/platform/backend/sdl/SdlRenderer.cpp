@@ -1,0 +1,394 @@
+#include "platform/backend/sdl/SdlRenderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/backend/sdl/SdlFontCache.h"
+#include "platform/backend/sdl/SdlTextLayout.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Image.h"
+#include "platform/engine/InputField.h"
+#include "platform/engine/Node.h"
+#include "platform/engine/RectMask.h"
+#include "platform/engine/RichText.h"
+#include "platform/engine/Time.h"
+
+namespace hero {
+namespace {
+
+constexpr float PI = 3.14159265358979f;
+
+Vector2 ToScreen(Vector2 world) {
+    if (const Camera* cam = Camera::ui()) return cam->WorldToScreenPoint(world);
+    return {world.x, Camera::SCREEN_HEIGHT - world.y};
+}
+
+SDL_Color ToSdl(Color c) {
+    return {Color::ToByte(c.r), Color::ToByte(c.g), Color::ToByte(c.b), Color::ToByte(c.a)};
+}
+
+bool IsBold(FontStyle s) { return s == FontStyle::Bold || s == FontStyle::BoldItalic; }
+bool IsItalic(FontStyle s) { return s == FontStyle::Italic || s == FontStyle::BoldItalic; }
+
+SdlHAlign HorizontalOf(TextAnchor a) {
+    switch (a) {
+    case TextAnchor::UpperLeft:
+    case TextAnchor::MiddleLeft:
+    case TextAnchor::LowerLeft: return SdlHAlign::Left;
+    case TextAnchor::UpperRight:
+    case TextAnchor::MiddleRight:
+    case TextAnchor::LowerRight: return SdlHAlign::Right;
+    default: return SdlHAlign::Center;
+    }
+}
+
+// 0 = top, 1 = middle, 2 = bottom.
+int VerticalOf(TextAnchor a) {
+    switch (a) {
+    case TextAnchor::UpperLeft:
+    case TextAnchor::UpperCenter:
+    case TextAnchor::UpperRight: return 0;
+    case TextAnchor::LowerLeft:
+    case TextAnchor::LowerCenter:
+    case TextAnchor::LowerRight: return 2;
+    default: return 1;
+    }
+}
+
+// Where a ray from c (inside or on the unit square) along angle leaves the square.
+Vector2 RayToSquareEdge(Vector2 c, float angle) {
+    Vector2 d{std::cos(angle), std::sin(angle)};
+    float t = 1e9f;
+    if (d.x > 1e-6f) t = std::min(t, (1.f - c.x) / d.x);
+    if (d.x < -1e-6f) t = std::min(t, -c.x / d.x);
+    if (d.y > 1e-6f) t = std::min(t, (1.f - c.y) / d.y);
+    if (d.y < -1e-6f) t = std::min(t, -c.y / d.y);
+    return {c.x + d.x * t, c.y + d.y * t};
+}
+
+// The part of the unit square (u right, v up) that a fill shows, as a fan around its first point
+// for radial fills or as a convex polygon otherwise.
+std::vector<Vector2> FillPolygon(const Image& image) {
+    const float amount = image.fillAmount();
+    const int origin = ((image.fillOrigin % 4) + 4) % 4;
+    using FM = Image::FillMethod;
+    if (image.type != Image::Type::Filled || amount >= 1.f)
+        return {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    if (amount <= 0.f) return {};
+    switch (image.fillMethod) {
+    case FM::Horizontal: {
+        float u0 = origin == 1 ? 1.f - amount : 0.f, u1 = origin == 1 ? 1.f : amount;
+        return {{u0, 0}, {u0, 1}, {u1, 1}, {u1, 0}};
+    }
+    case FM::Vertical: {
+        float v0 = origin == 1 ? 1.f - amount : 0.f, v1 = origin == 1 ? 1.f : amount;
+        return {{0, v0}, {0, v1}, {1, v1}, {1, v0}};
+    }
+    default: break;
+    }
+
+    // Radial fills sweep around a centre: the square's middle (360), the middle of the origin
+    // edge (180: bottom, right, top, left) or the origin corner (90: bottom-left, top-left,
+    // top-right, bottom-right).
+    Vector2 center;
+    float inward = 0.f; // direction into the square, radians
+    float range = 2.f * PI;
+    if (image.fillMethod == FM::Radial360) {
+        center = {0.5f, 0.5f};
+        const float starts[4] = {-PI / 2, 0.f, PI / 2, PI};
+        inward = starts[origin];
+    } else if (image.fillMethod == FM::Radial180) {
+        const Vector2 centers[4] = {{0.5f, 0.f}, {1.f, 0.5f}, {0.5f, 1.f}, {0.f, 0.5f}};
+        const float inwards[4] = {PI / 2, PI, -PI / 2, 0.f};
+        center = centers[origin];
+        inward = inwards[origin];
+        range = PI;
+    } else {
+        const Vector2 corners[4] = {{0.f, 0.f}, {0.f, 1.f}, {1.f, 1.f}, {1.f, 0.f}};
+        const float inwards[4] = {PI / 4, -PI / 4, -3 * PI / 4, 3 * PI / 4};
+        center = corners[origin];
+        inward = inwards[origin];
+        range = PI / 2;
+    }
+    const float dir = image.fillClockwise ? -1.f : 1.f;
+    // 360 starts at the origin direction; the partial sweeps start at one edge of their range.
+    const float start = image.fillMethod == FM::Radial360 ? inward : inward - dir * range / 2;
+    const float sweep = range * amount;
+
+    std::vector<std::pair<float, Vector2>> boundary;
+    boundary.push_back({0.f, RayToSquareEdge(center, start)});
+    const Vector2 squareCorners[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (Vector2 corner : squareCorners) {
+        Vector2 d = corner - center;
+        if (d.Length() < 1e-5f) continue;
+        float offset = (std::atan2(d.y, d.x) - start) * dir;
+        offset = std::fmod(offset, 2.f * PI);
+        if (offset < 0.f) offset += 2.f * PI;
+        if (offset > 1e-5f && offset < sweep - 1e-5f) boundary.push_back({offset, corner});
+    }
+    boundary.push_back({sweep, RayToSquareEdge(center, start + dir * sweep)});
+    std::sort(boundary.begin(), boundary.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    std::vector<Vector2> fan{center};
+    for (const auto& [offset, p] : boundary) fan.push_back(p);
+    return fan;
+}
+
+} // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* r, SdlFontCache& f) : renderer(r), fonts(f), sprites(r) {}
+
+SdlRenderer::~SdlRenderer() {
+    for (auto& [label, entry] : labels)
+        if (entry.texture) SDL_DestroyTexture(entry.texture);
+}
+
+void SdlRenderer::Draw(Engine& engine) {
+    ++frame;
+    caretVisible = std::fmod(Time::unscaledTime, 1.0) < 0.5;
+    SDL_Color bg = ToSdl(background);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(renderer);
+    clips.clear();
+    for (Node* root : engine.GetRenderRoots())
+        if (root && root->activeInHierarchy() && !root->IsDestroyed()) DrawNode(*root, engine);
+    SDL_RenderSetClipRect(renderer, nullptr);
+    if (frame % 60 == 0) EvictUnusedLabels();
+}
+
+void SdlRenderer::DrawNode(Node& node, Engine& engine) {
+    if (const auto* image = node.GetComponent<Image>()) DrawImage(node, *image);
+    if (const auto* label = node.GetComponent<Label>()) {
+        const InputField* focused = engine.focusedInput();
+        bool caret = focused && focused->textComponent == label && focused->node &&
+                     focused->node->activeInHierarchy();
+        DrawLabel(node, *label, caret);
+    }
+    if (node.childCount() == 0) return;
+
+    const bool masked = node.GetComponent<RectMask>() != nullptr;
+    if (masked) {
+        Rect r = node.GetScreenRect();
+        int x0 = static_cast<int>(std::floor(r.x)), y0 = static_cast<int>(std::floor(r.y));
+        int x1 = static_cast<int>(std::ceil(r.x + r.width)), y1 = static_cast<int>(std::ceil(r.y + r.height));
+        ClipRect clip{x0, y0, x1 - x0, y1 - y0};
+        if (!clips.empty()) {
+            const ClipRect& outer = clips.back();
+            int cx0 = std::max(clip.x, outer.x), cy0 = std::max(clip.y, outer.y);
+            int cx1 = std::min(clip.x + clip.w, outer.x + outer.w), cy1 = std::min(clip.y + clip.h, outer.y + outer.h);
+            clip = {cx0, cy0, cx1 - cx0, cy1 - cy0};
+        }
+        // Nothing of the children can show through an empty mask.
+        if (clip.w <= 0 || clip.h <= 0) return;
+        PushClip(clip);
+    }
+    for (const auto& child : node.children())
+        if (child && child->activeSelf() && !child->IsDestroyed()) DrawNode(*child, engine);
+    if (masked) PopClip();
+}
+
+void SdlRenderer::PushClip(const ClipRect& rect) {
+    clips.push_back(rect);
+    SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
+    SDL_RenderSetClipRect(renderer, &r);
+}
+
+void SdlRenderer::PopClip() {
+    clips.pop_back();
+    if (clips.empty()) {
+        SDL_RenderSetClipRect(renderer, nullptr);
+    } else {
+        SDL_Rect r{clips.back().x, clips.back().y, clips.back().w, clips.back().h};
+        SDL_RenderSetClipRect(renderer, &r);
+    }
+}
+
+void SdlRenderer::DrawImage(Node& node, const Image& image) {
+    if (image.color.a <= 0.f) return;
+    Vector2 corners[4]; // bottom-left, top-left, top-right, bottom-right (screen space)
+    node.GetScreenCorners(corners);
+
+    SDL_Texture* texture = image.sprite ? sprites.Get(*image.sprite) : nullptr;
+    int texW = 0, texH = 0;
+    if (texture && SDL_QueryTexture(texture, nullptr, nullptr, &texW, &texH) != 0) texture = nullptr;
+
+    // The drawn area of the unit rect, narrowed to the sprite's aspect when asked.
+    float u0 = 0.f, v0 = 0.f, u1 = 1.f, v1 = 1.f;
+    Rect src{0.f, 0.f, static_cast<float>(texW), static_cast<float>(texH)};
+    if (texture && image.sprite->rect.width > 0.f && image.sprite->rect.height > 0.f) src = image.sprite->rect;
+    if (texture && image.preserveAspect && src.width > 0.f && src.height > 0.f) {
+        Vector2 size = node.GetSize();
+        if (size.x > 0.f && size.y > 0.f) {
+            float rectAspect = size.x / size.y, spriteAspect = src.width / src.height;
+            if (spriteAspect > rectAspect) {
+                float h = rectAspect / spriteAspect;
+                v0 = 0.5f - h / 2;
+                v1 = 0.5f + h / 2;
+            } else {
+                float w = spriteAspect / rectAspect;
+                u0 = 0.5f - w / 2;
+                u1 = 0.5f + w / 2;
+            }
+        }
+    }
+
+    std::vector<Vector2> poly = FillPolygon(image);
+    if (poly.size() < 3) return;
+    std::vector<Vector2> screen, uv;
+    screen.reserve(poly.size());
+    uv.reserve(poly.size());
+    const Vector2 origin = corners[0], ex = corners[3] - corners[0], ey = corners[1] - corners[0];
+    for (Vector2 p : poly) {
+        float u = u0 + p.x * (u1 - u0), v = v0 + p.y * (v1 - v0);
+        screen.push_back(origin + ex * u + ey * v);
+        if (texture) {
+            // Sprite rects count pixels from the texture's top-left corner.
+            uv.push_back({(src.x + p.x * src.width) / texW, (src.y + (1.f - p.y) * src.height) / texH});
+        }
+    }
+    DrawPolygon(screen, uv, image.color, texture);
+}
+
+SdlRenderer::LabelEntry& SdlRenderer::PrepareLabel(const Label& label, float wrapWidth) {
+    LabelKey key;
+    key.text = label.text();
+    key.fontSize = label.fontSize;
+    key.fontStyle = label.fontStyle;
+    key.alignment = label.alignment;
+    key.richText = label.richText;
+    key.wrapWidth = wrapWidth;
+    key.lineSpacing = label.lineSpacing;
+    key.r = Color::ToByte(label.color.r);
+    key.g = Color::ToByte(label.color.g);
+    key.b = Color::ToByte(label.color.b);
+
+    LabelEntry& entry = labels[&label];
+    entry.lastUsed = frame;
+    if (entry.key == key && (entry.texture || entry.height > 0)) return entry;
+
+    if (entry.texture) SDL_DestroyTexture(entry.texture);
+    entry = LabelEntry{};
+    entry.key = key;
+    entry.lastUsed = frame;
+
+    // Opaque base colour: the label's alpha is applied when drawing, so fades cost no re-rasterising.
+    const Color base{label.color.r, label.color.g, label.color.b, 1.f};
+    std::vector<TextRun> runs;
+    if (label.richText) {
+        runs = RichText::Parse(key.text, label.fontSize, base, IsBold(label.fontStyle));
+    } else if (!key.text.empty()) {
+        runs.push_back({key.text, label.fontSize, base, IsBold(label.fontStyle), false});
+    }
+    if (IsItalic(label.fontStyle))
+        for (auto& r : runs) r.italic = true;
+
+    SdlTextLayout layout = SdlTextLayout::Build(fonts, runs, wrapWidth, label.fontSize, label.lineSpacing);
+    const SdlHAlign align = HorizontalOf(label.alignment);
+    entry.width = static_cast<int>(std::ceil(layout.Width()));
+    entry.height = std::max(1, static_cast<int>(std::ceil(layout.Height())));
+    if (!layout.Lines().empty()) {
+        const auto& last = layout.Lines().back();
+        float lx = 0.f;
+        if (align == SdlHAlign::Center) lx = (layout.Width() - last.width) * 0.5f;
+        else if (align == SdlHAlign::Right) lx = layout.Width() - last.width;
+        entry.caretX = lx + last.width;
+        entry.caretTop = last.top;
+        entry.caretHeight = last.height;
+    }
+    if (SDL_Surface* surface = layout.Rasterize(fonts, align)) {
+        entry.texture = SDL_CreateTextureFromSurface(renderer, surface);
+        if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+        SDL_FreeSurface(surface);
+        ++rasterizations;
+    }
+    return entry;
+}
+
+void SdlRenderer::DrawLabel(Node& node, const Label& label, bool caret) {
+    if (label.color.a <= 0.f) return;
+    if (label.text().empty() && !caret) return;
+    const Rect local = node.GetLocalRect();
+    const float wrapWidth = label.horizontalOverflow == TextOverflow::Wrap ? std::max(local.width, 0.f) : 0.f;
+    LabelEntry& entry = PrepareLabel(label, wrapWidth);
+
+    const float bw = static_cast<float>(entry.width), bh = static_cast<float>(entry.height);
+    float bx = local.x;
+    switch (HorizontalOf(label.alignment)) {
+    case SdlHAlign::Left: break;
+    case SdlHAlign::Center: bx = local.x + (local.width - bw) * 0.5f; break;
+    case SdlHAlign::Right: bx = local.x + local.width - bw; break;
+    }
+    // Local space is y-up: `by` is the block's bottom edge.
+    float by = local.y + (local.height - bh) * 0.5f;
+    const int v = VerticalOf(label.alignment);
+    if (v == 0) by = local.y + local.height - bh;
+    else if (v == 2) by = local.y;
+
+    const Affine2 world = node.GetWorldMatrix();
+    auto toScreen = [&](float x, float y) { return ToScreen(world.Apply({x, y})); };
+    // bottom-left, top-left, top-right, bottom-right
+    Vector2 quad[4] = {toScreen(bx, by), toScreen(bx, by + bh), toScreen(bx + bw, by + bh), toScreen(bx + bw, by)};
+    // Whole-pixel placement keeps unscaled text crisp.
+    Vector2 snap{std::round(quad[1].x) - quad[1].x, std::round(quad[1].y) - quad[1].y};
+    for (auto& p : quad) p += snap;
+
+    const Color tint{1.f, 1.f, 1.f, label.color.a};
+    if (entry.texture) {
+        const Vector2 uv[4] = {{0.f, 1.f}, {0.f, 0.f}, {1.f, 0.f}, {1.f, 1.f}};
+        DrawQuad(quad, uv, tint, entry.texture);
+    }
+    if (caret && caretVisible) {
+        const float top = by + bh - entry.caretTop;
+        const float bottom = top - std::max(entry.caretHeight, static_cast<float>(label.fontSize));
+        const float x = bx + entry.caretX + 1.f;
+        Vector2 bar[4] = {toScreen(x, bottom), toScreen(x, top), toScreen(x + 2.f, top), toScreen(x + 2.f, bottom)};
+        for (auto& p : bar) p += snap;
+        DrawQuad(bar, nullptr, label.color, nullptr);
+    }
+}
+
+void SdlRenderer::DrawQuad(const Vector2 screen[4], const Vector2 uv[4], Color color, SDL_Texture* texture) {
+    std::vector<Vector2> s(screen, screen + 4), t;
+    if (uv) t.assign(uv, uv + 4);
+    DrawPolygon(s, t, color, texture);
+}
+
+void SdlRenderer::DrawPolygon(const std::vector<Vector2>& screen, const std::vector<Vector2>& uv, Color color,
+                              SDL_Texture* texture) {
+    if (screen.size() < 3) return;
+    const SDL_Color c = ToSdl(color);
+    if (c.a == 0) return;
+    std::vector<SDL_Vertex> verts(screen.size());
+    for (size_t i = 0; i < screen.size(); ++i) {
+        verts[i].position = {screen[i].x, screen[i].y};
+        verts[i].color = c;
+        verts[i].tex_coord = (texture && i < uv.size()) ? SDL_FPoint{uv[i].x, uv[i].y} : SDL_FPoint{0.f, 0.f};
+    }
+    std::vector<int> indices;
+    indices.reserve((screen.size() - 2) * 3);
+    for (size_t i = 1; i + 1 < screen.size(); ++i) {
+        indices.push_back(0);
+        indices.push_back(static_cast<int>(i));
+        indices.push_back(static_cast<int>(i + 1));
+    }
+    SDL_RenderGeometry(renderer, texture, verts.data(), static_cast<int>(verts.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+}
+
+void SdlRenderer::EvictUnusedLabels() {
+    for (auto it = labels.begin(); it != labels.end();) {
+        if (frame - it->second.lastUsed > LABEL_TEXTURE_TTL) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = labels.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace hero

@@ -1,0 +1,95 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/backend/sdl/SdlTextureCache.h"
+#include "platform/engine/Color.h"
+#include "platform/engine/Label.h"
+#include "platform/engine/Vector2.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace hero {
+
+class Engine;
+class Image;
+class Node;
+class SdlFontCache;
+
+// Draws the engine's node tree with one SDL renderer whose logical size is the 720x1280 canvas.
+// Textures of sprites and of rasterised labels are kept between frames; a label is rasterised
+// again only when its text, style or wrap width changes.
+class SdlRenderer {
+public:
+    static constexpr int LOGICAL_WIDTH = 720;
+    static constexpr int LOGICAL_HEIGHT = 1280;
+    // Frames a label texture may go undrawn before it is dropped.
+    static constexpr uint64_t LABEL_TEXTURE_TTL = 120;
+
+    SdlRenderer(SDL_Renderer* renderer, SdlFontCache& fonts);
+    ~SdlRenderer();
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    // Clears to the background colour and draws every render root; does not present.
+    void Draw(Engine& engine);
+
+    Color background = Color::Black();
+
+    // Counters for tests and benchmarks.
+    uint64_t labelRasterizations() const { return rasterizations; }
+    size_t cachedLabelCount() const { return labels.size(); }
+
+private:
+    struct ClipRect {
+        int x, y, w, h;
+    };
+    struct LabelKey {
+        std::string text;
+        int fontSize = 0;
+        FontStyle fontStyle = FontStyle::Normal;
+        TextAnchor alignment = TextAnchor::MiddleCenter;
+        bool richText = true;
+        float wrapWidth = 0.f;
+        float lineSpacing = 1.f;
+        uint8_t r = 0, g = 0, b = 0;
+        bool operator==(const LabelKey&) const = default;
+    };
+    struct LabelEntry {
+        LabelKey key;
+        SDL_Texture* texture = nullptr;
+        int width = 0;
+        int height = 0;
+        // Where typed text continues: end of the last line, in block pixels from the top-left.
+        float caretX = 0.f;
+        float caretTop = 0.f;
+        float caretHeight = 0.f;
+        uint64_t lastUsed = 0;
+    };
+
+    void DrawNode(Node& node, Engine& engine);
+    void DrawImage(Node& node, const Image& image);
+    void DrawLabel(Node& node, const Label& label, bool caret);
+    LabelEntry& PrepareLabel(const Label& label, float wrapWidth);
+    void DrawQuad(const Vector2 screen[4], const Vector2 uv[4], Color color, SDL_Texture* texture);
+    void DrawPolygon(const std::vector<Vector2>& screen, const std::vector<Vector2>& uv, Color color,
+                     SDL_Texture* texture);
+    void PushClip(const ClipRect& rect);
+    void PopClip();
+    void EvictUnusedLabels();
+
+    SDL_Renderer* renderer;
+    SdlFontCache& fonts;
+    SdlTextureCache sprites;
+    std::unordered_map<const Label*, LabelEntry> labels;
+    std::vector<ClipRect> clips;
+    uint64_t frame = 0;
+    uint64_t rasterizations = 0;
+    bool caretVisible = false;
+};
+
+} // namespace hero

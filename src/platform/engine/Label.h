@@ -1,0 +1,46 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/engine/Backend.h"
+#include "platform/engine/Graphic.h"
+#include "platform/engine/RichText.h"
+
+namespace hero {
+
+enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextOverflow { Wrap, Overflow };
+
+// A text widget. With richText on, the markup of RichText is honoured.
+class Label : public Graphic {
+public:
+    int fontSize = 28;
+    FontStyle fontStyle = FontStyle::Normal;
+    TextAnchor alignment = TextAnchor::MiddleCenter;
+    TextOverflow horizontalOverflow = TextOverflow::Wrap;
+    bool richText = true;
+    float lineSpacing = 1.f;
+
+    const std::string& text() const { return text_; }
+    void SetText(std::string value);
+
+    // Styled runs of the text (plain text gives one run); cached until the text or style changes.
+    const std::vector<TextRun>& GetRuns() const;
+    // Width of the widest line with no wrapping, through the backend's text measure.
+    float GetPreferredWidth() const;
+    // Height of the text's lines (explicit breaks only).
+    float GetPreferredHeight() const;
+    // The visible text with markup removed (what a snapshot reports).
+    std::string GetPlainText() const;
+    // Bumped on every change; renderers use it to keep rasterised text.
+    uint64_t version() const { return version_; }
+
+private:
+    std::string text_;
+    mutable std::vector<TextRun> runs_;
+    mutable uint64_t runsVersion_ = ~0ull;
+    mutable int runsKey_ = 0;
+    uint64_t version_ = 0;
+};
+
+} // namespace hero

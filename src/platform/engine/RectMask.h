@@ -1,0 +1,9 @@
+#pragma once
+#include "platform/engine/Component.h"
+
+namespace hero {
+
+// Clips drawing and hit tests of the node's children to its rect (scroll view viewports).
+class RectMask : public Component {};
+
+} // namespace hero

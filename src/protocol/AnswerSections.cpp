@@ -1,0 +1,10 @@
+#include "protocol/AnswerSections.h"
+
+namespace hero {
+
+AnswerSections& GetAnswerSections() {
+    static AnswerSections sections;
+    return sections;
+}
+
+} // namespace hero

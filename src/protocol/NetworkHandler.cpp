@@ -1,0 +1,114 @@
+#include "protocol/NetworkHandler.h"
+
+#include <exception>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Node.h"
+#include "platform/engine/Time.h"
+#include "platform/http/HttpClient.h"
+#include "platform/log/Log.h"
+
+namespace hero {
+namespace {
+
+void CallGuarded(const NetworkHandler::Delegate& fn, const std::string& text, const std::vector<uint8_t>& bytes) {
+    if (!fn)
+        return;
+    try {
+        fn(text, bytes);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("NetworkHandler: a receiver failed: ") + e.what());
+    } catch (...) {
+        Log::Error("NetworkHandler: a receiver failed");
+    }
+}
+
+} // namespace
+
+NetworkHandler::NetworkHandler() : shared_(std::make_shared<Shared>()) {}
+
+NetworkHandler::~NetworkHandler() = default;
+
+NetworkHandler* NetworkHandler::self() {
+    Engine& engine = Engine::Get();
+    if (Node* node = engine.FindObject(NODE_NAME)) {
+        if (auto* handler = node->GetComponent<NetworkHandler>())
+            return handler;
+        return node->AddComponent<NetworkHandler>();
+    }
+    Node* node = Node::Create(NODE_NAME);
+    Node::DontDestroyOnLoad(node);
+    return node->AddComponent<NetworkHandler>();
+}
+
+void NetworkHandler::SetHttpClient(std::shared_ptr<HttpClient> client) { client_ = std::move(client); }
+
+bool NetworkHandler::isOnRequest() const { return shared_->inFlight > 0; }
+
+int NetworkHandler::requestsInFlight() const { return shared_->inFlight; }
+
+void NetworkHandler::ServerRequest(const std::string& url, std::string post) {
+    ServerRequest(url, std::move(post), ResultDelegate, ErrorDelegate);
+}
+
+void NetworkHandler::ServerRequest(const std::string& url, std::string post, Delegate onResult, Delegate onError) {
+    RoutineHandle started = StartRoutine(DoCall(url, std::move(post), onResult, onError));
+    if (!started) {
+        // The routine could not start (an inactive node): report instead of going silent.
+        Log::Error("NetworkHandler: the transfer could not start");
+        CallGuarded(onError, "the transfer could not start", {});
+    }
+}
+
+Routine NetworkHandler::DoCall(std::string url, std::string post, Delegate onResult, Delegate onError) {
+    // Counts this transfer in isOnRequest until it ends, however it ends (also when the routine
+    // is stopped with its node); an abandoned transfer is cancelled.
+    struct InFlight {
+        std::shared_ptr<Shared> shared;
+        std::shared_ptr<HttpRequest> request;
+        bool counted = true;
+        void End() {
+            if (counted) {
+                counted = false;
+                --shared->inFlight;
+            }
+        }
+        ~InFlight() {
+            if (counted && request && !request->IsDone()) {
+                request->Cancel();
+                Log::Warn("NetworkHandler: a transfer was abandoned with its handler");
+            }
+            End();
+        }
+    };
+    std::shared_ptr<HttpClient> client = client_ ? client_ : HttpClient::Shared();
+    ++shared_->inFlight;
+    InFlight flight{shared_, nullptr};
+    flight.request = client->Post(url, std::move(post), CONTENT_TYPE);
+
+    float timer = 0.f;
+    while (!flight.request->IsDone()) {
+        if (timer > TIMEOUT_SECONDS) {
+            flight.request->Cancel();
+            flight.End();
+            Log::Warn("Error: no answer within " + std::to_string(static_cast<int>(TIMEOUT_SECONDS)) + " seconds");
+            CallGuarded(onError, std::string(), {});
+            co_return;
+        }
+        timer += Time::deltaTime;
+        co_await NextFrame{};
+    }
+
+    std::shared_ptr<HttpRequest> request = flight.request;
+    flight.End();
+    if (request->HasError()) {
+        Log::Warn("Error: " + request->error());
+        // The body of an error answer if one came back, else what went wrong.
+        const std::string& text = request->text().empty() ? request->error() : request->text();
+        CallGuarded(onError, text, request->bytes());
+        co_return;
+    }
+    CallGuarded(onResult, request->text(), request->bytes());
+}
+
+} // namespace hero

@@ -1,0 +1,56 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/json/Json.h"
+
+namespace hero {
+
+// Rebuilds a collection from a JSON array into fresh containers and replaces the held ones only
+// when the whole array was read, so a repeated id leaves the previous members in place.
+class ListRebuild {
+public:
+    // A collection without a map.
+    template <class Member>
+    static void Build(const JsonValue& array, std::vector<Member>& list) {
+        std::vector<Member> fresh;
+        fresh.reserve(array.Size());
+        array.ForEach([&](const JsonValue& element) { fresh.emplace_back(element); });
+        list = std::move(fresh);
+    }
+
+    // A collection whose map holds the list's members by id; keyOf gives a member's id.
+    template <class Member, class Key, class KeyOf>
+    static std::optional<std::string> Build(const JsonValue& array, const char* name, std::vector<Member>& list,
+                                            std::unordered_map<Key, Member*>& map, KeyOf keyOf) {
+        std::vector<Member> fresh;
+        fresh.reserve(array.Size());
+        std::unordered_set<Key> seen;
+        std::optional<std::string> failure;
+        array.ForEach([&](const JsonValue& element) {
+            if (failure)
+                return;
+            Member member(element);
+            Key key = keyOf(member);
+            if (!seen.insert(key).second) {
+                failure = std::string(name) + ": repeated id " + std::to_string(key) + " in element " +
+                          std::to_string(fresh.size());
+                return;
+            }
+            fresh.push_back(std::move(member));
+        });
+        if (failure)
+            return failure;
+        list = std::move(fresh);
+        map.clear();
+        map.reserve(list.size());
+        for (Member& member : list)
+            map.emplace(keyOf(member), &member);
+        return std::nullopt;
+    }
+};
+
+} // namespace hero

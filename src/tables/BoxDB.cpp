@@ -1,0 +1,97 @@
+#include "tables/BoxDB.h"
+
+#include <cstdlib>
+
+#include "platform/engine/Resources.h"
+
+namespace hero {
+
+std::unique_ptr<BoxDB> BoxDB::_instance;
+
+BoxDB& BoxDB::Instance() {
+    if (!_instance)
+        _instance = std::make_unique<BoxDB>();
+    return *_instance;
+}
+
+void BoxDB::ResetInstance() { _instance.reset(); }
+
+BoxDB::BoxDB(TableLoad load) : mDB(DATA_VERSION, FILE_NAME) {
+    if (load == TableLoad::FromCacheFile)
+        LoadFile();
+}
+
+std::optional<std::string> BoxDB::InitDB(const JsonValue& _json) {
+    OrderedMap<int64_t, BoxInfo> rows;
+    auto failure = ForEachJsonRow(_json, JSON_KEY, [&](const JsonValue& e, std::string& id) {
+        BoxInfo r;
+        r.boxType = e.GetInt("boxType");
+        r.minGold = e.GetLong("minGold");
+        r.maxGold = e.GetLong("maxGold");
+        r.minCash = e.GetLong("minCash");
+        r.maxCash = e.GetLong("maxCash");
+        r.openTime = e.GetLong("openTime");
+        r.minItemGrade = e.GetInt("minItemGrade");
+        r.maxItemGrade = e.GetInt("maxItemGrade");
+        r.minEquipGrade = e.GetInt("minEquipGrade");
+        r.maxEquipGrade = e.GetInt("maxEquipGrade");
+        id = std::to_string(r.boxType);
+        return rows.Add(int64_t(r.boxType), std::move(r));
+    });
+    if (failure)
+        return failure;
+    BoxInfos = std::move(rows);
+    Version = VersionAt(_json, DataVersion);
+    return SaveFile();
+}
+
+bool BoxDB::LoadDataFromStream(const Bytes& _data, std::string* error) {
+    OrderedMap<int64_t, BoxInfo> rows;
+    int version = -1;
+    if (!ReadPayload<BoxInfo>(_data, version, [&](BoxInfo&& row) {
+            int64_t id = row.boxType;
+            return rows.Add(id, std::move(row));
+        }, error))
+        return false;
+    BoxInfos = std::move(rows);
+    Version = version;
+    return true;
+}
+
+std::optional<Bytes> BoxDB::GetDataStream() const {
+    return BuildPayload<BoxInfo>(Version, BoxInfos, BoxInfos.Size());
+}
+
+const Sprite* BoxDB::GetBoxImg(int _type) {
+    if (_type == 0)
+        _type = 1;
+    auto cached = BoxImgs.find(_type);
+    if (cached != BoxImgs.end())
+        return cached->second;
+    // Asking for k loads both pictures of k: the closed one under k, the open one under -k.
+    std::string kind = std::to_string(std::llabs(static_cast<long long>(_type)));
+    const Sprite* closed = Resources::LoadSprite("UI/Box/box_" + kind + "_1");
+    const Sprite* open = Resources::LoadSprite("UI/Box/box_" + kind + "_2");
+    if (_type > 0) {
+        BoxImgs[_type] = closed;
+        BoxImgs[-_type] = open;
+    } else {
+        // Asked for the open picture first: -k is the open one.
+        BoxImgs[_type] = open;
+        if (_type != INT32_MIN)
+            BoxImgs[-_type] = closed;
+    }
+    return BoxImgs[_type];
+}
+
+std::string BoxDB::GetBoxName(int _type) {
+    switch (_type) {
+    case BOX_TYPE_1: return "낡은 상자";
+    case BOX_TYPE_2: return "일반 상자";
+    case BOX_TYPE_3: return "슈퍼 상자";
+    case BOX_TYPE_4: return "하이퍼 상자";
+    default: return {};
+    }
+}
+
+} // namespace hero

@@ -1,0 +1,225 @@
+#include "tables/EquipDB.h"
+
+#include <cstdlib>
+
+#include "platform/engine/Random.h"
+#include "platform/engine/Resources.h"
+#include "state/LocalData.h"
+
+namespace hero {
+
+std::unique_ptr<EquipDB> EquipDB::_instance;
+
+EquipDB& EquipDB::Instance() {
+    if (!_instance)
+        _instance = std::make_unique<EquipDB>();
+    return *_instance;
+}
+
+void EquipDB::ResetInstance() { _instance.reset(); }
+
+EquipDB::EquipDB(TableLoad load) : mDB(DATA_VERSION, FILE_NAME) {
+    if (load == TableLoad::FromCacheFile)
+        LoadFile();
+    // Defence and evasion use icons 3 and 2.
+    static const struct {
+        int stat;
+        const char* name;
+        const char* icon;
+    } stats[] = {
+        {EQUIP_STAT_ATK, "공격력", "UI/Common/stat_icon_1"},
+        {EQUIP_STAT_DEF, "저항력", "UI/Common/stat_icon_3"},
+        {EQUIP_STAT_EVA, "회피율", "UI/Common/stat_icon_2"},
+        {EQUIP_STAT_CRI_RATE, "치명타율", "UI/Common/stat_icon_4"},
+        {EQUIP_STAT_CRI_ATK, "치명타량", "UI/Common/stat_icon_5"},
+        {EQUIP_STAT_SP, "슈퍼파워", "UI/Common/stat_icon_6"},
+    };
+    for (const auto& s : stats) {
+        EquipStatIcons[s.stat] = Resources::LoadSprite(s.icon);
+        EquipStatNames[s.stat] = s.name;
+    }
+}
+
+namespace {
+
+EquipDB::EquipInfo ReadEquipRow(const JsonValue& e) {
+    EquipDB::EquipInfo r;
+    r.equipID = e.GetInt("equipID");
+    r.equipType = e.GetInt("equipType");
+    r.equipGrade = e.GetInt("equipGrade");
+    r.equipZOrder = e.GetInt("equipZOrder");
+    r.equipName = e.GetText("equipName");
+    r.equipDesc = e.GetText("equipDesc");
+    r.equipAttackPoint = e.GetLong("equipAttackPoint");
+    r.equipDefencePoint = e.GetFloat("equipDefencePoint");
+    r.equipEvasionPoint = e.GetFloat("equipEvasionPoint");
+    r.equipCriticalRatePoint = e.GetFloat("equipCriticalRatePoint");
+    // These four arrive as 32-bit values and are kept widened.
+    r.equipCriticalAttackPoint = e.GetInt("equipCriticalAttackPoint");
+    r.equipSuperPowerPoint = e.GetInt("equipSuperPowerPoint");
+    r.addAttackPointPerLevel = e.GetLong("addAttackPointPerLevel");
+    r.addDefencePointPerLevel = e.GetFloat("addDefencePointPerLevel");
+    r.addEvasionPointPerLevel = e.GetFloat("addEvasionPointPerLevel");
+    r.addCriticalRatePointPerLevel = e.GetFloat("addCriticalRatePointPerLevel");
+    r.addCriticalAttackPointPerLevel = e.GetInt("addCriticalAttackPointPerLevel");
+    r.addSuperPowerPointPerLevel = e.GetInt("addSuperPowerPointPerLevel");
+    r.priceGold = e.GetInt("priceGold");
+    r.priceCash = e.GetInt("priceCash");
+    r.addPriceGoldPerLevel = e.GetInt("addPriceGoldPerLevel");
+    r.addPriceCashPerLevel = e.GetInt("addPriceCashPerLevel");
+    r.priceEachType = e.GetInt("priceEachType");
+    r.isShopAllow = e.GetInt("isShopAllow");
+    return r;
+}
+
+} // namespace
+
+std::optional<std::string> EquipDB::InitDB(const JsonValue& _json) {
+    OrderedMap<int, EquipInfo> rows;
+    auto failure = ForEachJsonRow(_json, JSON_KEY, [&](const JsonValue& e, std::string& id) {
+        EquipInfo row = ReadEquipRow(e);
+        id = std::to_string(row.equipID);
+        return rows.Add(row.equipID, std::move(row));
+    });
+    if (failure)
+        return failure;
+    Equips = std::move(rows);
+    Version = VersionAt(_json, DataVersion);
+    std::optional<std::string> saved = SaveFile();
+    // The shop's candidate pools follow the table the singleton holds.
+    if (this == _instance.get())
+        LocalData::Instance().SetShopEquipEntry();
+    return saved;
+}
+
+bool EquipDB::LoadDataFromStream(const Bytes& _data, std::string* error) {
+    OrderedMap<int, EquipInfo> rows;
+    int version = -1;
+    if (!ReadPayload<EquipInfo>(_data, version, [&](EquipInfo&& row) {
+            int id = row.equipID;
+            return rows.Add(id, std::move(row));
+        }, error))
+        return false;
+    Equips = std::move(rows);
+    Version = version;
+    return true;
+}
+
+std::optional<Bytes> EquipDB::GetDataStream() const {
+    return BuildPayload<EquipInfo>(Version, Equips, Equips.Size());
+}
+
+const Sprite* EquipDB::LoadIcon(int _id) {
+    auto cached = EquipImgs.find(_id);
+    if (cached != EquipImgs.end())
+        return cached->second;
+    const Sprite* sprite = Resources::LoadSprite("Hero/Equips/" + std::to_string(_id));
+    if (sprite)
+        EquipImgs.emplace(_id, sprite);
+    return sprite;
+}
+
+const Sprite* EquipDB::GetEquipImg(int _id) {
+    const EquipInfo* row = Equips.Find(_id);
+    if (!row)
+        return nullptr;
+    if (const Sprite* sprite = LoadIcon(_id))
+        return sprite;
+    int fallback = 0;
+    switch (row->equipType) {
+    case EQUIP_TYPE_HAIR: fallback = 8; break;
+    case EQUIP_TYPE_FACE: fallback = 6; break;
+    case EQUIP_TYPE_HEAD: fallback = 2; break;
+    case EQUIP_TYPE_DECO: fallback = 4; break;
+    default: return nullptr;
+    }
+    // One fallback only: the fallback piece's own missing icon is not looked up again.
+    if (!Equips.Contains(fallback))
+        return nullptr;
+    return LoadIcon(fallback);
+}
+
+std::string EquipDB::EquipAnimationPath(int _type, int _id, int _ani) {
+    // 64-bit so the smallest int has an absolute value too.
+    std::string number = std::to_string(std::llabs(static_cast<long long>(_id)));
+    std::string frame = std::to_string(_ani);
+    switch (_type) {
+    case EQUIP_TYPE_ATKS: return "Hero/Arms/attack_" + number + "_" + frame;
+    case EQUIP_TYPE_SKIN: return "Hero/Head/head_" + number;
+    case EQUIP_TYPE_SHIRTS: return "Hero/Body/shirts_" + number + "_" + frame;
+    case EQUIP_TYPE_PANTS: return "Hero/Body/pants_" + number + "_" + frame;
+    default: return {};
+    }
+}
+
+const Sprite* EquipDB::GetEquipAnimation(int _type, int _id, int _ani) {
+    auto& cache = _type == EQUIP_TYPE_ATKS ? EquipAniAtks
+                  : _type == EQUIP_TYPE_SKIN ? EquipAniSkins
+                  : _type == EQUIP_TYPE_PANTS ? EquipAniPants
+                                              : EquipAniShirts;
+    auto& frames = cache[_id];
+    auto cached = frames.find(_ani);
+    if (cached != frames.end())
+        return cached->second;
+    std::string path = EquipAnimationPath(_type, _id, _ani);
+    if (path.empty())
+        return nullptr;
+    if (const Sprite* sprite = Resources::LoadSprite(path)) {
+        frames.emplace(_ani, sprite);
+        return sprite;
+    }
+    if (_id == -1)
+        return nullptr;
+    return GetEquipAnimation(_type, -1, _ani);
+}
+
+const std::string& EquipDB::GetStatName(int _stat) const {
+    static const std::string none;
+    auto it = EquipStatNames.find(_stat);
+    return it == EquipStatNames.end() ? none : it->second;
+}
+
+const Sprite* EquipDB::GetStatIcon(int _stat) const {
+    auto it = EquipStatIcons.find(_stat);
+    return it == EquipStatIcons.end() ? nullptr : it->second;
+}
+
+EquipDB::RandomLook EquipDB::GetRandomLook() {
+    if (FaceList.empty()) {
+        // Rebuilt from scratch, so an empty face pool does not grow the others on every call.
+        HairList.clear();
+        HatList.clear();
+        DecoList.clear();
+        for (const auto& [id, row] : Equips) {
+            switch (row.equipType) {
+            case EQUIP_TYPE_HAIR: HairList.push_back(row.equipID); break;
+            case EQUIP_TYPE_FACE: FaceList.push_back(row.equipID); break;
+            case EQUIP_TYPE_HEAD: HatList.push_back(row.equipID); break;
+            case EQUIP_TYPE_DECO: DecoList.push_back(row.equipID); break;
+            default: break;
+            }
+        }
+        HairList.push_back(-1);
+        HatList.push_back(-1);
+        DecoList.push_back(-1);
+    }
+    if (ColorList.empty())
+        for (int i = 1; i <= COLOR_COUNT; ++i)
+            ColorList.push_back(-i);
+    auto draw = [](const std::vector<int>& pool) {
+        if (pool.empty())
+            return -1;
+        return pool[static_cast<size_t>(Random::Range(0, static_cast<int>(pool.size())))];
+    };
+    RandomLook look;
+    look.skin = draw(ColorList);
+    look.body = draw(ColorList);
+    look.leg = draw(ColorList);
+    look.face = draw(FaceList);
+    look.hair = draw(HairList);
+    look.hat = draw(HatList);
+    look.deco = draw(DecoList);
+    return look;
+}
+
+} // namespace hero

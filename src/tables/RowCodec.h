@@ -1,0 +1,66 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/bytes/ByteStream.h"
+
+namespace hero {
+
+// Cache rows are described once, by a static Fields(row, visitor) on each row record that visits
+// its fields in cache order with their names; these visitors measure, write and read them.
+// Field kinds: int32_t (int), int64_t (long), float, std::string (string).
+class RowCodec {
+public:
+    template <class Row>
+    static int Measure(const Row& row, int size) {
+        Measurer m{size};
+        Row::Fields(row, m);
+        return m.size;
+    }
+    template <class Row>
+    static int Write(Bytes& bytes, const Row& row, int seek) {
+        Writer w{bytes, seek};
+        Row::Fields(row, w);
+        return w.seek;
+    }
+    // Reads one row; the reader's sticky flag tells whether it was all there.
+    template <class Row>
+    static void Read(ByteReader& reader, Row& row) {
+        Reader r{reader};
+        Row::Fields(row, r);
+    }
+    // The fewest bytes a row can take (every text empty): bounds a row count read from a file.
+    template <class Row>
+    static int MinSize() {
+        Row row{};
+        Measurer m{0};
+        Row::Fields(row, m);
+        return m.size;
+    }
+
+private:
+    struct Measurer {
+        int size;
+        void operator()(const char*, const int32_t& v) { size = bytestream::Size(size, v); }
+        void operator()(const char*, const int64_t& v) { size = bytestream::Size(size, v); }
+        void operator()(const char*, const float& v) { size = bytestream::Size(size, v); }
+        void operator()(const char*, const std::string& v) { size = bytestream::Size(size, std::string_view(v)); }
+    };
+    struct Writer {
+        Bytes& bytes;
+        int seek;
+        void operator()(const char*, const int32_t& v) { seek = bytestream::Write(bytes, v, seek); }
+        void operator()(const char*, const int64_t& v) { seek = bytestream::Write(bytes, v, seek); }
+        void operator()(const char*, const float& v) { seek = bytestream::Write(bytes, v, seek); }
+        void operator()(const char*, const std::string& v) { seek = bytestream::Write(bytes, std::string_view(v), seek); }
+    };
+    struct Reader {
+        ByteReader& r;
+        void operator()(const char*, int32_t& v) { v = r.Int(); }
+        void operator()(const char*, int64_t& v) { v = r.Long(); }
+        void operator()(const char*, float& v) { v = r.Float(); }
+        void operator()(const char*, std::string& v) { v = r.String(); }
+    };
+};
+
+} // namespace hero

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "SdlTestSupport.h"
+#include "platform/backend/sdl/SdlAudio.h"
+#include "platform/backend/sdl/SdlBackend.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/AudioClip.h"
+#include "platform/engine/Behaviour.h"
+#include "platform/engine/Button.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/InputField.h"
+#include "platform/engine/Time.h"
+
+namespace hero {
+namespace {
+
+using namespace sdltest;
+
+class FocusProbe : public Behaviour {
+public:
+    std::vector<bool> changes;
+    int frames = 0;
+    int quitAfter = -1;
+
+protected:
+    void OnFocusChanged(bool focused) override { changes.push_back(focused); }
+    void Update(float) override {
+        if (++frames == quitAfter) Application::Quit();
+    }
+};
+
+// A real window on SDL's dummy video driver: 600x640 shows the canvas at half size with
+// 120-pixel bars left and right.
+class SdlWindowTest : public ::testing::Test {
+protected:
+    static constexpr int WINDOW_W = 600;
+    static constexpr int WINDOW_H = 640;
+
+    void SetUp() override {
+        UseDummyDrivers();
+        Engine::Reset();
+        SdlBackend::Options options;
+        options.width = WINDOW_W;
+        options.height = WINDOW_H;
+        options.audio = false;
+        std::string error;
+        ASSERT_TRUE(backend.Open(options, error)) << error;
+        Engine::Get().SetBackend(&backend);
+        root = Engine::Get().sceneRoot();
+        Engine::Get().Step(1.f / 60); // the renderer settles its viewport on the first frame
+    }
+    void TearDown() override {
+        Engine::Reset();
+        backend.Close();
+    }
+
+    Uint32 WindowId() const { return SDL_GetWindowID(backend.sdlWindow()); }
+    // A window pixel that shows canvas point (cx, cy).
+    static int WindowX(float cx) { return static_cast<int>((WINDOW_W - 360) / 2 + cx / 2); }
+    static int WindowY(float cy) { return static_cast<int>(cy / 2); }
+
+    void PushMouse(Uint32 type, float cx, float cy) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = WindowId();
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = WindowX(cx);
+        e.button.y = WindowY(cy);
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    void PushKey(Uint32 type, SDL_Keycode sym, bool repeat = false) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = WindowId();
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.repeat = repeat ? 1 : 0;
+        e.key.keysym.sym = sym;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    void PushText(const char* utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = WindowId();
+        std::strncpy(e.text.text, utf8, sizeof(e.text.text) - 1);
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    void PushWindowEvent(Uint8 which) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = WindowId();
+        e.window.event = which;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    void Step() { Engine::Get().Step(1.f / 60); }
+
+    SdlBackend backend;
+    Node* root = nullptr;
+};
+
+TEST_F(SdlWindowTest, MouseActsAsThePrimaryPointerInCanvasCoordinates) {
+    Node* n = PlaceAt("BtnStart", root, 360, 640, 100, 100);
+    AddRect(n, Color::White());
+    int clicks = 0;
+    n->AddComponent<Button>()->onClick = [&] { ++clicks; };
+
+    PushMouse(SDL_MOUSEBUTTONDOWN, 360, 640);
+    Step();
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    EXPECT_NEAR(Input::mousePosition().x, 360, 2);
+    EXPECT_NEAR(Input::mousePosition().y, 640, 2);
+    PushMouse(SDL_MOUSEBUTTONUP, 360, 640);
+    Step();
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    EXPECT_EQ(clicks, 1);
+
+    // A press on the canvas but off the button, and one in the letterbox bar, click nothing.
+    PushMouse(SDL_MOUSEBUTTONDOWN, 100, 100);
+    Step();
+    PushMouse(SDL_MOUSEBUTTONUP, 100, 100);
+    Step();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(SdlWindowTest, EscapeIsBackOncePerPress) {
+    PushKey(SDL_KEYDOWN, SDLK_ESCAPE);
+    Step();
+    EXPECT_TRUE(Input::GetBackDown());
+    PushKey(SDL_KEYDOWN, SDLK_ESCAPE, /*repeat=*/true);
+    Step();
+    EXPECT_FALSE(Input::GetBackDown()) << "auto-repeat is not a second back press";
+    PushKey(SDL_KEYUP, SDLK_ESCAPE);
+    Step();
+    EXPECT_FALSE(Input::GetKey(KeyCode::Escape));
+}
+
+TEST_F(SdlWindowTest, TypedTextGoesToTheFocusedField) {
+    Node* n = PlaceAt("InputNickname", root, 360, 400, 400, 80);
+    AddRect(n, Color::Gray());
+    Node* textNode = PlaceAt("Text", n, 200, 40, 400, 80);
+    Label* text = AddLabel(textNode, "", 30);
+    auto* field = n->AddComponent<InputField>();
+    field->textComponent = text;
+    field->ActivateInputField();
+    Step();
+    EXPECT_TRUE(SDL_IsTextInputActive()) << "text input starts with the field's focus";
+
+    PushText("영웅");
+    Step();
+    PushText("A");
+    Step();
+    EXPECT_EQ(field->text(), "영웅A");
+    PushKey(SDL_KEYDOWN, SDLK_BACKSPACE);
+    Step();
+    PushKey(SDL_KEYUP, SDLK_BACKSPACE);
+    Step();
+    EXPECT_EQ(field->text(), "영웅");
+
+    field->DeactivateInputField();
+    Step();
+    Step();
+    EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
+TEST_F(SdlWindowTest, WindowFocusAndCloseReachTheGame) {
+    auto* probe = root->AddComponent<FocusProbe>();
+    Step();
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    Step();
+    EXPECT_FALSE(Application::isFocused());
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    Step();
+    EXPECT_TRUE(Application::isFocused());
+    EXPECT_EQ(probe->changes, (std::vector<bool>{false, true}));
+
+    EXPECT_FALSE(Application::QuitRequested());
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    Step();
+    EXPECT_TRUE(Application::QuitRequested());
+}
+
+TEST_F(SdlWindowTest, RunStepsRealFramesUntilQuit) {
+    auto* probe = root->AddComponent<FocusProbe>();
+    probe->quitAfter = 3;
+    EXPECT_EQ(backend.Run(Engine::Get()), 0);
+    EXPECT_EQ(probe->frames, 3);
+    // Paced near 60 frames a second rather than spinning (the dummy display has no vsync).
+    EXPECT_GT(Time::unscaledDeltaTime, 0.010f);
+}
+
+// A short mono 16-bit WAV of a tone.
+void WriteWav(const std::filesystem::path& path, float seconds) {
+    const int rate = 22050;
+    const int samples = static_cast<int>(rate * seconds);
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + samples * 2);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(samples * 2);
+    for (int i = 0; i < samples; ++i) u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.06))));
+}
+
+class SdlAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = TempDir("audio");
+        WriteWav(dir / "hit.wav", 2.f);
+        WriteWav(dir / "bgm.wav", 2.f);
+        effect.path = "Sound/hit";
+        effect.file = (dir / "hit.wav").string();
+        music.path = "Sound/bgm";
+        music.file = (dir / "bgm.wav").string();
+    }
+    void TearDown() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+    AudioClip effect, music;
+};
+
+TEST_F(SdlAudioTest, EffectsOverlapAndMusicIsOneStream) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SdlAudio audio;
+    ASSERT_TRUE(audio.Open());
+    AudioVoice a = audio.Play(effect, 1.f, false, false);
+    AudioVoice b = audio.Play(effect, 0.5f, false, false);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(audio.IsPlaying(a));
+    EXPECT_TRUE(audio.IsPlaying(b));
+    audio.Stop(a);
+    EXPECT_FALSE(audio.IsPlaying(a));
+    EXPECT_TRUE(audio.IsPlaying(b)) << "stopping one effect leaves the other";
+
+    AudioVoice m1 = audio.Play(music, 1.f, true, true);
+    ASSERT_NE(m1, 0u);
+    EXPECT_TRUE(audio.IsPlaying(m1));
+    AudioVoice m2 = audio.Play(music, 0.3f, true, true);
+    EXPECT_FALSE(audio.IsPlaying(m1)) << "new music replaces the old";
+    EXPECT_TRUE(audio.IsPlaying(m2));
+    EXPECT_TRUE(audio.IsPlaying(b)) << "music does not cut effects";
+    audio.SetVolume(m2, 0.f);
+    audio.Stop(m2);
+    EXPECT_FALSE(audio.IsPlaying(m2));
+
+    // More effects than the initial channels still all start.
+    std::vector<AudioVoice> many;
+    for (int i = 0; i < SdlAudio::INITIAL_CHANNELS + 4; ++i) many.push_back(audio.Play(effect, 0.1f, false, false));
+    for (AudioVoice v : many) EXPECT_TRUE(audio.IsPlaying(v));
+}
+
+TEST_F(SdlAudioTest, UndecodableClipsAndNoDevicePlayNothing) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        SdlAudio audio;
+        ASSERT_TRUE(audio.Open());
+        std::ofstream(dir / "junk.wav") << "not a sound";
+        AudioClip junk;
+        junk.path = "Sound/junk";
+        junk.file = (dir / "junk.wav").string();
+        EXPECT_EQ(audio.Play(junk, 1.f, false, false), 0u);
+        EXPECT_EQ(audio.Play(junk, 1.f, true, true), 0u);
+        EXPECT_FALSE(audio.IsPlaying(0));
+    }
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    SdlAudio silent;
+    EXPECT_FALSE(silent.Open());
+    EXPECT_FALSE(silent.IsOpen());
+    AudioVoice v = silent.Play(effect, 1.f, false, false);
+    EXPECT_EQ(v, 0u);
+    EXPECT_FALSE(silent.IsPlaying(v));
+    silent.Stop(v);
+    silent.SetVolume(v, 0.5f);
+}
+
+} // namespace
+} // namespace hero
