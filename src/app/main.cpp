@@ -1,1 +1,251 @@
-int main() { return 0; }
+// hero: the game client. Without flags it opens the game window; see --help for the scripted
+// and screenshot modes and `hero tool <verb>` for developer tools.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Scenes.h"
+#include "app/ScriptRunner.h"
+#include "app/Tools.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/sdl/SdlBackend.h"
+#include "platform/backend/sdl/SdlScreenshot.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/engine/ScreenshotHook.h"
+#include "platform/log/Log.h"
+#include "platform/settings/AppSettings.h"
+
+namespace hero {
+namespace {
+
+constexpr int EXIT_BAD_INPUT = 2;
+constexpr const char* FIRST_SCENE = "TitleScene";
+
+int Fail(const std::string& message, int status = EXIT_BAD_INPUT) {
+    std::fprintf(stderr, "hero: %s\n", message.c_str());
+    return status;
+}
+
+// mkdir -p
+bool MakeDirs(const std::string& path, std::string& error) {
+    std::string cur;
+    std::stringstream parts(path);
+    std::string part;
+    if (!path.empty() && path[0] == '/')
+        cur = "/";
+    while (std::getline(parts, part, '/')) {
+        if (part.empty())
+            continue;
+        cur += part;
+        if (::mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = cur + ": " + std::strerror(errno);
+            return false;
+        }
+        cur += "/";
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = path + " is not a folder";
+        return false;
+    }
+    return true;
+}
+
+bool Writable(const std::string& dir, std::string& error) {
+    std::string probe = dir + "/.write_test";
+    FILE* f = std::fopen(probe.c_str(), "w");
+    if (!f) {
+        error = dir + ": " + std::strerror(errno);
+        return false;
+    }
+    std::fclose(f);
+    std::remove(probe.c_str());
+    return true;
+}
+
+void RegisterAppFlags(AppSettings& s) {
+    s.Register({"headless", "run without a window (with --script: a scripted session)", true, false, true});
+    s.Register({"script", "JSON script of a headless session"});
+    s.Register({"screenshot", "render a frame to this PNG file and exit (no display needed)"});
+    s.Register({"frames", "with --screenshot or --headless: frames to step first (default 1 / 60)"});
+    s.Register({"assets", "assets folder (default: the source tree's assets/)"});
+    s.Register({"seed", "seed of the random source (deterministic runs)"});
+    s.Register({"mute", "no sound device", true, false, true});
+}
+
+bool ParseFrames(const AppSettings& s, long long fallback, long long& out, std::string& error) {
+    std::string v = s.Get("frames");
+    if (v.empty()) {
+        out = fallback;
+        return true;
+    }
+    char* end = nullptr;
+    errno = 0;
+    long long n = std::strtoll(v.c_str(), &end, 10);
+    if (errno != 0 || end == v.c_str() || *end != '\0' || n < 1 || n > 1'000'000) {
+        error = "--frames needs a whole number from 1 to 1000000, not '" + v + "'";
+        return false;
+    }
+    out = n;
+    return true;
+}
+
+int RunScreenshot(const std::string& file, long long frames) {
+    HeadlessBackend backend;
+    Engine& engine = Engine::Get();
+    engine.SetBackend(&backend);
+    SdlScreenshot::Register();
+    SceneManager::LoadScene(FIRST_SCENE);
+    for (long long i = 0; i < frames; ++i)
+        engine.Step(ScriptRunner::FRAME_DT);
+    std::string error;
+    bool ok = ScreenshotHook::Take(file, error);
+    SdlScreenshot::Release();
+    engine.SetBackend(nullptr);
+    if (!ok)
+        return Fail("screenshot " + file + " failed: " + error, 1);
+    std::printf("%s\n", file.c_str());
+    return 0;
+}
+
+int RunHeadless(const AppSettings& s, long long frames) {
+    std::vector<ScriptRunner::Step> steps;
+    std::string script = s.Get("script");
+    if (!script.empty()) {
+        std::ifstream in(script, std::ios::binary);
+        if (!in)
+            return Fail("script " + script + " cannot be read");
+        std::ostringstream buf;
+        buf << in.rdbuf();
+        std::string error;
+        if (!ScriptRunner::ParseScript(buf.str(), steps, error))
+            return Fail("script " + script + ": " + error);
+    } else {
+        ScriptRunner::Step wait{};
+        wait.kind = ScriptRunner::Step::Kind::WaitFrames;
+        wait.frames = frames;
+        steps.push_back(wait);
+    }
+    HeadlessBackend backend;
+    Engine& engine = Engine::Get();
+    engine.SetBackend(&backend);
+    SdlScreenshot::Register();
+    ScriptRunner runner(backend);
+    int status = runner.Run(steps, FIRST_SCENE);
+    SdlScreenshot::Release();
+    engine.SetBackend(nullptr);
+    return status;
+}
+
+int RunWindow(const AppSettings& s) {
+    SdlBackend backend;
+    SdlBackend::Options options;
+    options.audio = !s.GetBool("mute");
+    std::string error;
+    if (!backend.Open(options, error))
+        return Fail("cannot open the game window: " + error + " (without a display, try --headless --script FILE)", 1);
+    Engine& engine = Engine::Get();
+    engine.SetBackend(&backend);
+    Application::SetUrlOpenerEnabled(true);
+    SdlScreenshot::Register();
+    SceneManager::LoadScene(FIRST_SCENE);
+    int status = backend.Run(engine);
+    SdlScreenshot::Release();
+    engine.SetBackend(nullptr);
+    backend.Close();
+    return status;
+}
+
+int Main(int argc, char** argv) {
+    AppSettings& settings = AppSettings::Instance();
+    RegisterAppFlags(settings);
+    if (!settings.Parse(argc, argv))
+        return Fail(settings.error());
+    if (settings.GetBool("help")) {
+        std::fputs(settings.Usage().c_str(), stdout);
+        return 0;
+    }
+
+    std::vector<std::string> positional = settings.positional();
+    bool tool = !positional.empty() && positional[0] == "tool";
+    if (!tool && !positional.empty())
+        return Fail("unexpected argument '" + positional[0] + "' (try --help)");
+
+    LogLevel level = LogLevel::Info;
+    if (std::string l = settings.Get(AppSettings::LOG_LEVEL); !l.empty() && !Log::ParseLevel(l, level))
+        return Fail("log level '" + l + "' is not one of debug, info, warn, error, off");
+    Log::SetLevel(level);
+
+    std::string dataDir = settings.DataDir();
+    std::string error;
+    if (!MakeDirs(dataDir, error) || !Writable(dataDir, error))
+        return Fail("data folder cannot be written: " + error);
+    Application::SetPersistentDataPath(dataDir);
+    if (!Log::SetFile(dataDir + "/hero.log"))
+        Log::Warn("log file " + dataDir + "/hero.log cannot be opened; logging to stderr only");
+    if (std::string id = settings.Get(AppSettings::DEVICE_ID); !id.empty())
+        Device::SetDeviceIdOverride(id);
+    if (std::string assets = settings.Get("assets"); !assets.empty())
+        Resources::SetAssetsRoot(assets);
+
+    if (tool) {
+        Log::SetStderr(level == LogLevel::Debug);
+        return RunTool(std::vector<std::string>(positional.begin() + 1, positional.end()));
+    }
+
+    if (std::string seed = settings.Get("seed"); !seed.empty()) {
+        char* end = nullptr;
+        unsigned long long v = std::strtoull(seed.c_str(), &end, 10);
+        if (end == seed.c_str() || *end != '\0')
+            return Fail("--seed needs a whole number, not '" + seed + "'");
+        Random::InitState(v);
+    }
+
+    RegisterScenes();
+
+    std::string shot = settings.Get("screenshot");
+    bool headless = settings.GetBool("headless") || !settings.Get("script").empty();
+    if (!shot.empty() || headless) {
+        // Software rendering for screenshots; never a window.
+        ::setenv("SDL_VIDEODRIVER", "dummy", 0);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    if (!shot.empty()) {
+        long long frames = 1;
+        if (!ParseFrames(settings, 1, frames, error))
+            return Fail(error);
+        return RunScreenshot(shot, frames);
+    }
+    if (headless) {
+        long long frames = 60;
+        if (!ParseFrames(settings, 60, frames, error))
+            return Fail(error);
+        return RunHeadless(settings, frames);
+    }
+    return RunWindow(settings);
+}
+
+} // namespace
+} // namespace hero
+
+int main(int argc, char** argv) {
+    try {
+        return hero::Main(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "hero: unexpected failure: %s\n", e.what());
+        return 1;
+    }
+}

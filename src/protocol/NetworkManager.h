@@ -204,8 +204,11 @@ private:
     nlohmann::ordered_json Begin(const char* protocol, bool withMember) const;
     void Send(const char* protocol, const nlohmann::ordered_json& params, SuccessCallback onSuccess,
               ErrorCallback onError, FailCallback onFail);
-    void Deliver(const std::shared_ptr<Pending>& pending, const std::string& text, bool transferFailed);
-    int CurrentBossLevel() const;
+    void Deliver(const std::shared_ptr<Pending>& pending, const std::string& text, bool transferFailed,
+                 const std::string& reason = std::string());
+    // The bossLevel of the last boss of the boss list, none while the list is empty.
+    std::optional<int> CurrentBossLevel() const;
+    void SendBossRequest(const char* protocol, SuccessCallback s, ErrorCallback e, FailCallback f);
     std::shared_ptr<Pending> latest_;
     bool warnedPlain_ = false;
 };

@@ -12,9 +12,11 @@
 #include "platform/backend/sdl/SdlFontCache.h"
 #include "platform/backend/sdl/SdlRenderer.h"
 #include "platform/backend/sdl/SdlScreenshot.h"
+#include "platform/engine/InputField.h"
 #include "platform/engine/RectMask.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/ScreenshotHook.h"
+#include "platform/engine/Time.h"
 
 namespace hero {
 namespace {
@@ -366,6 +368,25 @@ TEST_F(SdlTextTest, LineBreaksAndUnknownTagsStayVisible) {
     for (size_t i = 0; i < rows.size(); ++i)
         if (rows[i] && (i == 0 || !rows[i - 1])) ++bands;
     EXPECT_EQ(bands, 2);
+}
+
+TEST_F(SdlTextTest, FocusedFieldShowsABlinkingCaretAfterItsText) {
+    Node* n = PlaceAt("InputNickname", root, 360, 640, 600, 60);
+    Label* text = AddLabel(PlaceAt("Text", n, 300, 30, 600, 60), "영웅", 36);
+    text->alignment = TextAnchor::MiddleLeft;
+    auto* field = n->AddComponent<InputField>();
+    field->textComponent = text;
+    field->SetText("영웅");
+    const float end = 60 + text->GetPreferredWidth();
+    auto caretInk = [&](const Picture& pic) {
+        return pic.Count(static_cast<int>(end) + 1, 610, static_cast<int>(end) + 8, 670, IsInk);
+    };
+    Time::unscaledTime = 0.25;
+    EXPECT_EQ(caretInk(*Shot("unfocused.png")), 0);
+    field->ActivateInputField();
+    EXPECT_GT(caretInk(*Shot("on.png")), 20);
+    Time::unscaledTime = 0.75;
+    EXPECT_EQ(caretInk(*Shot("off.png")), 0) << "the caret blinks";
 }
 
 // Rasterised labels are reused while nothing about them changes.

@@ -5,11 +5,11 @@
 namespace hero {
 
 Affine2 Affine2::TRS(Vector2 t, float degrees, Vector2 s) {
-    float rad = degrees * 3.14159265358979f / 180.f;
-    float cs = std::cos(rad), sn = std::sin(rad);
-    if (degrees == 0.f) {
-        cs = 1.f;
-        sn = 0.f;
+    float cs = 1.f, sn = 0.f;
+    if (degrees != 0.f) {
+        float rad = degrees * 3.14159265358979f / 180.f;
+        cs = std::cos(rad);
+        sn = std::sin(rad);
     }
     return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
 }

@@ -14,6 +14,7 @@
 #include "platform/engine/InputField.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/PointerHandler.h"
+#include "platform/engine/RectMask.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/RunnerEvents.h"
 #include "platform/engine/SceneManager.h"
@@ -232,25 +233,47 @@ Node* Engine::FindObject(const std::string& name, bool includeInactive) {
 }
 
 namespace {
-void RaycastWalk(Node& n, Vector2 p, Node*& hit) {
+
+// One pass down the tree carrying the parent's world matrix and size, so a hit test of the whole
+// screen stays linear in the number of nodes.
+void RaycastWalk(Node& n, Vector2 world, const Affine2& parentWorld, Vector2 parentSize, Vector2 parentPivot, Node*& hit) {
     if (n.IsDestroyed() || !n.activeInHierarchy())
         return;
-    for (const auto& c : n.components()) {
-        auto* g = dynamic_cast<Graphic*>(c.get());
-        if (g && !g->IsDestroyed() && g->raycastTarget && n.ContainsScreenPoint(p)) {
-            hit = &n;
-            break;
-        }
+    Vector2 span = n.anchorMax - n.anchorMin;
+    Vector2 size = Vector2::Scale(parentSize, span) + n.sizeDelta;
+    Vector2 local = Vector2::Scale(parentSize, n.anchorMin + Vector2::Scale(span, n.pivot)) -
+                    Vector2::Scale(parentPivot, parentSize) + n.anchoredPosition;
+    Affine2 m = parentWorld * Affine2::TRS(local, n.localRotation, n.localScale);
+    Affine2 inv;
+    bool inside = false;
+    if (m.Inverse(inv)) {
+        Vector2 p = inv.Apply(world);
+        Rect r{-n.pivot.x * size.x, -n.pivot.y * size.y, size.x, size.y};
+        inside = r.Contains(p);
     }
+    bool masks = false;
+    for (const auto& c : n.components()) {
+        if (c->IsDestroyed())
+            continue;
+        if (inside && c->HasKind(Component::KIND_GRAPHIC) && static_cast<Graphic*>(c.get())->raycastTarget)
+            hit = &n;
+        masks = masks || c->HasKind(Component::KIND_MASK);
+    }
+    if (!inside && masks)
+        return; // masked children cannot be hit outside the mask
     for (const auto& child : n.children())
-        RaycastWalk(*child, p, hit);
+        RaycastWalk(*child, world, m, size, n.pivot, hit);
 }
+
 } // namespace
 
 Node* Engine::Raycast(Vector2 screenPoint) {
     Node* hit = nullptr;
-    for (Node* top : GetRenderRoots())
-        RaycastWalk(*top, screenPoint, hit);
+    Vector2 world = Camera::ui()->ScreenToWorldPoint(screenPoint);
+    for (Node* top : GetRenderRoots()) {
+        Node* root = top->parent();
+        RaycastWalk(*top, world, root->GetWorldMatrix(), root->GetSize(), root->pivot, hit);
+    }
     return hit;
 }
 

@@ -149,6 +149,10 @@ SdlRenderer::~SdlRenderer() {
 void SdlRenderer::Draw(Engine& engine) {
     ++frame;
     caretVisible = std::fmod(Time::unscaledTime, 1.0) < 0.5;
+    float sx = 1.f, sy = 1.f;
+    SDL_RenderGetScale(renderer, &sx, &sy);
+    // Steps of 1/8 keep a window being dragged larger from re-rasterising every label each frame.
+    rasterScale = std::clamp(std::round(std::max(sx, sy) * 8.f) / 8.f, 0.25f, 4.f);
     SDL_Color bg = ToSdl(background);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_RenderSetClipRect(renderer, nullptr);
@@ -237,6 +241,7 @@ void SdlRenderer::DrawImage(Node& node, const Image& image) {
         }
     }
 
+    // Sprites carry no border or tile data, so sliced and tiled images draw as simple ones.
     std::vector<Vector2> poly = FillPolygon(image);
     if (poly.size() < 3) return;
     std::vector<Vector2> screen, uv;
@@ -263,6 +268,7 @@ SdlRenderer::LabelEntry& SdlRenderer::PrepareLabel(const Label& label, float wra
     key.richText = label.richText;
     key.wrapWidth = wrapWidth;
     key.lineSpacing = label.lineSpacing;
+    key.rasterScale = rasterScale;
     key.r = Color::ToByte(label.color.r);
     key.g = Color::ToByte(label.color.g);
     key.b = Color::ToByte(label.color.b);
@@ -284,21 +290,26 @@ SdlRenderer::LabelEntry& SdlRenderer::PrepareLabel(const Label& label, float wra
     } else if (!key.text.empty()) {
         runs.push_back({key.text, label.fontSize, base, IsBold(label.fontStyle), false});
     }
-    if (IsItalic(label.fontStyle))
-        for (auto& r : runs) r.italic = true;
+    const float scale = rasterScale;
+    auto scaled = [scale](int size) { return std::max(1, static_cast<int>(std::lround(size * scale))); };
+    for (auto& r : runs) {
+        r.fontSize = scaled(r.fontSize);
+        if (IsItalic(label.fontStyle)) r.italic = true;
+    }
 
-    SdlTextLayout layout = SdlTextLayout::Build(fonts, runs, wrapWidth, label.fontSize, label.lineSpacing);
+    SdlTextLayout layout =
+        SdlTextLayout::Build(fonts, runs, wrapWidth * scale, scaled(label.fontSize), label.lineSpacing);
     const SdlHAlign align = HorizontalOf(label.alignment);
-    entry.width = static_cast<int>(std::ceil(layout.Width()));
-    entry.height = std::max(1, static_cast<int>(std::ceil(layout.Height())));
+    entry.width = std::ceil(layout.Width()) / scale;
+    entry.height = std::max(1.f, std::ceil(layout.Height())) / scale;
     if (!layout.Lines().empty()) {
         const auto& last = layout.Lines().back();
         float lx = 0.f;
         if (align == SdlHAlign::Center) lx = (layout.Width() - last.width) * 0.5f;
         else if (align == SdlHAlign::Right) lx = layout.Width() - last.width;
-        entry.caretX = lx + last.width;
-        entry.caretTop = last.top;
-        entry.caretHeight = last.height;
+        entry.caretX = (lx + last.width) / scale;
+        entry.caretTop = last.top / scale;
+        entry.caretHeight = last.height / scale;
     }
     if (SDL_Surface* surface = layout.Rasterize(fonts, align)) {
         entry.texture = SDL_CreateTextureFromSurface(renderer, surface);
@@ -316,7 +327,7 @@ void SdlRenderer::DrawLabel(Node& node, const Label& label, bool caret) {
     const float wrapWidth = label.horizontalOverflow == TextOverflow::Wrap ? std::max(local.width, 0.f) : 0.f;
     LabelEntry& entry = PrepareLabel(label, wrapWidth);
 
-    const float bw = static_cast<float>(entry.width), bh = static_cast<float>(entry.height);
+    const float bw = entry.width, bh = entry.height;
     float bx = local.x;
     switch (HorizontalOf(label.alignment)) {
     case SdlHAlign::Left: break;
@@ -333,8 +344,9 @@ void SdlRenderer::DrawLabel(Node& node, const Label& label, bool caret) {
     auto toScreen = [&](float x, float y) { return ToScreen(world.Apply({x, y})); };
     // bottom-left, top-left, top-right, bottom-right
     Vector2 quad[4] = {toScreen(bx, by), toScreen(bx, by + bh), toScreen(bx + bw, by + bh), toScreen(bx + bw, by)};
-    // Whole-pixel placement keeps unscaled text crisp.
-    Vector2 snap{std::round(quad[1].x) - quad[1].x, std::round(quad[1].y) - quad[1].y};
+    // Whole output pixels keep unrotated text crisp.
+    auto pixelSnap = [&](float v) { return std::round(v * rasterScale) / rasterScale - v; };
+    Vector2 snap{pixelSnap(quad[1].x), pixelSnap(quad[1].y)};
     for (auto& p : quad) p += snap;
 
     const Color tint{1.f, 1.f, 1.f, label.color.a};

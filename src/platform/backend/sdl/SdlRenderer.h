@@ -56,14 +56,16 @@ private:
         bool richText = true;
         float wrapWidth = 0.f;
         float lineSpacing = 1.f;
+        float rasterScale = 1.f;
         uint8_t r = 0, g = 0, b = 0;
         bool operator==(const LabelKey&) const = default;
     };
     struct LabelEntry {
         LabelKey key;
         SDL_Texture* texture = nullptr;
-        int width = 0;
-        int height = 0;
+        // Block size in canvas units (the texture holds rasterScale times as many pixels).
+        float width = 0.f;
+        float height = 0.f;
         // Where typed text continues: end of the last line, in block pixels from the top-left.
         float caretX = 0.f;
         float caretTop = 0.f;
@@ -90,6 +92,9 @@ private:
     uint64_t frame = 0;
     uint64_t rasterizations = 0;
     bool caretVisible = false;
+    // Output pixels per canvas unit: text is rasterised at the size it is shown, so a large
+    // window gets sharp glyphs rather than stretched ones.
+    float rasterScale = 1.f;
 };
 
 } // namespace hero

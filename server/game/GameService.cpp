@@ -1,0 +1,401 @@
+#include "server/game/GameService.h"
+
+#include <charconv>
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/crypto/Cipher.h"
+#include "platform/log/Log.h"
+#include "server/game/GameRules.h"
+#include "server/game/Handlers.h"
+#include "server/game/RequestContext.h"
+
+namespace heroserver {
+
+using json = nlohmann::json;
+using ojson = nlohmann::ordered_json;
+
+namespace {
+
+constexpr std::int64_t NINE_HOURS_MS = 9LL * 3600 * 1000;
+constexpr std::int64_t DAY_MS = 24LL * 3600 * 1000;
+
+// A float as the shortest decimal that reads back to the same float, so 0.1f goes out as 0.1.
+double Dec(float value) {
+    char buf[32];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    double out = 0;
+    std::from_chars(buf, res.ptr, out);
+    return out;
+}
+
+ojson MemberJson(const Account::Member& m, std::int64_t now) {
+    ojson o;
+    o["memberUID"] = m.memberUID;
+    o["memberGrade"] = m.memberGrade;
+    o["nickname"] = m.nickname;
+    o["level"] = m.level;
+    o["cash"] = m.cash;
+    o["gold"] = m.gold;
+    o["actionPoint"] = m.actionPoint;
+    o["gender"] = m.gender;
+    o["attackPoint"] = m.attackPoint;
+    o["defencePoint"] = Dec(m.defencePoint);
+    o["evasionPoint"] = Dec(m.evasionPoint);
+    o["criticalRatePoint"] = Dec(m.criticalRatePoint);
+    o["criticalAttackPoint"] = m.criticalAttackPoint;
+    o["superPowerPoint"] = m.superPowerPoint;
+    o["skinID"] = m.skinID;
+    o["shirtsID"] = m.shirtsID;
+    o["pantsID"] = m.pantsID;
+    o["hairID"] = m.hairID;
+    o["faceID"] = m.faceID;
+    o["headID"] = m.headID;
+    o["decoID"] = m.decoID;
+    o["attendance"] = m.attendance;
+    o["attendanceReward"] = m.attendanceReward;
+    o["nextTrainingType"] = m.nextTrainingType;
+    o["nextTrainingRobotType"] = m.nextTrainingRobotType;
+    o["nextTrainingBigint"] = m.nextTrainingBigint;
+    o["nextTrainingFloat"] = Dec(m.nextTrainingFloat);
+    o["lastTrainingTime"] = m.lastTrainingTime;
+    o["trainingHealthCurrent"] = Dec(m.trainingHealthCurrent);
+    o["trainingHealthMax"] = Dec(m.trainingHealthMax);
+    o["reserveTime1"] = m.reserveTime1;
+    o["reserveTime2"] = m.reserveTime2;
+    o["reserveTime3"] = m.reserveTime3;
+    o["reserveTime4"] = m.reserveTime4;
+    o["reserveTime5"] = m.reserveTime5;
+    o["bossLevel"] = m.bossLevel;
+    o["fireType"] = m.fireEndTime >= now ? m.fireType : 0;
+    o["fireEndTime"] = m.fireEndTime;
+    return o;
+}
+
+ojson QuestJson(const Account& a, const RulesData& rules) {
+    const RulesData::QuestRow* row = a.quest.questID > 0 ? rules.Quest(a.quest.questID) : nullptr;
+    if (!row) return -1;
+    ojson q;
+    q["questID"] = row->questID;
+    q["progress"] = a.quest.progress;
+    q["questProgressMax"] = row->questGoal;
+    q["questTitle"] = row->questName;
+    q["questDesc"] = row->questDesc1;
+    q["questTalkBoxBefore"] = row->questDesc2;
+    q["questTalkBoxAfter"] = row->questDesc3;
+    q["rewardGold"] = row->rewardType == rules::REWARD_GOLD ? row->rewardAmount : 0;
+    q["rewardCash"] = row->rewardType == rules::REWARD_CASH ? row->rewardAmount : 0;
+    q["rewardAP"] = row->rewardType == rules::REWARD_AP ? row->rewardAmount : 0;
+    q["rewardEquipID"] = row->rewardType == rules::REWARD_EQUIP ? row->rewardReserveInt : -1;
+    q["rewardItemID"] = row->rewardType == rules::REWARD_ITEM ? row->rewardReserveInt : -1;
+    q["state"] = a.quest.state;
+    q["script"] = rules.Script(row->questID);
+    return q;
+}
+
+void AddLists(ojson& out, const Account& a, const RulesData& rules, unsigned sections) {
+    const std::int64_t uid = a.member.memberUID;
+    if (sections & SECTION_EQUIP) {
+        ojson list = ojson::array();
+        for (const Account::Equip& e : a.equips) list.push_back({{"memberUID", uid}, {"equipID", e.equipID}, {"level", e.level}});
+        out["listMemberEquip"] = std::move(list);
+    }
+    if (sections & SECTION_MAIL) {
+        ojson list = ojson::array();
+        for (const Account::Mail& m : a.mails)
+            list.push_back({{"mailUID", m.mailUID}, {"recvMemberUID", uid}, {"sendMemberUID", m.sendMemberUID},
+                            {"sendNickname", m.sendNickname}, {"message", m.message}, {"giftType", m.giftType},
+                            {"amount", m.amount}, {"reserveInt", m.reserveInt}, {"reserveLong", m.reserveLong},
+                            {"reserveString", m.reserveString}, {"expiredate", m.expiredate}});
+        out["listMemberMail"] = std::move(list);
+    }
+    if (sections & SECTION_SLOT) {
+        ojson list = ojson::array();
+        for (const Account::Slot& s : a.slots)
+            list.push_back({{"memberUID", uid}, {"slotNo", s.slotNo}, {"slotState", s.slotState},
+                            {"boxType", s.boxType}, {"openableTime", s.openableTime}});
+        out["listMemberSlot"] = std::move(list);
+    }
+    if (sections & SECTION_ITEM) {
+        ojson list = ojson::array();
+        for (const Account::Item& i : a.items) list.push_back({{"memberUID", uid}, {"itemID", i.itemID}, {"amount", i.amount}});
+        out["listMemberItem"] = std::move(list);
+    }
+    if (sections & SECTION_BUFF) {
+        ojson list = ojson::array();
+        for (const Account::Buff& b : a.buffs)
+            list.push_back({{"memberUID", uid}, {"buffSlotNo", b.buffSlotNo}, {"buffSlotState", b.buffSlotState},
+                            {"buffType", b.buffType}, {"buffEndTime", b.buffEndTime}});
+        out["listMemberBuff"] = std::move(list);
+    }
+    if (sections & SECTION_BOSS) {
+        ojson list = ojson::array();
+        for (const Account::Boss& b : a.bosses)
+            list.push_back({{"memberUID", uid}, {"bossLevel", b.bossLevel}, {"monsterUID", b.monsterUID},
+                            {"hp", b.hp}, {"state", b.state}});
+        out["listMemberBoss"] = std::move(list);
+    }
+    if (sections & SECTION_UPGRADE) {
+        ojson list = ojson::array();
+        for (const Account::Upgrade& u : a.upgrades)
+            list.push_back({{"memberUID", uid}, {"upgradeID", u.upgradeID}, {"level", u.level}});
+        out["listMemberUpgrade"] = std::move(list);
+    }
+    if (sections & SECTION_TICKER) {
+        ojson list = ojson::array();
+        for (const RulesData::Ticker& t : rules.Tickers()) list.push_back({{"idx", t.idx}, {"message", t.message}});
+        out["listTickerList"] = std::move(list);
+    }
+}
+
+std::string EnvelopeOnly(std::int64_t now, int code, const std::string& message) {
+    ojson out;
+    out["currentTimeAtServer"] = now;
+    out["resultCode"] = code;
+    out["resultMessage"] = message;
+    return out.dump();
+}
+
+} // namespace
+
+bool RequestContext::Int(const char* key, std::int64_t* out) {
+    auto it = request.find(key);
+    if (it == request.end() || !it->is_number()) {
+        Refuse(msg::BAD_REQUEST);
+        return false;
+    }
+    if (it->is_number_float()) {
+        double d = it->get<double>();
+        if (!(d >= -9.0e18 && d <= 9.0e18)) {
+            Refuse(msg::BAD_REQUEST);
+            return false;
+        }
+        *out = static_cast<std::int64_t>(d);
+    } else if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+        Refuse(msg::BAD_REQUEST);
+        return false;
+    } else {
+        *out = it->get<std::int64_t>();
+    }
+    return true;
+}
+
+bool RequestContext::Text(const char* key, std::string* out) {
+    auto it = request.find(key);
+    if (it == request.end() || !it->is_string()) {
+        Refuse(msg::BAD_REQUEST);
+        return false;
+    }
+    *out = it->get<std::string>();
+    return true;
+}
+
+std::int64_t RequestContext::IntOr(const char* key, std::int64_t fallback) const {
+    auto it = request.find(key);
+    if (it == request.end() || !it->is_number_integer()) return fallback;
+    return it->get<std::int64_t>();
+}
+
+std::string RequestContext::TextOr(const char* key, const std::string& fallback) const {
+    auto it = request.find(key);
+    return it != request.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+GameService::GameService() { Register(); }
+GameService::~GameService() { Close(); }
+
+void GameService::Register() {
+    RegisterAccountHandlers(handlers_);
+    RegisterEquipHandlers(handlers_);
+    RegisterSlotHandlers(handlers_);
+    RegisterProgressHandlers(handlers_);
+}
+
+bool GameService::Open(RulesData rules, const Settings& settings, std::string* error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rules_ = std::move(rules);
+    settings_ = settings;
+    rng_.seed(settings.randomSeed ? settings.randomSeed : std::random_device{}());
+    return store_.Open(settings.dataDir, error);
+}
+
+void GameService::Close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    store_.Close();
+}
+
+std::int64_t GameService::Now() const {
+    using namespace std::chrono;
+    std::int64_t unixMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    std::lock_guard<std::mutex> lock(clockMutex_);
+    return unixMs + NINE_HOURS_MS + clockOffset_;
+}
+
+void GameService::AdvanceClock(std::int64_t ms) {
+    std::lock_guard<std::mutex> lock(clockMutex_);
+    clockOffset_ += ms;
+}
+
+std::int64_t GameService::DayOf(std::int64_t protocolMs) {
+    return protocolMs >= 0 ? protocolMs / DAY_MS : -((-protocolMs + DAY_MS - 1) / DAY_MS);
+}
+
+std::string GameService::ProtocolName(const std::string& requestText) {
+    json req = json::parse(requestText, nullptr, false);
+    if (req.is_discarded() || !req.is_object()) return {};
+    auto it = req.find("requestProtocol");
+    return it != req.end() && it->is_string() ? it->get<std::string>() : std::string("?");
+}
+
+void GameService::Normalize(Account& a, std::int64_t now) {
+    Account::Member& m = a.member;
+    if (m.trainingHealthCurrent >= m.trainingHealthMax || m.healthTime <= 0 || m.healthTime > now) {
+        m.healthTime = now;
+    } else {
+        std::int64_t steps = (now - m.healthTime) / rules_.trainingHealthRegenMs;
+        if (steps > 0) {
+            m.trainingHealthCurrent =
+                std::min(m.trainingHealthMax, m.trainingHealthCurrent + static_cast<float>(steps));
+            m.healthTime += steps * rules_.trainingHealthRegenMs;
+        }
+    }
+    for (Account::Slot& s : a.slots)
+        if (s.slotState == rules::BOX_SLOT_STATE_OPENNING && s.openableTime <= now)
+            s.slotState = rules::BOX_SLOT_STATE_READY_OPEN;
+    for (Account::Buff& b : a.buffs)
+        if (b.buffType >= 0 && b.buffEndTime < now) {
+            b.buffType = -1;
+            b.buffEndTime = -1;
+        }
+    if (m.fireType != 0 && m.fireEndTime < now) m.fireType = 0;
+    const int today = rules::CalendarDate(DayOf(now));
+    std::erase_if(a.mails, [today](const Account::Mail& mail) { return mail.expiredate > 0 && mail.expiredate < today; });
+    if (m.rankDay != DayOf(now)) {
+        m.rankDay = DayOf(now);
+        m.rankPointToday = 0;
+    }
+}
+
+GameService::Answer GameService::Handle(const std::string& requestText, bool commit) {
+    Answer answer;
+    json req = json::parse(requestText, nullptr, false);
+    if (req.is_discarded() || !req.is_object()) {
+        answer.httpStatus = 400;
+        answer.body = "bad request: the body is not a JSON object";
+        return answer;
+    }
+    const std::int64_t now = Now();
+    auto protoIt = req.find("requestProtocol");
+    answer.protocol = protoIt != req.end() && protoIt->is_string() ? protoIt->get<std::string>() : std::string();
+    auto handlerIt = handlers_.find(answer.protocol);
+    if (handlerIt == handlers_.end()) {
+        answer.body = EnvelopeOnly(now, 0, msg::UNKNOWN_PROTOCOL);
+        return answer;
+    }
+    const HandlerInfo& info = handlerIt->second;
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!store_.IsOpen() || !store_.Begin()) {
+        answer.body = EnvelopeOnly(now, 0, msg::SERVER_ERROR);
+        return answer;
+    }
+    ojson extra = ojson::object();
+    RequestContext ctx(req, *this, rules_, store_, rng_, now, extra);
+    try {
+        if (info.needsAccount) {
+            std::int64_t uid = 0;
+            std::string device = ctx.TextOr("deviceID", "");
+            if (!ctx.Int("memberUID", &uid)) {
+                ctx.Refuse(msg::ACCOUNT_MISMATCH);
+            } else {
+                ctx.loaded = store_.Load(uid);
+                // An unknown number and a foreign device get the same answer, so guessing numbers
+                // tells nothing about other accounts.
+                if (!ctx.loaded || device.empty() || !hero::Cipher::SameText(ctx.loaded->member.deviceID, device)) {
+                    ctx.Refuse(msg::ACCOUNT_MISMATCH);
+                } else {
+                    Normalize(*ctx.loaded, now);
+                    ctx.account = &*ctx.loaded;
+                }
+            }
+        }
+        if (!ctx.refused) info.handler(ctx);
+        if (!ctx.refused && ctx.account && !store_.Save(*ctx.account)) ctx.Refuse(msg::SERVER_ERROR);
+    } catch (const std::exception& e) {
+        hero::Log::Error("server: " + answer.protocol + " failed: " + e.what());
+        ctx.Refuse(msg::SERVER_ERROR);
+    }
+
+    if (ctx.refused || !commit) {
+        store_.Rollback();
+    } else if (!store_.Commit()) {
+        ctx.Refuse(msg::SERVER_ERROR);
+    } else {
+        answer.applied = true;
+    }
+    if (ctx.refused) {
+        ojson out;
+        if (ctx.sendDownloadUrl && !rules_.downLoadURL.empty()) out["downLoadURL"] = rules_.downLoadURL;
+        out["currentTimeAtServer"] = now;
+        out["resultCode"] = ctx.resultCode;
+        out["resultMessage"] = ctx.resultMessage;
+        answer.body = out.dump();
+        return answer;
+    }
+
+    ojson out;
+    const Account* a = ctx.account;
+    if (a && (ctx.sections & SECTION_MEMBER)) out["memberData"] = MemberJson(a->member, now);
+    for (int i = 0; i < RulesData::TABLE_COUNT; ++i)
+        if (ctx.sendTables[i]) out[RulesData::TABLE_KEYS[i]] = rules_.Rows(i);
+    if (ctx.sendVersions) {
+        ojson versions = ojson::array();
+        for (int i = 0; i < RulesData::TABLE_COUNT; ++i)
+            versions.push_back({{"dataNo", i + 1}, {"dataVersion", rules_.Version(i)}});
+        out["dataVersion"] = std::move(versions);
+    }
+    if (a) AddLists(out, *a, rules_, ctx.sections);
+    else if (ctx.sections & SECTION_TICKER) AddLists(out, Account{}, rules_, SECTION_TICKER);
+    if (a && (ctx.sections & SECTION_QUEST)) out["memberQuest"] = QuestJson(*a, rules_);
+    if (ctx.sendDownloadUrl && !rules_.downLoadURL.empty()) out["downLoadURL"] = rules_.downLoadURL;
+    for (auto it = extra.begin(); it != extra.end(); ++it) out[it.key()] = it.value();
+    out["currentTimeAtServer"] = now;
+    out["resultCode"] = ctx.resultCode;
+    out["resultMessage"] = ctx.resultMessage;
+    answer.body = out.dump();
+    return answer;
+}
+
+bool GameService::UpdateAccount(std::int64_t memberUID, const std::function<bool(Account&)>& change) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!store_.IsOpen() || !store_.Begin()) return false;
+    std::optional<Account> account = store_.Load(memberUID);
+    bool ok = false;
+    try {
+        if (account) {
+            Normalize(*account, Now());
+            ok = change(*account) && store_.Save(*account);
+        }
+    } catch (const std::exception& e) {
+        hero::Log::Error(std::string("server: account update failed: ") + e.what());
+        ok = false;
+    }
+    if (!ok) {
+        store_.Rollback();
+        return false;
+    }
+    return store_.Commit();
+}
+
+bool GameService::ReadAccount(std::int64_t memberUID, const std::function<void(const Account&)>& read) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!store_.IsOpen()) return false;
+    std::optional<Account> account = store_.Load(memberUID);
+    if (!account) return false;
+    Normalize(*account, Now());
+    read(*account);
+    return true;
+}
+
+} // namespace heroserver

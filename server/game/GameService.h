@@ -1,0 +1,85 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+
+#include "server/game/RulesData.h"
+#include "server/store/Account.h"
+#include "server/store/AccountStore.h"
+
+namespace heroserver {
+
+struct RequestContext;
+
+// The game server's rules behind the HTTP layer: one decoded request in, one answer out. Every
+// request runs in one store transaction under one lock, so it applies whole or not at all.
+class GameService {
+public:
+    struct Settings {
+        std::string dataDir;
+        std::string storeKey;
+        bool devRequests = false;
+        std::uint64_t randomSeed = 0;
+    };
+    struct Answer {
+        int httpStatus = 200;  // 400 when the body is not a JSON object
+        std::string protocol;  // "requestProtocol" of the request, empty when unreadable
+        std::string body;      // the answer's JSON text (a short reason for a 400)
+        bool applied = false;  // the account change was committed
+    };
+    using Handler = void (*)(RequestContext&);
+    struct HandlerInfo {
+        Handler handler = nullptr;
+        bool needsAccount = true;
+    };
+
+    GameService();
+    ~GameService();
+
+    bool Open(RulesData rules, const Settings& settings, std::string* error);
+    void Close();
+
+    // Handles one request text. With commit false the request runs and its answer is built, but
+    // its transaction is rolled back (a fault that must not change the account).
+    Answer Handle(const std::string& requestText, bool commit = true);
+    // "requestProtocol" of a request text, or "" when the text is not a JSON object.
+    static std::string ProtocolName(const std::string& requestText);
+
+    // Protocol time: Unix ms + 9 h, plus the test offset.
+    std::int64_t Now() const;
+    void AdvanceClock(std::int64_t ms);
+    // Day number on the server's calendar (its midnight is 00:00 at UTC+9).
+    static std::int64_t DayOf(std::int64_t protocolMs);
+
+    // Runs `change` on a loaded account inside one transaction under the request lock; the
+    // account is saved and committed when it returns true. False when the account is unknown,
+    // `change` declined or the store failed. Used by the battle server's credits.
+    bool UpdateAccount(std::int64_t memberUID, const std::function<bool(Account&)>& change);
+    // Reads an account under the lock (no transaction change).
+    bool ReadAccount(std::int64_t memberUID, const std::function<void(const Account&)>& read);
+
+    const RulesData& Rules() const { return rules_; }
+    AccountStore& Store() { return store_; }
+    std::mt19937_64& Rng() { return rng_; }
+    const Settings& GetSettings() const { return settings_; }
+
+    // Brings an account up to `now` before rules read it: health regeneration, finished box
+    // timers and bonuses, expired mail, a new ranking day.
+    void Normalize(Account& account, std::int64_t now);
+
+private:
+    void Register();
+    std::map<std::string, HandlerInfo> handlers_;
+    RulesData rules_;
+    AccountStore store_;
+    Settings settings_;
+    std::mt19937_64 rng_;
+    std::mutex mutex_;
+    mutable std::mutex clockMutex_;
+    std::int64_t clockOffset_ = 0;
+};
+
+} // namespace heroserver

@@ -1,0 +1,128 @@
+// hero-server: the stand-in game server (HTTP) and battle server (TCP) on this machine.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/log/Log.h"
+#include "server/game/GameServer.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) { g_stop = true; }
+
+const char* const USAGE =
+    "usage: hero-server [--port P] [--data DIR] [--host H] [--tables DIR] [--battle-port B | --no-battle]\n"
+    "                   [--fault NAME:KIND[:MS][:COUNT]]... [--seed N] [--dev] [--log-level LEVEL]\n"
+    "  --port P         HTTP port of the game server (default 8080; 0 = any free port)\n"
+    "  --data DIR       folder of the account store (default ./hero-server-data)\n"
+    "  --host H         address to listen on (default 127.0.0.1)\n"
+    "  --tables DIR     folder of the rules tables (default: the source tree's server/data)\n"
+    "  --battle-port B  TCP port of the battle server (default 8749; 0 = any free port)\n"
+    "  --no-battle      do not start the battle server\n"
+    "  --fault SPEC     a fault for tests: KIND is delay, noanswer, garbage, truncated or http500\n"
+    "  --seed N         seed of the server's random rolls (default: from the system)\n"
+    "  --dev            accept developer-only requests (protocolShopBuyUTemp)\n"
+    "  --log-level L    debug, info, warn, error or off\n"
+    "The cipher key and the store key come from HERO_CRYPTO_KEY and HERO_STORE_KEY.\n";
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "hero-server: %s\n%s", message.c_str(), USAGE);
+    return 2;
+}
+
+bool ParsePort(const std::string& text, int* out) {
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < 0 || v > 65535) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    heroserver::GameServerOptions options;
+    options.port = 8080;
+    options.dataDir = "hero-server-data";
+    options.battlePort = 8749;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string flag = args[i];
+        std::string value;
+        bool inlineValue = false;
+        if (auto eq = flag.find('='); flag.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = flag.substr(eq + 1);
+            flag = flag.substr(0, eq);
+            inlineValue = true;
+        }
+        auto takeValue = [&](std::string* out) {
+            if (inlineValue) {
+                *out = value;
+                return true;
+            }
+            if (i + 1 >= args.size()) return false;
+            *out = args[++i];
+            return true;
+        };
+        if (flag == "--help" || flag == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        } else if (flag == "--port") {
+            if (!takeValue(&value) || !ParsePort(value, &options.port)) return Fail("--port needs a port number");
+        } else if (flag == "--battle-port") {
+            if (!takeValue(&value) || !ParsePort(value, &options.battlePort))
+                return Fail("--battle-port needs a port number");
+        } else if (flag == "--no-battle") {
+            options.battlePort = -1;
+        } else if (flag == "--data") {
+            if (!takeValue(&options.dataDir) || options.dataDir.empty()) return Fail("--data needs a folder");
+        } else if (flag == "--tables") {
+            if (!takeValue(&options.tablesDir) || options.tablesDir.empty()) return Fail("--tables needs a folder");
+        } else if (flag == "--host") {
+            if (!takeValue(&options.host) || options.host.empty()) return Fail("--host needs an address");
+        } else if (flag == "--fault") {
+            std::vector<heroserver::FaultSwitch> faults;
+            std::string error;
+            if (!takeValue(&value)) return Fail("--fault needs NAME:KIND[:MS][:COUNT]");
+            if (!heroserver::GameServer::ParseFaults(value, &faults, &error)) return Fail("--fault: " + error);
+            options.faults.insert(options.faults.end(), faults.begin(), faults.end());
+        } else if (flag == "--seed") {
+            char* end = nullptr;
+            if (!takeValue(&value)) return Fail("--seed needs a number");
+            options.randomSeed = std::strtoull(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0') return Fail("--seed needs a number");
+        } else if (flag == "--dev") {
+            options.devRequests = true;
+        } else if (flag == "--log-level") {
+            hero::LogLevel level;
+            if (!takeValue(&value) || !hero::Log::ParseLevel(value, level)) return Fail("unknown log level");
+            hero::Log::SetLevel(level);
+        } else {
+            return Fail("unknown argument " + args[i]);
+        }
+    }
+
+    heroserver::GameServer server;
+    std::string error;
+    if (!server.Start(options, &error)) {
+        std::fprintf(stderr, "hero-server: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("hero-server: game server on http://%s:%d (data in %s)\n", options.host.c_str(), server.Port(),
+                options.dataDir.c_str());
+    if (server.BattlePort() > 0) std::printf("hero-server: battle server on %s:%d\n", options.host.c_str(), server.BattlePort());
+    std::fflush(stdout);
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.Stop();
+    return 0;
+}

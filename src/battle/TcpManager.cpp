@@ -1,0 +1,853 @@
+#include "battle/TcpManager.h"
+
+#include <asio.hpp>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "battle/BattleHubCalls.h"
+#include "battle/BattleRoomInfo.h"
+#include "battle/BattleSceneCalls.h"
+#include "battle/BattleStreamDecoder.h"
+#include "platform/engine/Behaviour.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Node.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/engine/Time.h"
+#include "platform/log/Log.h"
+#include "platform/settings/AppSettings.h"
+#include "protocol/NetworkManager.h"
+
+namespace hero {
+
+namespace {
+
+using tcp = asio::ip::tcp;
+using State = TcpManager::ConnectionState;
+
+// A connect that has not completed by then is given up (an unreachable address would otherwise
+// hold the player for minutes of SYN retries).
+constexpr int CONNECT_TIMEOUT_MS = 10000;
+// A graceful close waits this long at most for queued packets to leave.
+constexpr int CLOSE_GUARD_MS = 1000;
+
+std::unique_ptr<TcpManager>& Slot() {
+    static std::unique_ptr<TcpManager> instance;
+    return instance;
+}
+
+// Server texts go to the log on one line.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    return text;
+}
+
+// Carries the manager in the scene tree and drives its pump before every frame.
+class TcpManagerCarrier : public Behaviour {
+protected:
+    void Awake() override {
+        hook = Engine::Get().AddPreFrameHook([] {
+            if (auto& m = Slot())
+                m->Pump();
+        });
+    }
+    void OnDestroy() override { Engine::Get().RemovePreFrameHook(hook); }
+
+private:
+    Engine::HookId hook = 0;
+};
+
+} // namespace
+
+class ConnectionSink;
+
+// One socket with everything that belongs to it alone. The socket, the send queue and the
+// decoder are touched on the worker thread only; `state` changes under the manager's socket lock.
+struct Connection {
+    Connection(asio::io_context& io, uint64_t generation, tcp::endpoint ipEndPoint, int64_t memberUID,
+               std::shared_ptr<const Bytes> heartbeat)
+        : sock(io), generation(generation), ipEndPoint(ipEndPoint), memberUID(memberUID),
+          heartBeatSendBuffer(std::move(heartbeat)),
+          recieveBuffer(TcpManager::RECEIVE_BUFFER_SIZE), connectGuard(io), closeGuard(io) {}
+
+    tcp::socket sock;
+    const uint64_t generation;
+    const tcp::endpoint ipEndPoint;
+    const int64_t memberUID;
+    const std::shared_ptr<const Bytes> heartBeatSendBuffer;
+    std::vector<uint8_t> recieveBuffer;
+    std::unique_ptr<ConnectionSink> sink;
+    std::unique_ptr<BattleStreamDecoder> decoder;
+    std::deque<std::shared_ptr<const Bytes>> sendQueue;
+    bool writing = false;
+    bool closing = false;
+    bool closed = false;
+    std::atomic<State> state{State::Connecting};
+    asio::steady_timer connectGuard;
+    asio::steady_timer closeGuard;
+};
+
+struct TcpManager::Impl {
+    explicit Impl(TcpManager& owner) : owner(owner), heartBeatTimer(io) {}
+
+    TcpManager& owner;
+    asio::io_context io;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::thread worker;
+
+    // The one guarded reference to the current socket.
+    mutable std::mutex socketMutex;
+    std::shared_ptr<Connection> socket;
+    uint64_t generation = 0;
+    Bytes heartBeatSendBuffer; // guarded by socketMutex
+    std::function<void(const uint8_t*, size_t)> observer;
+
+    asio::ip::address_v4 ipAddress = asio::ip::make_address_v4(DEFAULT_SERVER_IP);
+    uint16_t port = SERVER_PORT;
+
+    // Worker thread only.
+    asio::steady_timer heartBeatTimer;
+    bool timerEnabled = false;
+    uint64_t timerGeneration = 0;
+
+    void Diag(const std::string& line) const {
+        if (owner.isLog.load())
+            Log::Info(line);
+    }
+    std::shared_ptr<Connection> Current() const {
+        std::lock_guard lock(socketMutex);
+        return socket;
+    }
+    bool IsCurrent(const std::shared_ptr<Connection>& c) const {
+        std::lock_guard lock(socketMutex);
+        return socket && socket->generation == c->generation;
+    }
+    // Drops the reference if it is still this connection; true when it was.
+    bool Release(const std::shared_ptr<Connection>& c) {
+        std::lock_guard lock(socketMutex);
+        if (socket && socket->generation == c->generation) {
+            socket.reset();
+            return true;
+        }
+        return false;
+    }
+
+    void EnsureWorker();
+    void StopWorker();
+    void RunWorker();
+
+    void BeginConnect(const std::shared_ptr<Connection>& c);
+    void OnConnected(const std::shared_ptr<Connection>& c, const asio::error_code& ec);
+    void StartRead(const std::shared_ptr<Connection>& c);
+    void OnReceived(const std::shared_ptr<Connection>& c, const asio::error_code& ec, size_t n);
+    void StartSend(const std::shared_ptr<Connection>& c, std::shared_ptr<const Bytes> data);
+    void WriteNext(const std::shared_ptr<Connection>& c);
+    void OnSended(const std::shared_ptr<Connection>& c, const asio::error_code& ec);
+    void MarkDown(const std::shared_ptr<Connection>& c, const char* why);
+    void CloseSocket(const std::shared_ptr<Connection>& c);
+    void GracefulClose(const std::shared_ptr<Connection>& c);
+    void DoClose(const std::shared_ptr<Connection>& c);
+    void OnDisconnected(const std::shared_ptr<Connection>& c);
+
+    void StartTimer();
+    void StopTimerNow();
+    void StopTimer();
+    void OnTick(uint64_t g, const asio::error_code& ec);
+    void heartBeat();
+
+    // Runs fn on the worker (at once when already there); swallows what it throws.
+    template <class F>
+    void OnWorker(F&& fn) {
+        asio::dispatch(io, [this, fn = std::forward<F>(fn)]() mutable { Guard(fn); });
+    }
+    template <class F>
+    void Guard(F& fn) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            Log::Error(std::string(">>SOCKET WORKER FAILED : ") + e.what());
+        } catch (...) {
+            Log::Error(">>SOCKET WORKER FAILED");
+        }
+    }
+};
+
+// Turns the decoded packets of one connection into main-thread actions.
+class ConnectionSink : public BattlePacketSink {
+public:
+    ConnectionSink(TcpManager& m, TcpManager::Impl& impl, std::weak_ptr<Connection> c)
+        : m(m), impl(impl), conn(std::move(c)) {}
+
+    void OnFramed(int16_t protocol, int16_t length) override {
+        if (m.isLog.load())
+            Log::Info(">>SOCKET ORGANIZE PROTOCOL : " + std::to_string(protocol) + " / " + std::to_string(length) + "...");
+    }
+    void OnPacket(const uint8_t* packet, size_t size) override {
+        if (m.isLog.load()) {
+            ByteReader r(packet, size);
+            int16_t p = r.Short();
+            int16_t l = r.Short();
+            Log::Info(">>SOCKET RECEIVED PROTOCOL : " + std::to_string(p) + " / " + std::to_string(l) + "...");
+        }
+        if (impl.observer)
+            impl.observer(packet, size);
+    }
+    void OnHeartbeat() override { m.timeSinceLastHeartbeat.store(m.NowRealTime.load()); }
+    void OnEcho() override { impl.Diag("ON ECHO RECEIVE"); }
+    void OnLoginPrompt() override {
+        auto c = conn.lock();
+        if (!c)
+            return;
+        impl.StartSend(c, std::make_shared<const Bytes>(BattleProtocol::MakeLogin(c->memberUID)));
+        impl.Diag("SOCKET SEND PROTOCOL : " + std::to_string(BattleProtocol::PACKET_C2S_PROTOCOL_LOGIN) + " / " +
+                  std::to_string(c->memberUID));
+    }
+    void OnError(const std::string& text) override {
+        if (m.isLog.load())
+            Log::Error(">>SOCKET RECEIVED ERROR : " + OneLine(text));
+        Queue([this, text] {
+            auto& hub = BattleHubCalls::Get();
+            if (hub.setLoadSceneMessage)
+                hub.setLoadSceneMessage(text);
+            else
+                Log::Warn("no hub keeps the battle server's error: " + OneLine(text));
+            m.socketDisconnect();
+        });
+    }
+    void OnMessage(const std::string& text) override {
+        if (m.isLog.load())
+            Log::Error(">>SOCKET RECEIVED MESSAGE : " + OneLine(text));
+        Queue([text] {
+            auto& hub = BattleHubCalls::Get();
+            if (hub.showMessage)
+                hub.showMessage(text);
+            else
+                Log::Warn("no popup shows the battle server's message: " + OneLine(text));
+        });
+    }
+    void OnReady(int64_t time) override {
+        Queue([time] { Scene([&](IBattelScene& s) { s.SetGameReady(time); }); });
+    }
+    void OnStart(int64_t endTime, int64_t hp) override {
+        Queue([endTime, hp] { Scene([&](IBattelScene& s) { s.SetGameStart(endTime, hp); }); });
+    }
+    void OnGameOver(const uint8_t* packet, size_t size, const GameResultData&) override {
+        Queue([bytes = Bytes(packet, packet + size)] {
+            BattleRoomInfo::Instance().SetGameResult(bytes);
+            Scene([&](IBattelScene& s) { s.SetGameOver(); });
+        });
+    }
+    void OnRoomIn(const uint8_t* packet, size_t size, const RoomInData&) override {
+        Queue([bytes = Bytes(packet, packet + size)] {
+            BattleRoomInfo::Instance().SetRoomIn(bytes);
+            if (SceneManager::GetActiveSceneName() == "MainScene") {
+                auto& hub = BattleHubCalls::Get();
+                if (hub.startTCP)
+                    hub.startTCP();
+                else
+                    SceneManager::LoadScene("BattleScene");
+            }
+        });
+    }
+    void OnUserIn(const uint8_t* packet, size_t size, const RoomPlayerInfo& player) override {
+        Queue([bytes = Bytes(packet, packet + size), uid = player.MemberUID] {
+            BattleRoomInfo::Instance().SetUserIn(bytes);
+            Scene([&](IBattelScene& s) { s.SetUserIn(uid); });
+        });
+    }
+    void OnUserOut(int64_t uid) override {
+        Queue([uid] {
+            // The scene reads the leaving player's name before the room forgets them.
+            Scene([&](IBattelScene& s) { s.SetUserOut(uid); });
+            BattleRoomInfo::Instance().SetUserOut(uid);
+        });
+    }
+    void OnUserAttackReady(int64_t uid, int64_t time, int32_t count) override {
+        Queue([=] { Scene([&](IBattelScene& s) { s.SetPlayerAttackReady(uid, time, count); }); });
+    }
+    void OnUserAttack(int64_t uid, int64_t time, int64_t damage) override {
+        Queue([=] { Scene([&](IBattelScene& s) { s.SetPlayerAttack(uid, time, damage); }); });
+    }
+    void OnUserSuperPower(int64_t uid, int64_t time) override {
+        Queue([=] { Scene([&](IBattelScene& s) { s.SetPlayerSuperPower(uid, time); }); });
+    }
+    void OnMonsterHp(int64_t hp) override {
+        Queue([=] { Scene([&](IBattelScene& s) { s.SetHP(hp); }); });
+    }
+    void OnMonsterAttack(int64_t uid) override {
+        Queue([=] { Scene([&](IBattelScene& s) { s.SetEnemyAttack(uid); }); });
+    }
+    void OnMonsterAttackEnd(int64_t uid) override {
+        Queue([=] { Scene([&](IBattelScene& s) { s.SetEnemyAttackEnd(uid); }); });
+    }
+    void OnMonsterAttackMiss(int64_t uid) override {
+        Queue([=] { Scene([&](IBattelScene& s) { s.SetEnemyAttackMiss(uid); }); });
+    }
+    void OnIgnored(int16_t protocol, int16_t length) override {
+        impl.Diag(">>SOCKET IGNORED PROTOCOL : " + std::to_string(protocol) + " / " + std::to_string(length));
+    }
+    void OnDropped(int16_t protocol, int16_t length, const std::string& reason) override {
+        Log::Warn(">>SOCKET DROPPED PACKET : " + std::to_string(protocol) + " / " + std::to_string(length) + " (" +
+                  reason + ")");
+    }
+    void OnFramingError(int16_t protocol, int16_t length) override {
+        Log::Warn(">>SOCKET UNFRAMABLE HEADER : " + std::to_string(protocol) + " / " + std::to_string(length) +
+                  " (connection dropped)");
+    }
+
+private:
+    template <class F>
+    static void Scene(F&& call) {
+        if (IBattelScene* s = BattleSceneCalls::Scene())
+            call(*s);
+        else
+            Log::Debug("no battle scene exists");
+    }
+    // Packets of a connection that was replaced meanwhile are not handed on.
+    void Queue(std::function<void()> action) {
+        auto c = conn.lock();
+        if (!c || !impl.IsCurrent(c))
+            return;
+        m.Enqueue(std::move(action));
+    }
+
+    TcpManager& m;
+    TcpManager::Impl& impl;
+    std::weak_ptr<Connection> conn;
+};
+
+// ---- the worker ----
+
+void TcpManager::Impl::EnsureWorker() {
+    if (worker.joinable())
+        return;
+    io.restart();
+    work.emplace(asio::make_work_guard(io));
+    worker = std::thread([this] { RunWorker(); });
+}
+
+void TcpManager::Impl::RunWorker() {
+    for (;;) {
+        try {
+            io.run();
+            return;
+        } catch (const std::exception& e) {
+            Log::Error(std::string(">>SOCKET WORKER FAILED : ") + e.what());
+        } catch (...) {
+            Log::Error(">>SOCKET WORKER FAILED");
+        }
+    }
+}
+
+void TcpManager::Impl::StopWorker() {
+    work.reset();
+    io.stop();
+    if (worker.joinable())
+        worker.join();
+}
+
+// ---- connect ----
+
+void TcpManager::Impl::BeginConnect(const std::shared_ptr<Connection>& c) {
+    OnWorker([this, c] {
+        if (!IsCurrent(c))
+            return;
+        c->connectGuard.expires_after(std::chrono::milliseconds(CONNECT_TIMEOUT_MS));
+        c->connectGuard.async_wait([this, c](const asio::error_code& ec) {
+            if (!ec && c->state.load() == State::Connecting) {
+                asio::error_code ignored;
+                c->sock.close(ignored); // the connect completes as aborted
+            }
+        });
+        c->sock.async_connect(c->ipEndPoint, [this, c](const asio::error_code& ec) {
+            auto fn = [&] { OnConnected(c, ec); };
+            Guard(fn);
+        });
+    });
+}
+
+void TcpManager::Impl::OnConnected(const std::shared_ptr<Connection>& c, const asio::error_code& ec) {
+    c->connectGuard.cancel();
+    if (!IsCurrent(c))
+        return; // disconnected or replaced while connecting
+    if (ec) {
+        Log::Info(">>IS SOCKET CONNECTED : False");
+        Diag(">>SOCKET CONNECT FAILED : " + ec.message());
+        if (!Release(c))
+            return;
+        asio::error_code ignored;
+        c->sock.close(ignored);
+        owner.Enqueue([] {
+            auto& hub = BattleHubCalls::Get();
+            if (hub.showMessage)
+                hub.showMessage(MESSAGE_CONNECT_FAILED);
+            else
+                Log::Warn(MESSAGE_CONNECT_FAILED);
+        });
+        return;
+    }
+    {
+        std::lock_guard lock(socketMutex);
+        if (!socket || socket->generation != c->generation)
+            return;
+        c->state.store(State::Connected);
+    }
+    asio::error_code ignored;
+    c->sock.set_option(tcp::no_delay(true), ignored);
+    Diag(">>SOCKET CONNECTED");
+    Log::Info(">>IS SOCKET CONNECTED : True");
+    StartRead(c);
+    StartTimer();
+}
+
+// ---- receive ----
+
+void TcpManager::Impl::StartRead(const std::shared_ptr<Connection>& c) {
+    c->sock.async_read_some(asio::buffer(c->recieveBuffer), [this, c](const asio::error_code& ec, size_t n) {
+        auto fn = [&] { OnReceived(c, ec, n); };
+        Guard(fn);
+    });
+}
+
+void TcpManager::Impl::OnReceived(const std::shared_ptr<Connection>& c, const asio::error_code& ec, size_t n) {
+    if (!IsCurrent(c))
+        return;
+    if (ec || n == 0) {
+        MarkDown(c, ec ? "read failed" : "closed by the server");
+        return;
+    }
+    Diag(">>SOCKET RECEIVED(" + std::to_string(n) + "Bytes)...");
+    if (!c->decoder->Feed(c->recieveBuffer.data(), n)) {
+        MarkDown(c, "unframable stream");
+        return;
+    }
+    if (IsCurrent(c) && c->state.load() == State::Connected)
+        StartRead(c);
+}
+
+// ---- send ----
+
+void TcpManager::Impl::StartSend(const std::shared_ptr<Connection>& c, std::shared_ptr<const Bytes> data) {
+    if (!IsCurrent(c) || c->state.load() != State::Connected || c->closing) {
+        Diag(">>SOCKET SEND SKIPPED (not connected)");
+        return;
+    }
+    Diag(">>SOCKET SENDING(" + std::to_string(data->size()) + "Bytes)...");
+    c->sendQueue.push_back(std::move(data));
+    if (!c->writing)
+        WriteNext(c);
+}
+
+void TcpManager::Impl::WriteNext(const std::shared_ptr<Connection>& c) {
+    c->writing = true;
+    std::shared_ptr<const Bytes> data = c->sendQueue.front();
+    // async_write carries on over partial writes until the whole packet has left.
+    asio::async_write(c->sock, asio::buffer(*data), [this, c, data](const asio::error_code& ec, size_t) {
+        auto fn = [&] { OnSended(c, ec); };
+        Guard(fn);
+    });
+}
+
+void TcpManager::Impl::OnSended(const std::shared_ptr<Connection>& c, const asio::error_code& ec) {
+    c->writing = false;
+    if (!IsCurrent(c))
+        return;
+    if (ec) {
+        c->sendQueue.clear();
+        if (c->closing)
+            DoClose(c);
+        else
+            MarkDown(c, "send failed");
+        return;
+    }
+    Diag(">>SOCKET SENDED");
+    c->sendQueue.pop_front();
+    if (!c->sendQueue.empty())
+        WriteNext(c);
+    else if (c->closing)
+        DoClose(c);
+}
+
+// ---- going down ----
+
+void TcpManager::Impl::MarkDown(const std::shared_ptr<Connection>& c, const char* why) {
+    {
+        std::lock_guard lock(socketMutex);
+        if (!socket || socket->generation != c->generation)
+            return;
+        State s = c->state.load();
+        if (s != State::Connected && s != State::Connecting)
+            return;
+        c->state.store(State::Down);
+    }
+    Diag(std::string(">>SOCKET DOWN : ") + why);
+    CloseSocket(c);
+}
+
+void TcpManager::Impl::CloseSocket(const std::shared_ptr<Connection>& c) {
+    asio::error_code ignored;
+    c->connectGuard.cancel();
+    c->closeGuard.cancel();
+    c->sock.close(ignored);
+    c->closed = true;
+}
+
+void TcpManager::Impl::GracefulClose(const std::shared_ptr<Connection>& c) {
+    c->closing = true;
+    if (!c->writing) {
+        DoClose(c);
+        return;
+    }
+    c->closeGuard.expires_after(std::chrono::milliseconds(CLOSE_GUARD_MS));
+    c->closeGuard.async_wait([this, c](const asio::error_code& ec) {
+        if (!ec)
+            DoClose(c);
+    });
+}
+
+void TcpManager::Impl::DoClose(const std::shared_ptr<Connection>& c) {
+    if (c->closed)
+        return;
+    asio::error_code ignored;
+    c->sock.shutdown(tcp::socket::shutdown_both, ignored);
+    CloseSocket(c);
+    OnDisconnected(c);
+}
+
+void TcpManager::Impl::OnDisconnected(const std::shared_ptr<Connection>& c) {
+    Diag(">>SOCKET DISCONNECTED");
+    Release(c);
+    owner.ReturnToHub("on my disconnect...");
+}
+
+// ---- heartbeat ----
+
+void TcpManager::Impl::StartTimer() {
+    timerEnabled = true;
+    uint64_t g = ++timerGeneration;
+    heartBeatTimer.expires_after(std::chrono::milliseconds(owner.heartBeatPeriodMs.load()));
+    heartBeatTimer.async_wait([this, g](const asio::error_code& ec) { OnTick(g, ec); });
+}
+
+void TcpManager::Impl::StopTimerNow() {
+    timerEnabled = false;
+    ++timerGeneration;
+    heartBeatTimer.cancel();
+}
+
+void TcpManager::Impl::StopTimer() {
+    OnWorker([this] { StopTimerNow(); });
+}
+
+void TcpManager::Impl::OnTick(uint64_t g, const asio::error_code& ec) {
+    if (ec || !timerEnabled || g != timerGeneration)
+        return;
+    auto fn = [this] { heartBeat(); };
+    Guard(fn);
+    if (!timerEnabled || g != timerGeneration)
+        return;
+    // Auto-repeat from the last expiry, so the period does not drift.
+    heartBeatTimer.expires_at(heartBeatTimer.expiry() + std::chrono::milliseconds(owner.heartBeatPeriodMs.load()));
+    heartBeatTimer.async_wait([this, g](const asio::error_code& e) { OnTick(g, e); });
+}
+
+void TcpManager::Impl::heartBeat() {
+    std::shared_ptr<Connection> c = Current();
+    if (!c) {
+        StopTimerNow();
+        return;
+    }
+    State s = c->state.load();
+    if (s == State::Connected) {
+        double last = owner.timeSinceLastHeartbeat.load();
+        double now = owner.NowRealTime.load();
+        if (last == -1.0 || now - last < SILENCE_LIMIT_SECONDS) {
+            StartSend(c, c->heartBeatSendBuffer);
+        } else {
+            Diag(">>SOCKET SILENT FOR " + std::to_string(now - last) + " s");
+            owner.socketDisconnect();
+        }
+    } else if (s == State::Down) {
+        StopTimerNow();
+        if (!Release(c))
+            return;
+        CloseSocket(c);
+        owner.ReturnToHub("disconnected on heartbeat...");
+    }
+    // Connecting and Disconnecting end by their own completions.
+}
+
+// ---- TcpManager ----
+
+TcpManager& TcpManager::Instance() {
+    auto& slot = Slot();
+    if (!slot)
+        slot = std::make_unique<TcpManager>();
+    slot->EnsurePumpHook();
+    return *slot;
+}
+
+void TcpManager::ResetInstance() {
+    auto& slot = Slot();
+    if (!slot)
+        return;
+    slot->OnApplicationQuit();
+    if (Node* n = Engine::Get().FindObject(OBJECT_NAME, true))
+        Node::Destroy(n);
+    slot.reset();
+}
+
+TcpManager::TcpManager() : impl(std::make_unique<Impl>(*this)) {
+    std::string addr = AppSettings::Instance().Get(SETTING_BATTLE_ADDR, "");
+    if (addr.empty() || !SetServerAddress(addr))
+        SetServerAddress(DEFAULT_SERVER_IP);
+    realTimeClock = [] { return Time::realtimeSinceStartup; };
+}
+
+TcpManager::~TcpManager() {
+    impl->StopWorker();
+    std::shared_ptr<Connection> c;
+    {
+        std::lock_guard lock(impl->socketMutex);
+        c = std::move(impl->socket);
+    }
+    if (c) {
+        asio::error_code ignored;
+        c->sock.close(ignored);
+    }
+}
+
+void TcpManager::EnsurePumpHook() {
+    Engine& e = Engine::Get();
+    if (e.FindObject(OBJECT_NAME, true))
+        return;
+    Node* n = Node::Create(OBJECT_NAME);
+    Node::DontDestroyOnLoad(n);
+    n->AddComponent<TcpManagerCarrier>();
+}
+
+bool TcpManager::SetServerAddress(const std::string& hostPort) {
+    std::string host = hostPort;
+    int port = SERVER_PORT;
+    if (size_t colon = hostPort.rfind(':'); colon != std::string::npos) {
+        host = hostPort.substr(0, colon);
+        std::string p = hostPort.substr(colon + 1);
+        if (p.empty() || p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        port = std::stoi(p);
+        if (port < 1 || port > 65535)
+            return false;
+    }
+    if (host == "localhost")
+        host = "127.0.0.1";
+    asio::error_code ec;
+    asio::ip::address_v4 address = asio::ip::make_address_v4(host, ec);
+    if (ec) {
+        Log::Warn("battle-addr is not an IPv4 address: " + OneLine(hostPort));
+        return false;
+    }
+    std::lock_guard lock(impl->socketMutex);
+    impl->ipAddress = address;
+    impl->port = static_cast<uint16_t>(port);
+    serverAddress = address.to_string() + ":" + std::to_string(port);
+    return true;
+}
+
+void TcpManager::SetRealTimeClock(std::function<double()> clock) {
+    realTimeClock = clock ? std::move(clock) : std::function<double()>([] { return Time::realtimeSinceStartup; });
+}
+
+void TcpManager::SetPacketObserver(BattlePacketSink* observer) {
+    std::lock_guard lock(impl->socketMutex);
+    if (!observer) {
+        impl->observer = nullptr;
+        return;
+    }
+    impl->observer = [observer](const uint8_t* packet, size_t size) {
+        BattleStreamDecoder::DecodePacket(packet, size, *observer);
+    };
+}
+
+TcpManager::ConnectionState TcpManager::GetState() const {
+    std::lock_guard lock(impl->socketMutex);
+    return impl->socket ? impl->socket->state.load() : ConnectionState::None;
+}
+
+size_t TcpManager::PendingActions() const {
+    std::lock_guard lock(fuctionsMutex);
+    return Fuctions.size();
+}
+
+void TcpManager::InitHeartBeatSendBuffer() {
+    Bytes packet = MakeHeartbeat(NetworkManager::Instance().UserData.memberUID);
+    std::lock_guard lock(impl->socketMutex);
+    impl->heartBeatSendBuffer = std::move(packet);
+}
+
+void TcpManager::socketSetup() {
+    impl->Diag(">>SOCKET SETUP");
+    int64_t uid = NetworkManager::Instance().UserData.memberUID;
+    std::shared_ptr<Connection> old;
+    std::shared_ptr<Connection> c;
+    {
+        std::lock_guard lock(impl->socketMutex);
+        old = std::move(impl->socket);
+        c = std::make_shared<Connection>(impl->io, ++impl->generation, tcp::endpoint(impl->ipAddress, impl->port), uid,
+                                         std::make_shared<const Bytes>(impl->heartBeatSendBuffer));
+        c->sink = std::make_unique<ConnectionSink>(*this, *impl, std::weak_ptr<Connection>(c));
+        c->decoder = std::make_unique<BattleStreamDecoder>(*c->sink);
+        impl->socket = c;
+    }
+    timeSinceLastHeartbeat.store(-1.0);
+    if (old)
+        impl->OnWorker([this, old] { impl->CloseSocket(old); });
+}
+
+void TcpManager::socketConnect() {
+    {
+        std::lock_guard lock(impl->socketMutex);
+        if (impl->socket) {
+            State s = impl->socket->state.load();
+            if (s == State::Connecting || s == State::Connected || s == State::Disconnecting) {
+                impl->Diag(">>SOCKET CONNECT IGNORED (already connecting or connected)");
+                return;
+            }
+        }
+    }
+    impl->EnsureWorker();
+    // A socket left down by a failed read is replaced; its timer must not judge the new one.
+    impl->StopTimer();
+    // The login answer and the heartbeat carry the id the player has now (main thread).
+    InitHeartBeatSendBuffer();
+    socketSetup();
+    NowRealTime.store(realTimeClock());
+    impl->Diag(">>SOCKET CONNECTING...");
+    if (std::shared_ptr<Connection> c = impl->Current())
+        impl->BeginConnect(c);
+}
+
+void TcpManager::socketSend(const Bytes& data) {
+    std::shared_ptr<Connection> c = impl->Current();
+    if (!c) {
+        impl->Diag(">>SOCKET SEND SKIPPED (no socket)");
+        return;
+    }
+    auto packet = std::make_shared<const Bytes>(data);
+    impl->OnWorker([this, c, packet] { impl->StartSend(c, packet); });
+}
+
+void TcpManager::socketDisconnect() {
+    std::shared_ptr<Connection> c;
+    bool graceful = false;
+    {
+        std::lock_guard lock(impl->socketMutex);
+        c = impl->socket;
+        if (!c)
+            return;
+        State s = c->state.load();
+        if (s == State::Disconnecting)
+            return;
+        if (s == State::Connected) {
+            c->state.store(State::Disconnecting);
+            graceful = true;
+        } else {
+            // Connecting or already down: nothing to say goodbye on, but the player still goes home.
+            impl->socket.reset();
+        }
+    }
+    if (graceful) {
+        impl->Diag(">>SOCKET DISCONNECTION...");
+        impl->OnWorker([this, c] { impl->GracefulClose(c); });
+    } else {
+        impl->OnWorker([this, c] { impl->CloseSocket(c); });
+        ReturnToHub("on my disconnect...");
+    }
+    impl->StopTimer();
+}
+
+void TcpManager::GameSendAttack(int64_t _point) {
+    std::shared_ptr<Connection> c = impl->Current();
+    Bytes packet = MakeAttack(c ? c->memberUID : NetworkManager::Instance().UserData.memberUID, _point);
+    impl->Diag("SOCKET SEND PROTOCOL : " + std::to_string(PACKET_C2S_PROTOCOL_USER_ATTACK) + " / " +
+               std::to_string(packet.size()));
+    socketSend(packet);
+}
+
+void TcpManager::GameSendAttackReady(int _count) {
+    std::shared_ptr<Connection> c = impl->Current();
+    Bytes packet = MakeAttackReady(c ? c->memberUID : NetworkManager::Instance().UserData.memberUID, _count);
+    impl->Diag("SOCKET SEND PROTOCOL : " + std::to_string(PACKET_C2S_PROTOCOL_USER_ATTACK_READY) + " / " +
+               std::to_string(packet.size()));
+    socketSend(packet);
+}
+
+void TcpManager::GameSendSuperPower(int64_t _time) {
+    std::shared_ptr<Connection> c = impl->Current();
+    Bytes packet = MakeSuperPower(c ? c->memberUID : NetworkManager::Instance().UserData.memberUID, _time);
+    impl->Diag("SOCKET SEND PROTOCOL : " + std::to_string(PACKET_C2S_PROTOCOL_USER_SUPERPOWER) + " / " +
+               std::to_string(packet.size()));
+    socketSend(packet);
+}
+
+void TcpManager::OnApplicationQuit() {
+    impl->Diag(">>On Apllication Quit");
+    std::shared_ptr<Connection> c;
+    {
+        std::lock_guard lock(impl->socketMutex);
+        c = std::move(impl->socket);
+    }
+    // With the worker joined nothing else touches the socket or the timer.
+    impl->StopWorker();
+    if (c) {
+        asio::error_code ignored;
+        if (c->state.load() == State::Connected)
+            c->sock.shutdown(tcp::socket::shutdown_both, ignored);
+        c->sock.close(ignored);
+    }
+    impl->timerEnabled = false;
+    ++impl->timerGeneration;
+    impl->heartBeatTimer.cancel();
+}
+
+void TcpManager::Enqueue(std::function<void()> action) {
+    std::lock_guard lock(fuctionsMutex);
+    Fuctions.push_back(std::move(action));
+}
+
+void TcpManager::ReturnToHub(const char* logLine) {
+    std::string line = logLine;
+    Enqueue([this, line] {
+        impl->Diag(line);
+        auto& hub = BattleHubCalls::Get();
+        if (hub.clearEffects)
+            hub.clearEffects();
+        SceneManager::LoadScene("MainScene");
+    });
+}
+
+void TcpManager::Pump() {
+    NowRealTime.store(realTimeClock());
+    for (;;) {
+        std::deque<std::function<void()>> batch;
+        {
+            std::lock_guard lock(fuctionsMutex);
+            batch.swap(Fuctions);
+        }
+        if (batch.empty())
+            return;
+        for (auto& action : batch) {
+            try {
+                action();
+            } catch (const std::exception& e) {
+                Log::Error(std::string(">>BATTLE ACTION FAILED : ") + e.what());
+            } catch (...) {
+                Log::Error(">>BATTLE ACTION FAILED");
+            }
+        }
+    }
+}
+
+} // namespace hero

@@ -1,0 +1,22 @@
+#include "state/TickerList.h"
+
+#include "state/ListRebuild.h"
+
+namespace hero {
+
+std::unique_ptr<TickerList> TickerList::_instance;
+
+TickerList& TickerList::Instance() {
+    if (!_instance)
+        _instance = std::make_unique<TickerList>();
+    return *_instance;
+}
+
+void TickerList::ResetInstance() { _instance.reset(); }
+
+std::optional<std::string> TickerList::InitList(const JsonValue& array) {
+    ListRebuild::Build(array, Tickers);
+    return std::nullopt;
+}
+
+} // namespace hero

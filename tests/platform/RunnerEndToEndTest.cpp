@@ -1,0 +1,181 @@
+// The built `hero` binary driven by scripts, checked through its JSON lines.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace hero::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+struct Result {
+    int status = -1;
+    std::vector<Json> lines;
+    std::string stderrText;
+};
+
+class RunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* override = std::getenv("HERO_BINARY");
+        binary = override && *override ? override : HERO_BINARY_DIR "/hero";
+        if (!fs::exists(binary))
+            GTEST_SKIP() << "hero binary not built at " << binary;
+        dir = fs::temp_directory_path() / ("hero_runner_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        if (!dir.empty())
+            fs::remove_all(dir);
+    }
+    std::string Write(const std::string& name, const std::string& text) {
+        fs::path p = dir / name;
+        std::ofstream(p) << text;
+        return p.string();
+    }
+    // Runs the binary with arguments (quoted by us; the paths are our own temp paths).
+    Result Run(const std::string& args, const std::string& env = "") {
+        std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
+        std::string cmd = env + " HERO_DATA_DIR='" + (dir / "data").string() + "' '" + binary + "' " + args + " >'" + out +
+                          "' 2>'" + err + "'";
+        Result r;
+        int raw = std::system(cmd.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::ifstream in(out);
+        std::string line;
+        while (std::getline(in, line))
+            r.lines.push_back(Json::parse(line, nullptr, false));
+        std::ifstream e(err);
+        r.stderrText.assign(std::istreambuf_iterator<char>(e), {});
+        return r;
+    }
+    static const Json* FindEvent(const Result& r, const std::string& type, size_t nth = 0) {
+        for (const Json& j : r.lines)
+            if (j.is_object() && j.value("event", "") == type && nth-- == 0)
+                return &j;
+        return nullptr;
+    }
+
+    std::string binary;
+    fs::path dir;
+};
+
+TEST_F(RunnerTest, ScriptedSessionPrintsEventsAndAFinalSnapshot) {
+    std::string shot = (dir / "shot.png").string();
+    std::string script = Write("s.json", R"([
+        {"snapshot": true},
+        {"tap_text": "시작"},
+        {"wait_seconds": 0.25},
+        {"tap_node": "NoSuchNode"},
+        {"tap": [-5, 10]},
+        {"tap": [10, 10]},
+        {"type": "abc"},
+        {"back": true},
+        {"wait_frames": 2},
+        {"screenshot": ")" + shot + R"("}
+    ])");
+    Result r = Run("--headless --script '" + script + "'");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    for (const Json& j : r.lines)
+        ASSERT_TRUE(j.is_object() && j.contains("event")) << "every stdout line is one JSON event";
+
+    const Json* loaded = FindEvent(r, "scene_loaded");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ((*loaded)["scene"], "TitleScene");
+
+    const Json* first = FindEvent(r, "snapshot");
+    ASSERT_NE(first, nullptr);
+    std::vector<std::string> labels = (*first)["labels"];
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Hero"), labels.end());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "화면을 터치하세요"), labels.end());
+
+    const Json* tap = FindEvent(r, "tap");
+    ASSERT_NE(tap, nullptr);
+    EXPECT_EQ((*tap)["target"], "시작");
+
+    const Json* missedNode = FindEvent(r, "missed", 0);
+    const Json* missedTap = FindEvent(r, "missed", 1);
+    const Json* missedType = FindEvent(r, "missed", 2);
+    ASSERT_NE(missedNode, nullptr);
+    ASSERT_NE(missedTap, nullptr);
+    ASSERT_NE(missedType, nullptr);
+    EXPECT_EQ((*missedNode)["step"], "tap_node");
+    EXPECT_EQ((*missedTap)["step"], "tap");
+    EXPECT_EQ((*missedType)["step"], "type");
+    // The tap inside the screen went on (no target needed), so there is a second tap event.
+    EXPECT_NE(FindEvent(r, "tap", 1), nullptr);
+
+    const Json* shotEvent = FindEvent(r, "screenshot");
+    ASSERT_NE(shotEvent, nullptr);
+    EXPECT_TRUE((*shotEvent)["ok"].get<bool>()) << shotEvent->dump();
+    EXPECT_GT(fs::file_size(shot), 1000u);
+
+    ASSERT_FALSE(r.lines.empty());
+    const Json& last = r.lines.back();
+    EXPECT_EQ(last["event"], "final");
+    EXPECT_EQ(last["scene"], "TitleScene");
+    std::vector<std::string> finalLabels = last["labels"];
+    // The button's handler ran.
+    EXPECT_NE(std::find(finalLabels.begin(), finalLabels.end(), "준비 중입니다"), finalLabels.end());
+    EXPECT_TRUE(last["popups"].is_array());
+    // Game time passed: 0.25 s at 60 frames a second is at least 15 frames.
+    EXPECT_GE(last["frame"].get<int>(), 15);
+}
+
+TEST_F(RunnerTest, BadInputExitsWithStatusTwoAndAMessage) {
+    std::string notJson = Write("bad1.json", "[{\"wait_frames\": 1},");
+    std::string notArray = Write("bad2.json", "{\"tap\": [1, 2]}");
+    std::string badStep = Write("bad3.json", "[{\"jump\": true}]");
+    std::string badValue = Write("bad4.json", "[{\"tap\": [1]}]");
+    std::string badConf = Write("bad.conf", "no equals here\n");
+    fs::path fileNotDir = dir / "plainfile";
+    std::ofstream(fileNotDir) << "x";
+    struct Case {
+        std::string args;
+        std::string env;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"--headless --script '" + notJson + "'", "", "not valid JSON"},
+        {"--headless --script '" + notArray + "'", "", "array"},
+        {"--headless --script '" + badStep + "'", "", "step 1"},
+        {"--headless --script '" + badValue + "'", "", "tap needs"},
+        {"--headless --script '" + (dir / "none.json").string() + "'", "", "cannot be read"},
+        {"--no-such-flag", "", "--no-such-flag"},
+        {"--config '" + badConf + "'", "", "line 1"},
+        {"--headless --data-dir '" + (fileNotDir / "sub").string() + "'", "", "data folder"},
+        {"--headless --frames zero", "", "--frames"},
+        {"--headless", "HERO_LOG_LEVEL=loud", "log level"},
+        {"tool no-such-verb", "", "unknown tool"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Result r = Run(c.args, c.env);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.stderrText.find(c.mentions), std::string::npos) << r.stderrText;
+    }
+}
+
+TEST_F(RunnerTest, ScreenshotModeWritesAPng) {
+    std::string shot = (dir / "title.png").string();
+    Result r = Run("--screenshot '" + shot + "' --frames 3");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    std::ifstream in(shot, std::ios::binary);
+    char sig[8] = {};
+    in.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+    EXPECT_TRUE(fs::exists(dir / "data" / "hero.log"));
+}
+
+} // namespace
+} // namespace hero::test
