@@ -13,7 +13,9 @@
 
 #include "platform/crypto/Cipher.h"
 #include "platform/log/Log.h"
+#include "server/battle/BattleServer.h"
 #include "server/game/GameService.h"
+#include "server/game/StoreBattleAccounts.h"
 #include "server/game/RulesData.h"
 
 namespace heroserver {
@@ -48,6 +50,8 @@ struct GameServer::Impl {
     GameServerOptions options;
     std::string cryptoKey;
     GameService service;
+    StoreBattleAccounts accounts{service};
+    std::unique_ptr<BattleServer> battle;
     std::unique_ptr<httplib::Server> http;
     std::thread thread;
     std::atomic<int> port{-1};
@@ -201,6 +205,8 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
 
     d.http = std::make_unique<httplib::Server>();
     d.http->set_payload_max_length(options.maxBodyBytes);
+    // Idle kept-alive connections hold a worker until this runs out, and Stop waits for them.
+    d.http->set_keep_alive_timeout(1);
     d.http->set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request&, httplib::Response& res) {
             // An oversized body is a bad request like any other undecodable one.
@@ -227,12 +233,33 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
     // listen_after_bind sets the running flag from its thread; wait for it so Stop cannot race.
     while (!d.http->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     hero::Log::Info("server: game server on " + options.host + ":" + std::to_string(port));
+
+    if (options.battlePort >= 0) {
+        BattleServerOptions bo;
+        bo.host = options.host;
+        bo.accounts = &d.accounts;
+        GameService* service = &d.service;
+        bo.nowMs = [service] { return service->Now(); };
+        std::vector<std::int64_t> monsters = d.service.Rules().BattleMonsters();
+        if (!monsters.empty()) bo.monsters = monsters;
+        bo.randomSeed = options.randomSeed;
+        d.battle = std::make_unique<BattleServer>();
+        std::string battleError;
+        if (!d.battle->Start(options.battlePort, bo, &battleError)) {
+            *error = "cannot start the battle server: " + battleError;
+            d.battle.reset();
+            Stop();
+            return false;
+        }
+    }
     return true;
 }
 
 int GameServer::Port() const { return impl_->running ? impl_->port.load() : -1; }
 
-int GameServer::BattlePort() const { return -1; }
+int GameServer::BattlePort() const { return impl_->running && impl_->battle ? impl_->battle->Port() : -1; }
+
+BattleAccounts* GameServer::Accounts() { return impl_->running ? &impl_->accounts : nullptr; }
 
 bool GameServer::IsRunning() const { return impl_->running; }
 
@@ -244,6 +271,8 @@ void GameServer::Stop() {
         d.stopping = true;
     }
     d.faultChanged.notify_all();
+    if (d.battle) d.battle->Stop();
+    d.battle.reset();
     d.http->stop();
     if (d.thread.joinable()) d.thread.join();
     d.http.reset();

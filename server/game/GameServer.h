@@ -6,6 +6,8 @@
 
 namespace heroserver {
 
+class BattleAccounts;
+
 // What a fault switch does to the answer of one protocol name. Every kind except Delay leaves the
 // account untouched: the request is handled inside its transaction and rolled back.
 enum class FaultKind {
@@ -66,6 +68,10 @@ public:
     void ClearFaults();
     // "name:kind[:ms][:count],..." with kind delay|noanswer|garbage|truncated|http500.
     static bool ParseFaults(const std::string& text, std::vector<FaultSwitch>* out, std::string* error);
+
+    // The account store as the battle server sees it (valid while running; tests and an
+    // embedding that runs its own battle server).
+    BattleAccounts* Accounts();
 
     // Moves the server clock forward (tests of timers); cumulative.
     void AdvanceClock(std::int64_t ms);

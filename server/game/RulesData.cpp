@@ -382,6 +382,13 @@ bool RulesData::HasMonster(std::int64_t monsterUID) const {
     return std::find(monsters_.begin(), monsters_.end(), monsterUID) != monsters_.end();
 }
 
+std::vector<std::int64_t> RulesData::BattleMonsters() const {
+    std::vector<std::int64_t> out;
+    for (std::int64_t m : monsters_)
+        if (std::find(bossMonsters.begin(), bossMonsters.end(), m) == bossMonsters.end()) out.push_back(m);
+    return out;
+}
+
 const RulesData::Grant* RulesData::StoreGrant(const std::string& itemKey) const {
     auto it = grants_.find(itemKey);
     return it == grants_.end() ? nullptr : &it->second;

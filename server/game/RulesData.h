@@ -90,6 +90,8 @@ public:
     const UpgradeRow* Upgrade(int upgradeID) const;
     const std::vector<UpgradeRow>& Upgrades() const { return upgrades_; }
     bool HasMonster(std::int64_t monsterUID) const;
+    // The monsters of multiplayer battles: every monster that is no boss.
+    std::vector<std::int64_t> BattleMonsters() const;
     const std::vector<Ticker>& Tickers() const { return tickers_; }
     const Grant* StoreGrant(const std::string& itemKey) const;
     const Grant* Coupon(const std::string& code) const;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -39,26 +40,11 @@ int Fail(const std::string& message, int status = EXIT_BAD_INPUT) {
     return status;
 }
 
-// mkdir -p
 bool MakeDirs(const std::string& path, std::string& error) {
-    std::string cur;
-    std::stringstream parts(path);
-    std::string part;
-    if (!path.empty() && path[0] == '/')
-        cur = "/";
-    while (std::getline(parts, part, '/')) {
-        if (part.empty())
-            continue;
-        cur += part;
-        if (::mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = cur + ": " + std::strerror(errno);
-            return false;
-        }
-        cur += "/";
-    }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = path + " is not a folder";
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (!std::filesystem::is_directory(path)) {
+        error = path + (ec ? ": " + ec.message() : std::string(" is not a folder"));
         return false;
     }
     return true;
@@ -115,6 +101,7 @@ int RunScreenshot(const std::string& file, long long frames) {
     bool ok = ScreenshotHook::Take(file, error);
     SdlScreenshot::Release();
     engine.SetBackend(nullptr);
+    Engine::Reset();
     if (!ok)
         return Fail("screenshot " + file + " failed: " + error, 1);
     std::printf("%s\n", file.c_str());
@@ -147,6 +134,8 @@ int RunHeadless(const AppSettings& s, long long frames) {
     int status = runner.Run(steps, FIRST_SCENE);
     SdlScreenshot::Release();
     engine.SetBackend(nullptr);
+    // Scene objects go while the services they may call in OnDestroy still exist.
+    Engine::Reset();
     return status;
 }
 
@@ -165,6 +154,7 @@ int RunWindow(const AppSettings& s) {
     int status = backend.Run(engine);
     SdlScreenshot::Release();
     engine.SetBackend(nullptr);
+    Engine::Reset();
     backend.Close();
     return status;
 }
@@ -200,6 +190,10 @@ int Main(int argc, char** argv) {
         Device::SetDeviceIdOverride(id);
     if (std::string assets = settings.Get("assets"); !assets.empty())
         Resources::SetAssetsRoot(assets);
+#ifdef HERO_SOURCE_DIR
+    else
+        Resources::SetAssetsRoot(HERO_SOURCE_DIR "/assets");
+#endif
 
     if (tool) {
         Log::SetStderr(level == LogLevel::Debug);

@@ -84,15 +84,17 @@ Routine NetworkHandler::DoCall(std::string url, std::string post, Delegate onRes
     std::shared_ptr<HttpClient> client = client_ ? client_ : HttpClient::Shared();
     ++shared_->inFlight;
     InFlight flight{shared_, nullptr};
-    flight.request = client->Post(url, std::move(post), CONTENT_TYPE);
+    flight.request = client->Post(url, std::move(post), CONTENT_TYPE, maxAnswerBytes_);
 
     float timer = 0.f;
     while (!flight.request->IsDone()) {
         if (timer > TIMEOUT_SECONDS) {
             flight.request->Cancel();
             flight.End();
-            Log::Warn("Error: no answer within " + std::to_string(static_cast<int>(TIMEOUT_SECONDS)) + " seconds");
+            transferError_ = "no answer within " + std::to_string(static_cast<int>(TIMEOUT_SECONDS)) + " seconds";
+            Log::Warn("Error: " + transferError_);
             CallGuarded(onError, std::string(), {});
+            transferError_.clear();
             co_return;
         }
         timer += Time::deltaTime;
@@ -103,9 +105,13 @@ Routine NetworkHandler::DoCall(std::string url, std::string post, Delegate onRes
     flight.End();
     if (request->HasError()) {
         Log::Warn("Error: " + request->error());
-        // The body of an error answer if one came back, else what went wrong.
-        const std::string& text = request->text().empty() ? request->error() : request->text();
+        // The body of an HTTP error answer if one came back, else what went wrong (a cut-off
+        // oversized answer is not passed on).
+        const bool errorAnswer = request->status() >= 400 && !request->text().empty();
+        const std::string& text = errorAnswer ? request->text() : request->error();
+        transferError_ = request->error();
         CallGuarded(onError, text, request->bytes());
+        transferError_.clear();
         co_return;
     }
     CallGuarded(onResult, request->text(), request->bytes());

@@ -36,9 +36,12 @@ public:
     void ServerRequest(const std::string& url, std::string post, Delegate onResult, Delegate onError);
 
     // One POST, stepped once per frame. Ends exactly once: ResultDelegate with the answer, or
-    // ErrorDelegate with the answer's text (the transfer's error when no body came back), or
+    // ErrorDelegate with the body of an HTTP error answer (else the transfer's error), or
     // with an empty text after TIMEOUT_SECONDS of game time (the transfer is then cancelled).
     Routine DoCall(std::string url, std::string post, Delegate onResult, Delegate onError);
+
+    // Why the transfer being reported failed; valid while its ErrorDelegate runs.
+    const std::string& transferError() const { return transferError_; }
 
     // True while any transfer runs.
     bool isOnRequest() const;
@@ -46,6 +49,8 @@ public:
 
     // The HTTP client transfers go through (tests may swap it).
     void SetHttpClient(std::shared_ptr<HttpClient> client);
+    // Larger answers fail (default 64 MiB).
+    void SetMaxAnswerBytes(size_t bytes) { maxAnswerBytes_ = bytes; }
 
     NetworkHandler();
     ~NetworkHandler() override;
@@ -56,6 +61,8 @@ private:
     };
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<HttpClient> client_;
+    std::string transferError_;
+    size_t maxAnswerBytes_ = 64u * 1024u * 1024u;
 };
 
 } // namespace hero

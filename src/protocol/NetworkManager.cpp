@@ -339,7 +339,9 @@ void NetworkManager::Send(const char* protocol, const ordered_json& params, Succ
     handler->ServerRequest(
         JSON_PROTOCOL_URL, std::move(body),
         [pending](const std::string& text, const std::vector<uint8_t>&) { NetworkManager::Instance().Deliver(pending, text, false); },
-        [pending](const std::string& text, const std::vector<uint8_t>&) { NetworkManager::Instance().Deliver(pending, text, true); });
+        [pending](const std::string& text, const std::vector<uint8_t>&) {
+            NetworkManager::Instance().Deliver(pending, text, true, NetworkHandler::self()->transferError());
+        });
 }
 
 std::optional<int> NetworkManager::CurrentBossLevel() const {

@@ -6,7 +6,7 @@
 namespace hero {
 
 std::unique_ptr<BossList> BossList::_instance;
-std::unordered_map<int64_t, const Sprite*> BossList::BossListIcon;
+SpriteCache<int64_t> BossList::BossListIcon;
 
 BossList& BossList::Instance() {
     if (!_instance)
@@ -16,7 +16,7 @@ BossList& BossList::Instance() {
 
 void BossList::ResetInstance() {
     _instance.reset();
-    BossListIcon.clear();
+    BossListIcon.Clear();
 }
 
 BossList::BossMember::BossMember(const JsonValue& json)
@@ -34,13 +34,7 @@ std::optional<std::string> BossList::InitList(const JsonValue& array) {
 const BossList::BossMember* BossList::GetCurrentBoss() const { return Bosses.empty() ? nullptr : &Bosses.back(); }
 
 const Sprite* BossList::GetBossListIcon(int64_t _id) {
-    auto it = BossListIcon.find(_id);
-    if (it != BossListIcon.end())
-        return it->second;
-    const Sprite* sprite = Resources::LoadSprite("UI/Boss/boss_list_img_" + std::to_string(_id));
-    if (sprite)
-        BossListIcon.emplace(_id, sprite);
-    return sprite;
+    return BossListIcon.LoadFound(_id, "UI/Boss/boss_list_img_" + std::to_string(_id));
 }
 
 } // namespace hero

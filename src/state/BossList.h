@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/json/Json.h"
+#include "tables/SpriteCache.h"
 
 namespace hero {
 
@@ -38,7 +39,7 @@ public:
     BossList& operator=(const BossList&) = delete;
 
     std::vector<BossMember> Bosses;
-    static std::unordered_map<int64_t, const Sprite*> BossListIcon;
+    static SpriteCache<int64_t> BossListIcon;
 
     std::optional<std::string> InitList(const JsonValue& array);
     // The last boss of the list, or null while the list is empty.

@@ -8,8 +8,8 @@
 namespace hero {
 
 std::unique_ptr<BuffList> BuffList::_instance;
-std::unordered_map<int, const Sprite*> BuffList::BuffIcons;
-std::unordered_map<int, const Sprite*> BuffList::FireIcons;
+SpriteCache<int> BuffList::BuffIcons;
+SpriteCache<int> BuffList::FireIcons;
 
 BuffList& BuffList::Instance() {
     if (!_instance)
@@ -19,8 +19,8 @@ BuffList& BuffList::Instance() {
 
 void BuffList::ResetInstance() {
     _instance.reset();
-    BuffIcons.clear();
-    FireIcons.clear();
+    BuffIcons.Clear();
+    FireIcons.Clear();
 }
 
 BuffList::memberBuff::memberBuff(const JsonValue& json)
@@ -79,22 +79,8 @@ float BuffList::GetFirePower(int _type) {
            config.GetConfigFloat(ConfigDB::CONFIG_ID_FIRE_TYPE_BONUD_1 - 1 + _type);
 }
 
-namespace {
+const Sprite* BuffList::GetBuffIcon(int _id) { return BuffIcons.LoadFound(_id, "UI/Shop/buff/buff_icon_" + std::to_string(_id)); }
 
-const Sprite* CachedIcon(std::unordered_map<int, const Sprite*>& cache, const std::string& prefix, int id) {
-    auto it = cache.find(id);
-    if (it != cache.end())
-        return it->second;
-    const Sprite* sprite = Resources::LoadSprite(prefix + std::to_string(id));
-    if (sprite)
-        cache.emplace(id, sprite);
-    return sprite;
-}
-
-} // namespace
-
-const Sprite* BuffList::GetBuffIcon(int _id) { return CachedIcon(BuffIcons, "UI/Shop/buff/buff_icon_", _id); }
-
-const Sprite* BuffList::GetFireIcon(int _id) { return CachedIcon(FireIcons, "UI/Shop/buff/fire_", _id); }
+const Sprite* BuffList::GetFireIcon(int _id) { return FireIcons.LoadFound(_id, "UI/Shop/buff/fire_" + std::to_string(_id)); }
 
 } // namespace hero

@@ -8,6 +8,7 @@
 
 #include "platform/json/Json.h"
 #include "protocol/ServerTime.h"
+#include "tables/SpriteCache.h"
 
 namespace hero {
 
@@ -53,8 +54,8 @@ public:
     BuffList& operator=(const BuffList&) = delete;
 
     std::vector<memberBuff> Buffs;
-    static std::unordered_map<int, const Sprite*> BuffIcons;
-    static std::unordered_map<int, const Sprite*> FireIcons;
+    static SpriteCache<int> BuffIcons;
+    static SpriteCache<int> FireIcons;
 
     std::optional<std::string> InitList(const JsonValue& array);
     // Summed bonus fraction of a group over the slots whose bonus is on (callers multiply by

@@ -44,7 +44,7 @@ bool AttendanceRewardDB::LoadDataFromStream(const Bytes& _data, std::string* err
     if (!ReadPayload<RewardMember>(_data, version, [&](RewardMember&& row) {
             int id = row.attendance;
             return rows.Add(id, std::move(row));
-        }, error))
+        }, error, [&](size_t n) { rows.Reserve(n); }))
         return false;
     Rewards = std::move(rows);
     Version = version;

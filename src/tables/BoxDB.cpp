@@ -51,7 +51,7 @@ bool BoxDB::LoadDataFromStream(const Bytes& _data, std::string* error) {
     if (!ReadPayload<BoxInfo>(_data, version, [&](BoxInfo&& row) {
             int64_t id = row.boxType;
             return rows.Add(id, std::move(row));
-        }, error))
+        }, error, [&](size_t n) { rows.Reserve(n); }))
         return false;
     BoxInfos = std::move(rows);
     Version = version;
@@ -65,23 +65,23 @@ std::optional<Bytes> BoxDB::GetDataStream() const {
 const Sprite* BoxDB::GetBoxImg(int _type) {
     if (_type == 0)
         _type = 1;
-    auto cached = BoxImgs.find(_type);
-    if (cached != BoxImgs.end())
-        return cached->second;
+    if (auto cached = BoxImgs.Find(_type))
+        return *cached;
     // Asking for k loads both pictures of k: the closed one under k, the open one under -k.
     std::string kind = std::to_string(std::llabs(static_cast<long long>(_type)));
-    const Sprite* closed = Resources::LoadSprite("UI/Box/box_" + kind + "_1");
-    const Sprite* open = Resources::LoadSprite("UI/Box/box_" + kind + "_2");
+    std::string closedPath = "UI/Box/box_" + kind + "_1", openPath = "UI/Box/box_" + kind + "_2";
+    const Sprite* closed = Resources::LoadSprite(closedPath);
+    const Sprite* open = Resources::LoadSprite(openPath);
     if (_type > 0) {
-        BoxImgs[_type] = closed;
-        BoxImgs[-_type] = open;
-    } else {
-        // Asked for the open picture first: -k is the open one.
-        BoxImgs[_type] = open;
-        if (_type != INT32_MIN)
-            BoxImgs[-_type] = closed;
+        BoxImgs.Put(_type, closed, closedPath);
+        BoxImgs.Put(-_type, open, openPath);
+        return closed;
     }
-    return BoxImgs[_type];
+    // Asked for the open picture first: -k is still the open one.
+    BoxImgs.Put(_type, open, openPath);
+    if (_type != INT32_MIN)
+        BoxImgs.Put(-_type, closed, closedPath);
+    return open;
 }
 
 std::string BoxDB::GetBoxName(int _type) {

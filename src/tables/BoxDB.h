@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "tables/OrderedMap.h"
+#include "tables/SpriteCache.h"
 #include "tables/mDB.h"
 
 namespace hero {
@@ -65,7 +66,7 @@ public:
 
     OrderedMap<int64_t, BoxInfo> BoxInfos;
     // Kind k -> closed picture, -k -> open picture.
-    std::unordered_map<int, const Sprite*> BoxImgs;
+    SpriteCache<int> BoxImgs;
 
     std::optional<std::string> InitDB(const JsonValue& _json) override;
     bool LoadDataFromStream(const Bytes& _data, std::string* error = nullptr) override;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,7 +73,8 @@ std::optional<Bytes> CacheFile::Unwrap(const uint8_t* data, size_t size, std::st
     std::string_view end = r.RawView(1);
     if (!r.Ok() || static_cast<uint8_t>(end[0]) != RECORD_MESSAGE_END)
         return fail("missing end record");
-    return Bytes(body.begin(), body.end());
+    const uint8_t* start = reinterpret_cast<const uint8_t*>(body.data());
+    return Bytes(start, start + body.size());
 }
 
 std::optional<Bytes> CacheFile::ReadAll(const std::string& path, std::string* error) {
@@ -135,6 +137,11 @@ CacheFile::LoadResult CacheFile::Load(const std::string& path) {
 std::optional<std::string> CacheFile::WriteAtomic(const std::string& path, const Bytes& bytes) {
     if (path.empty())
         return std::string("no file path");
+    // A fresh install may not have its data folder yet.
+    std::error_code ec;
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty())
+        std::filesystem::create_directories(parent, ec);
     std::string temp = path + ".tmp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)

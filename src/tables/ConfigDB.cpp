@@ -97,7 +97,7 @@ bool ConfigDB::LoadDataFromStream(const Bytes& _data, std::string* error) {
     if (!ReadPayload<ConfigMember>(_data, version, [&](ConfigMember&& row) {
             int id = row.configID;
             return rows.Add(id, std::move(row));
-        }, error))
+        }, error, [&](size_t n) { rows.Reserve(n); }))
         return false;
     ConfigTrainingCountMember counts = ConfigTrainingCount;
     if (auto e = TrainingCountsFor(rows, counts))
@@ -150,14 +150,7 @@ int64_t ConfigDB::GetEquipSellPrice(int equipGrade, int equipLevel) const {
 int ConfigDB::GetTrainingAttackCount(int _type) const { return ConfigTrainingCount.GetCount(_type); }
 
 const Sprite* ConfigDB::GetProductImg(int _type, int _id) {
-    auto fixed = [&](int key, const char* path) -> const Sprite* {
-        auto it = ProductImgs.find(key);
-        if (it != ProductImgs.end())
-            return it->second;
-        const Sprite* sprite = Resources::LoadSprite(path);
-        ProductImgs.emplace(key, sprite);
-        return sprite;
-    };
+    auto fixed = [&](int key, const char* path) { return ProductImgs.Load(key, path); };
     switch (_type) {
     case ITEM_TYPE_GOLD:
         return fixed(0, "UI/Common/icon_gold");

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "tables/OrderedMap.h"
+#include "tables/SpriteCache.h"
 #include "tables/mDB.h"
 
 namespace hero {
@@ -124,7 +125,7 @@ public:
 
     OrderedMap<int, ConfigMember> Configs;
     // Reward kind -> icon, filled on demand.
-    std::unordered_map<int, const Sprite*> ProductImgs;
+    SpriteCache<int> ProductImgs;
     ConfigTrainingCountMember ConfigTrainingCount;
 
     std::optional<std::string> InitDB(const JsonValue& _json) override;

@@ -35,7 +35,7 @@ EquipDB::EquipDB(TableLoad load) : mDB(DATA_VERSION, FILE_NAME) {
         {EQUIP_STAT_SP, "슈퍼파워", "UI/Common/stat_icon_6"},
     };
     for (const auto& s : stats) {
-        EquipStatIcons[s.stat] = Resources::LoadSprite(s.icon);
+        EquipStatIcons.Load(s.stat, s.icon);
         EquipStatNames[s.stat] = s.name;
     }
 }
@@ -98,7 +98,7 @@ bool EquipDB::LoadDataFromStream(const Bytes& _data, std::string* error) {
     if (!ReadPayload<EquipInfo>(_data, version, [&](EquipInfo&& row) {
             int id = row.equipID;
             return rows.Add(id, std::move(row));
-        }, error))
+        }, error, [&](size_t n) { rows.Reserve(n); }))
         return false;
     Equips = std::move(rows);
     Version = version;
@@ -110,13 +110,7 @@ std::optional<Bytes> EquipDB::GetDataStream() const {
 }
 
 const Sprite* EquipDB::LoadIcon(int _id) {
-    auto cached = EquipImgs.find(_id);
-    if (cached != EquipImgs.end())
-        return cached->second;
-    const Sprite* sprite = Resources::LoadSprite("Hero/Equips/" + std::to_string(_id));
-    if (sprite)
-        EquipImgs.emplace(_id, sprite);
-    return sprite;
+    return EquipImgs.LoadFound(_id, "Hero/Equips/" + std::to_string(_id));
 }
 
 const Sprite* EquipDB::GetEquipImg(int _id) {
@@ -158,16 +152,13 @@ const Sprite* EquipDB::GetEquipAnimation(int _type, int _id, int _ani) {
                   : _type == EQUIP_TYPE_PANTS ? EquipAniPants
                                               : EquipAniShirts;
     auto& frames = cache[_id];
-    auto cached = frames.find(_ani);
-    if (cached != frames.end())
-        return cached->second;
+    if (auto cached = frames.Find(_ani))
+        return *cached;
     std::string path = EquipAnimationPath(_type, _id, _ani);
     if (path.empty())
         return nullptr;
-    if (const Sprite* sprite = Resources::LoadSprite(path)) {
-        frames.emplace(_ani, sprite);
+    if (const Sprite* sprite = frames.LoadFound(_ani, path))
         return sprite;
-    }
     if (_id == -1)
         return nullptr;
     return GetEquipAnimation(_type, -1, _ani);
@@ -180,8 +171,7 @@ const std::string& EquipDB::GetStatName(int _stat) const {
 }
 
 const Sprite* EquipDB::GetStatIcon(int _stat) const {
-    auto it = EquipStatIcons.find(_stat);
-    return it == EquipStatIcons.end() ? nullptr : it->second;
+    return EquipStatIcons.Find(_stat).value_or(nullptr);
 }
 
 EquipDB::RandomLook EquipDB::GetRandomLook() {

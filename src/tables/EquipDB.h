@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tables/OrderedMap.h"
+#include "tables/SpriteCache.h"
 #include "tables/mDB.h"
 
 namespace hero {
@@ -106,12 +107,13 @@ public:
     explicit EquipDB(TableLoad load = TableLoad::FromCacheFile);
 
     OrderedMap<int, EquipInfo> Equips;
-    std::unordered_map<int, const Sprite*> EquipImgs;
-    std::unordered_map<int, std::unordered_map<int, const Sprite*>> EquipAniShirts;
-    std::unordered_map<int, std::unordered_map<int, const Sprite*>> EquipAniPants;
-    std::unordered_map<int, std::unordered_map<int, const Sprite*>> EquipAniAtks;
-    std::unordered_map<int, std::unordered_map<int, const Sprite*>> EquipAniSkins;
-    std::map<int, const Sprite*> EquipStatIcons;
+    SpriteCache<int> EquipImgs;
+    // Id -> frame -> picture.
+    std::unordered_map<int, SpriteCache<int>> EquipAniShirts;
+    std::unordered_map<int, SpriteCache<int>> EquipAniPants;
+    std::unordered_map<int, SpriteCache<int>> EquipAniAtks;
+    std::unordered_map<int, SpriteCache<int>> EquipAniSkins;
+    SpriteCache<int> EquipStatIcons;
     std::map<int, std::string> EquipStatNames;
     std::vector<int> FaceList, HairList, HatList, DecoList, ColorList;
 

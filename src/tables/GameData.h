@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "platform/json/Json.h"
+#include "protocol/AnswerSections.h"
 
 namespace hero {
 
 class mDB;
-struct DataVersion;
 
 // Connects the rules tables and the player collections to the answer dispatch: the version list
 // of every request, the table sections and the collection sections. Call once at start-up.

@@ -47,7 +47,7 @@ bool ItemDB::LoadDataFromStream(const Bytes& _data, std::string* error) {
     if (!ReadPayload<ItemInfo>(_data, version, [&](ItemInfo&& row) {
             int id = row.itemID;
             return rows.Add(id, std::move(row));
-        }, error))
+        }, error, [&](size_t n) { rows.Reserve(n); }))
         return false;
     Items = std::move(rows);
     Version = version;
@@ -65,13 +65,8 @@ const Sprite* ItemDB::GetItemIcon(int _id) {
     auto& icons = ItemIcons[row->itemType];
     if (row->itemType != ITEM_TYPE_QUEST && row->itemType != ITEM_TYPE_UPGRADE)
         return nullptr;
-    auto cached = icons.find(row->itemInt);
-    if (cached != icons.end())
-        return cached->second;
     const char* prefix = row->itemType == ITEM_TYPE_QUEST ? "UI/Item/quest_" : "UI/Item/ticket_";
-    const Sprite* sprite = Resources::LoadSprite(prefix + std::to_string(row->itemInt));
-    icons.emplace(row->itemInt, sprite);
-    return sprite;
+    return icons.Load(row->itemInt, prefix + std::to_string(row->itemInt));
 }
 
 } // namespace hero

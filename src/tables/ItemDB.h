@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "tables/OrderedMap.h"
+#include "tables/SpriteCache.h"
 #include "tables/mDB.h"
 
 namespace hero {
@@ -53,7 +54,7 @@ public:
 
     OrderedMap<int, ItemInfo> Items;
     // Item kind -> itemInt -> picture, filled on demand.
-    std::unordered_map<int, std::unordered_map<int, const Sprite*>> ItemIcons;
+    std::unordered_map<int, SpriteCache<int>> ItemIcons;
 
     std::optional<std::string> InitDB(const JsonValue& _json) override;
     bool LoadDataFromStream(const Bytes& _data, std::string* error = nullptr) override;

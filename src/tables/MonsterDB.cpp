@@ -44,7 +44,7 @@ bool MonsterDB::LoadDataFromStream(const Bytes& _data, std::string* error) {
     if (!ReadPayload<MonsterMember>(_data, version, [&](MonsterMember&& row) {
             int64_t id = row.monsterUID;
             return rows.Add(id, std::move(row));
-        }, error))
+        }, error, [&](size_t n) { rows.Reserve(n); }))
         return false;
     Monsters = std::move(rows);
     Version = version;

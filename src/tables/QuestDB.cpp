@@ -49,7 +49,7 @@ bool QuestDB::LoadDataFromStream(const Bytes& _data, std::string* error) {
     if (!ReadPayload<QuestMember>(_data, version, [&](QuestMember&& row) {
             int id = row.questID;
             return rows.Add(id, std::move(row));
-        }, error))
+        }, error, [&](size_t n) { rows.Reserve(n); }))
         return false;
     Quests = std::move(rows);
     Version = version;

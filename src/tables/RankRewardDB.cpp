@@ -48,7 +48,7 @@ bool RankRewardDB::LoadDataFromStream(const Bytes& _data, std::string* error) {
     if (!ReadPayload<RankRewardInfo>(_data, version, [&](RankRewardInfo&& row) {
             rows.push_back(row);
             return true;
-        }, error))
+        }, error, [&](size_t n) { rows.reserve(n); }))
         return false;
     Rewards = std::move(rows);
     Version = version;

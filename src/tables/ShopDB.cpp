@@ -58,7 +58,7 @@ bool ShopDB::LoadDataFromStream(const Bytes& _data, std::string* error) {
     if (!ReadPayload<ShopMember>(_data, version, [&](ShopMember&& row) {
             std::string key = row.itemKey;
             return rows.Add(key, std::move(row));
-        }, error))
+        }, error, [&](size_t n) { rows.Reserve(n); }))
         return false;
     Adopt(std::move(rows));
     Version = version;

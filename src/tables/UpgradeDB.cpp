@@ -86,7 +86,7 @@ bool UpgradeDB::LoadDataFromStream(const Bytes& _data, std::string* error) {
     if (!ReadPayload<UpgradeInfo>(_data, version, [&](UpgradeInfo&& row) {
             int id = row.upgradeID;
             return rows.Add(id, std::move(row));
-        }, error))
+        }, error, [&](size_t n) { rows.Reserve(n); }))
         return false;
     Upgrades = std::move(rows);
     Version = version;

@@ -60,7 +60,8 @@ protected:
     // Payload layout: int version, int row count, rows. `add` takes each row read and returns
     // false for a repeated id.
     template <class Row, class AddFn>
-    static bool ReadPayload(const Bytes& data, int& version, AddFn add, std::string* error) {
+    static bool ReadPayload(const Bytes& data, int& version, AddFn add, std::string* error,
+                            const std::function<void(size_t)>& reserve = nullptr) {
         ByteReader r(data);
         version = r.Int();
         int32_t count = r.Int();
@@ -71,6 +72,9 @@ protected:
         const size_t minRow = static_cast<size_t>(RowCodec::MinSize<Row>());
         if (minRow > 0 && static_cast<size_t>(count) > r.Remaining() / minRow)
             return Fail(error, "row count larger than the payload");
+        // Safe to size by now: the count is bounded by the bytes that are there.
+        if (reserve)
+            reserve(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             Row row{};
             RowCodec::Read(r, row);

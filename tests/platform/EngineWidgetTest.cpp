@@ -152,6 +152,31 @@ TEST_F(WidgetTest, AnimatorFiresEventsOnceAndHandlesLoopsAndEnds) {
     EXPECT_EQ(std::count(heard.begin(), heard.end(), "never"), 0);
 }
 
+TEST_F(WidgetTest, SpriteFrameAnimationSwapsTheImageSprite) {
+    namespace fs = std::filesystem;
+    fs::path root = dataDir / "assets";
+    fs::create_directories(root / "Fx");
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x02\0\0\0\x02\x08\x06\0\0\0", 29);
+    for (const char* f : {"Fx/f0.png", "Fx/f1.png", "Fx/f2.png"})
+        std::ofstream(root / f, std::ios::binary) << png;
+    Resources::SetAssetsRoot(root.string());
+    Node* n = Node::Create("Sprite");
+    auto* img = n->AddComponent<Image>();
+    auto* a = n->AddComponent<Animator>();
+    AnimationClip clip{"spin", 0.3f, true, {}};
+    clip.spriteFrames = {"Fx/f0", "Fx/f1", "Fx/f2"};
+    clip.frameRate = 10.f;
+    a->AddClip(clip);
+    a->Play("spin");
+    EXPECT_EQ(img->sprite, Resources::LoadSprite("Fx/f0"));
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4; ++i) {
+        Frames(1, 0.1f);
+        seen.push_back(img->sprite ? img->sprite->path : "");
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Fx/f1", "Fx/f2", "Fx/f0", "Fx/f1"}));
+}
+
 TEST_F(WidgetTest, ParticlesSwitchWithTheirChildren) {
     Node* root = Node::Create("Fx");
     auto* p = root->AddComponent<ParticleEffect>();

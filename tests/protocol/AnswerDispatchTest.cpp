@@ -84,8 +84,9 @@ TEST_F(AnswerDispatchTest, ResultCodesChooseTheHandler) {
         EXPECT_EQ(o.successes, r.successes);
         EXPECT_EQ(o.errors, r.errors);
         EXPECT_EQ(o.calls(), 1);
-        if (o.successes)
+        if (o.successes) {
             EXPECT_EQ(o.answer->GetText("extra"), "x");
+        }
     }
 }
 
@@ -119,7 +120,10 @@ TEST_F(AnswerDispatchTest, UnusableAnswersFailOnceWithAReason) {
          "downLoadURL"},
         {"HTTP error status with a body", "Internal Server Error", 500, "Internal Server Error"},
         {"HTTP error status without a body", "", 404, "404"},
+        {"answer over the size limit", Encrypt(R"({"resultCode":1,"pad":")" + std::string(300000, 'p') + "\"}"), 200,
+         "larger than"},
     };
+    NetworkHandler::self()->SetMaxAnswerBytes(256 * 1024);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         server.AnswerWith(r.body, r.status);
@@ -130,7 +134,7 @@ TEST_F(AnswerDispatchTest, UnusableAnswersFailOnceWithAReason) {
         EXPECT_EQ(o.fails, 1);
         EXPECT_EQ(o.calls(), 1);
         EXPECT_FALSE(o.message.empty());
-        EXPECT_NE(o.message.find(r.reason), std::string::npos) << o.message;
+        EXPECT_NE(o.message.find(r.reason), std::string::npos) << o.message.substr(0, 200);
         EXPECT_FALSE(NetworkHandler::self()->isOnRequest());
     }
 }

@@ -34,6 +34,8 @@ TEST_F(TablesTest, AtomicWriteLeavesNoTemporaryAndKeepsTheOldFileOnFailure) {
     ASSERT_EQ(CacheFile::WriteAtomic(path, Bytes{1, 2, 3}), std::nullopt);
     EXPECT_EQ(ReadBytes(path), (Bytes{1, 2, 3}));
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    ASSERT_EQ(CacheFile::WriteAtomic(Path("new/folder/EquipDB.dat"), Bytes{4}), std::nullopt);
+    EXPECT_EQ(ReadBytes(Path("new/folder/EquipDB.dat")), Bytes{4});
 
     // A folder where the temporary file would go makes the write fail before touching the file.
     std::filesystem::create_directory(path + ".tmp");

@@ -94,7 +94,7 @@ TEST_F(TablesTest, RewardIconsByKind) {
     EXPECT_EQ(config.GetProductImg(2, 99), nullptr);
     EXPECT_EQ(PathOf(config.GetProductImg(3, 0)), "UI/Box/box_5_1");
     EXPECT_EQ(config.GetProductImg(5, 0), nullptr);
-    EXPECT_EQ(config.ProductImgs.count(0), 1u);
+    EXPECT_TRUE(config.ProductImgs.Contains(0));
 }
 
 TEST_F(TablesTest, UpgradeValuesByKind) {
@@ -135,8 +135,8 @@ TEST_F(TablesTest, BoxNamesAndPictures) {
         AddSprite(p);
     BoxDB& boxes = BoxDB::Instance();
     EXPECT_EQ(PathOf(boxes.GetBoxImg(0)), "UI/Box/box_1_1");
-    EXPECT_EQ(PathOf(boxes.BoxImgs.at(1)), "UI/Box/box_1_1");
-    EXPECT_EQ(PathOf(boxes.BoxImgs.at(-1)), "UI/Box/box_1_2");
+    EXPECT_EQ(PathOf(*boxes.BoxImgs.Find(1)), "UI/Box/box_1_1");
+    EXPECT_EQ(PathOf(*boxes.BoxImgs.Find(-1)), "UI/Box/box_1_2");
     EXPECT_EQ(PathOf(boxes.GetBoxImg(-1)), "UI/Box/box_1_2");
     // The open picture asked for first is still the open one.
     EXPECT_EQ(PathOf(boxes.GetBoxImg(-3)), "UI/Box/box_3_2");
@@ -171,7 +171,7 @@ TEST_F(TablesTest, EquipmentIconsFallBackOnceByKind) {
     EXPECT_EQ(PathOf(equips.GetEquipImg(1203)), "Hero/Equips/1203");
     EXPECT_EQ(PathOf(equips.GetEquipImg(401)), "Hero/Equips/8");
     EXPECT_EQ(PathOf(equips.GetEquipImg(601)), "Hero/Equips/2");
-    EXPECT_EQ(equips.EquipImgs.count(401), 0u); // the fallback is not cached under the asker
+    EXPECT_FALSE(equips.EquipImgs.Contains(401)); // the fallback is not cached under the asker
     // Face and decoration pieces whose fallback pieces have no icon either: nothing, no loop.
     EXPECT_EQ(equips.GetEquipImg(501), nullptr);
     EXPECT_EQ(equips.GetEquipImg(6), nullptr);
@@ -180,13 +180,27 @@ TEST_F(TablesTest, EquipmentIconsFallBackOnceByKind) {
     EXPECT_EQ(equips.GetEquipImg(12345), nullptr);
 }
 
+TEST_F(TablesTest, CachedPicturesOutliveAnEngineResourceReset) {
+    ASSERT_EQ(EquipDB::Instance().InitDB(Parse(R"({"equipDB":[{"equipID":8,"equipType":4},{"equipID":9,"equipType":4}],
+        "dataVersion":[]})")), std::nullopt);
+    AddSprite("Hero/Equips/8");
+    AddSprite("UI/Box/box_2_1");
+    EXPECT_EQ(PathOf(EquipDB::Instance().GetEquipImg(9)), "Hero/Equips/8");
+    EXPECT_EQ(PathOf(BoxDB::Instance().GetBoxImg(2)), "UI/Box/box_2_1");
+    Resources::ClearCache(); // what an engine reset does
+    EXPECT_EQ(PathOf(EquipDB::Instance().GetEquipImg(8)), "Hero/Equips/8");
+    EXPECT_EQ(PathOf(EquipDB::Instance().GetEquipImg(9)), "Hero/Equips/8");
+    EXPECT_EQ(PathOf(BoxDB::Instance().GetBoxImg(2)), "UI/Box/box_2_1");
+    EXPECT_EQ(BoxDB::Instance().GetBoxImg(-2), nullptr);
+}
+
 TEST_F(TablesTest, AnimationFramesUseTheAbsoluteIdAndFallBackToColourOne) {
     AddSprite("Hero/Head/head_5");
     AddSprite("Hero/Body/shirts_1_0");
     AddSprite("Hero/Arms/attack_3_2");
     EquipDB& equips = EquipDB::Instance();
     EXPECT_EQ(PathOf(equips.GetEquipAnimation(1, -5, 3)), "Hero/Head/head_5");
-    EXPECT_EQ(PathOf(equips.EquipAniSkins.at(-5).at(3)), "Hero/Head/head_5");
+    EXPECT_EQ(PathOf(*equips.EquipAniSkins.at(-5).Find(3)), "Hero/Head/head_5");
     EXPECT_EQ(PathOf(equips.GetEquipAnimation(2, 1203, 0)), "Hero/Body/shirts_1_0");
     EXPECT_EQ(PathOf(equips.GetEquipAnimation(-2, -3, 2)), "Hero/Arms/attack_3_2");
     EXPECT_EQ(equips.GetEquipAnimation(3, 7, 0), nullptr);

@@ -13,7 +13,7 @@ struct Sprite;
 struct AnimationEvent {
     float time = 0.f;                  // seconds into the clip
     std::string name;                  // passed to Animator::onEvent when `handler` is empty
-    std::function<void()> handler;
+    std::function<void()> handler{};
 };
 
 // A named clip. `sample` (optional) poses the node for a time in seconds; sprite frames (optional)
@@ -22,9 +22,9 @@ struct AnimationClip {
     std::string name;
     float length = 1.f;
     bool loop = false;
-    std::vector<AnimationEvent> events;
-    std::function<void(Node&, float time)> sample;
-    std::vector<std::string> spriteFrames;
+    std::vector<AnimationEvent> events{};
+    std::function<void(Node&, float time)> sample{};
+    std::vector<std::string> spriteFrames{};
     float frameRate = 12.f;
 };
 

@@ -18,7 +18,8 @@ class Node;
 class AsyncOperation;
 
 // The frame loop and the owner of the scene tree. One engine per process (Get); tests call
-// Reset between cases.
+// Reset between cases. Main thread only: other threads hand work over through a queue that a
+// pre-frame hook drains.
 //
 // Step(dt) runs, in this order:
 //   1. clocks (Time), input (the backend's PollEvents), focus changes (OnFocusChanged);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/engine/Node.h"
+#include "platform/engine/Time.h"
 
 namespace hero {
 
@@ -76,7 +77,7 @@ void ScrollView::LateUpdate(float dt) {
         velocity_ = {};
         return;
     }
-    float udt = dt;
+    float udt = Time::unscaledDeltaTime; // scrolling keeps going in slow motion or pause
     Vector2 before = content->anchoredPosition;
     content->anchoredPosition += velocity_ * udt;
     Clamp();

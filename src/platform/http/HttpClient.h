@@ -68,6 +68,9 @@ public:
     std::shared_ptr<HttpRequest> Post(const std::string& url, std::string body, const std::string& contentType,
                                       size_t maxAnswerBytes = DEFAULT_MAX_ANSWER);
 
+    // Trusts the certificates in this PEM file instead of the system's bundle (a private CA).
+    void SetCaFile(std::string path) { caFile_ = std::move(path); }
+
     // Advances every transfer without blocking.
     void Poll();
     size_t activeCount() const { return active_.size(); }
@@ -79,6 +82,7 @@ private:
     friend class HttpRequest;
     void* multi_ = nullptr;
     std::vector<HttpRequest*> active_;
+    std::string caFile_;
 };
 
 } // namespace hero

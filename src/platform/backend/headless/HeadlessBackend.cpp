@@ -17,43 +17,43 @@ std::vector<HeadlessBackend::Event>& HeadlessBackend::FrameAt(size_t index) {
 
 void HeadlessBackend::QueueTap(Vector2 screenPos) {
     size_t at = frames_.size();
-    FrameAt(at).push_back({Event::Kind::Move, screenPos});
-    FrameAt(at).push_back({Event::Kind::Down, screenPos});
-    FrameAt(at + 1).push_back({Event::Kind::Up, screenPos});
+    FrameAt(at).emplace_back(Event::Kind::Move, screenPos);
+    FrameAt(at).emplace_back(Event::Kind::Down, screenPos);
+    FrameAt(at + 1).emplace_back(Event::Kind::Up, screenPos);
 }
 
 void HeadlessBackend::QueuePointerDown(Vector2 screenPos) {
     size_t at = frames_.size();
-    FrameAt(at).push_back({Event::Kind::Move, screenPos});
-    FrameAt(at).push_back({Event::Kind::Down, screenPos});
+    FrameAt(at).emplace_back(Event::Kind::Move, screenPos);
+    FrameAt(at).emplace_back(Event::Kind::Down, screenPos);
 }
 
-void HeadlessBackend::QueuePointerMove(Vector2 screenPos) { FrameAt(frames_.size()).push_back({Event::Kind::Move, screenPos}); }
-void HeadlessBackend::QueuePointerUp(Vector2 screenPos) { FrameAt(frames_.size()).push_back({Event::Kind::Up, screenPos}); }
+void HeadlessBackend::QueuePointerMove(Vector2 screenPos) { FrameAt(frames_.size()).emplace_back(Event::Kind::Move, screenPos); }
+void HeadlessBackend::QueuePointerUp(Vector2 screenPos) { FrameAt(frames_.size()).emplace_back(Event::Kind::Up, screenPos); }
 
 void HeadlessBackend::QueueKey(KeyCode key) {
     size_t at = frames_.size();
-    Event down{Event::Kind::KeyDown};
+    Event down(Event::Kind::KeyDown);
     down.key = key;
-    Event up{Event::Kind::KeyUp};
+    Event up(Event::Kind::KeyUp);
     up.key = key;
     FrameAt(at).push_back(down);
     FrameAt(at + 1).push_back(up);
 }
 
 void HeadlessBackend::QueueText(const std::string& utf8) {
-    Event e{Event::Kind::Text};
+    Event e(Event::Kind::Text);
     e.text = utf8;
     FrameAt(frames_.size()).push_back(e);
 }
 
 void HeadlessBackend::QueueFocus(bool focused) {
-    Event e{Event::Kind::Focus};
+    Event e(Event::Kind::Focus);
     e.flag = focused;
     FrameAt(frames_.size()).push_back(e);
 }
 
-void HeadlessBackend::QueueQuit() { FrameAt(frames_.size()).push_back({Event::Kind::Quit}); }
+void HeadlessBackend::QueueQuit() { FrameAt(frames_.size()).emplace_back(Event::Kind::Quit); }
 
 void HeadlessBackend::PollEvents() {
     // Sounds of known length end by the clock of stepped frames.

@@ -51,6 +51,7 @@ public:
 private:
     struct Event {
         enum class Kind { Down, Move, Up, KeyDown, KeyUp, Text, Focus, Quit } kind;
+        explicit Event(Kind k, Vector2 p = {}) : kind(k), pos(p) {}
         Vector2 pos{};
         KeyCode key = KeyCode::Escape;
         std::string text;

@@ -1,0 +1,185 @@
+// Cold start: the ten rules tables loaded from cache files of 10,000 rows each, beside reading the
+// same bytes alone; and the equipment table rebuilt from an answer of 10,000 rows.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/engine/Application.h"
+#include "platform/json/Json.h"
+#include "platform/log/Log.h"
+#include "tables/CacheFile.h"
+#include "tables/EquipDB.h"
+#include "tables/GameData.h"
+#include "tables/mDB.h"
+
+namespace {
+
+using hero::JsonValue;
+using Json = nlohmann::ordered_json;
+
+constexpr int ROWS = 10000;
+
+std::string RowsAnswer(const char* key, const std::function<Json(int)>& row) {
+    Json answer = Json::object();
+    Json rows = Json::array();
+    for (int i = 0; i < ROWS; ++i)
+        rows.push_back(row(i));
+    answer[key] = std::move(rows);
+    Json versions = Json::array();
+    for (int n = 1; n <= 10; ++n)
+        versions.push_back(Json{{"dataNo", n}, {"dataVersion", 7}});
+    answer["dataVersion"] = versions;
+    return answer.dump();
+}
+
+Json EquipRow(int i) {
+    return Json{{"equipID", i + 1}, {"equipType", i % 7 + 1}, {"equipGrade", i % 5 + 1}, {"equipZOrder", i % 3 - 1},
+                {"equipName", "전설의 장비 " + std::to_string(i)}, {"equipDesc", "아주 강한 장비입니다"},
+                {"equipAttackPoint", 1000 + i}, {"equipDefencePoint", 1.5}, {"equipEvasionPoint", 0.25},
+                {"equipCriticalRatePoint", 0.1}, {"equipCriticalAttackPoint", 50}, {"equipSuperPowerPoint", 20},
+                {"addAttackPointPerLevel", 10}, {"addDefencePointPerLevel", 0.5}, {"addEvasionPointPerLevel", 0.1},
+                {"addCriticalRatePointPerLevel", 0.01}, {"addCriticalAttackPointPerLevel", 5},
+                {"addSuperPowerPointPerLevel", 2}, {"priceGold", 1000}, {"priceCash", 0},
+                {"addPriceGoldPerLevel", 100}, {"addPriceCashPerLevel", 0}, {"priceEachType", 0},
+                {"isShopAllow", i % 4 == 0 ? 1 : 0}};
+}
+
+std::string EquipAnswer() {
+    static const std::string text = RowsAnswer("equipDB", EquipRow);
+    return text;
+}
+
+// A data folder holding the ten cache files.
+struct CacheFolder {
+    std::string dir;
+    size_t bytes = 0;
+    CacheFolder() {
+        hero::Log::SetLevel(hero::LogLevel::Warn);
+        char pattern[] = "/tmp/hero-bench-tables-XXXXXX";
+        dir = mkdtemp(pattern);
+        hero::Application::SetPersistentDataPath(dir);
+        hero::ResetGameData();
+        const std::pair<const char*, std::function<Json(int)>> tables[] = {
+            {"configDB", [](int i) { return Json{{"configID", i}, {"configDesc", "설정 값 " + std::to_string(i)},
+                                                 {"configInt", i}, {"configFloat", 1.5},
+                                                 {"configString", Json{{"info", Json::array()}}}}; }},
+            {"equipDB", EquipRow},
+            {"shopDB", [](int i) { return Json{{"itemKey", "product_" + std::to_string(i)}, {"itemName", "보석 꾸러미"},
+                                               {"priceKRW", 1100}, {"priceUSD", 0.99},
+                                               {"aosBillCode", "hero.gem." + std::to_string(i)},
+                                               {"iosBillCode", "ios.gem." + std::to_string(i)}, {"orderNo", i % 200}}; }},
+            {"attendanceRewardDB", [](int i) { return Json{{"attendance", i}, {"giftType", 1}, {"amount", 100},
+                                                           {"reserveInt", 0}, {"reserveLong", 0},
+                                                           {"reserveString", "출석 선물"}}; }},
+            {"questDB", [](int i) { return Json{{"questID", i}, {"questType", 3}, {"questSubType", 1}, {"questGoal", 10},
+                                                {"questName", "훈련하기"}, {"questDesc1", "로봇을 때려라"},
+                                                {"questDesc2", "열 번"}, {"questDesc3", ""}, {"rewardType", 0},
+                                                {"rewardAmount", 500}, {"rewardReserveInt", 0},
+                                                {"rewardReserveFloat", 0.0}}; }},
+            {"monsterDB", [](int i) { return Json{{"monsterUID", int64_t(i) + 5000000000LL}, {"monsterType", "boss"},
+                                                  {"monsterName", "거대 로봇"},
+                                                  {"monsterSpeak", Json::array({"크하하", "덤벼라"})},
+                                                  {"monsterDesc", "강한 적"}, {"monsterAttackDelay", 1.5}}; }},
+            {"boxDB", [](int i) { return Json{{"boxType", i}, {"minGold", 10}, {"maxGold", 100}, {"minCash", 1},
+                                              {"maxCash", 5}, {"openTime", 28800000}, {"minItemGrade", 1},
+                                              {"maxItemGrade", 2}, {"minEquipGrade", 1}, {"maxEquipGrade", 3}}; }},
+            {"itemDB", [](int i) { return Json{{"itemID", i}, {"itemType", i % 2}, {"itemGrade", 1},
+                                               {"itemName", "강화권"}, {"itemDesc", "레벨을 올린다"},
+                                               {"itemInt", i % 8}, {"itemLong", 3}, {"itemString", ""}}; }},
+            {"upgradeDB", [](int i) { return Json{{"upgradeID", i}, {"upgradeName", "골드 로봇"},
+                                                  {"upgradeDesc", "골드 {0}%"}, {"dataType", "Float"},
+                                                  {"defInt", 0}, {"defFloat", 5.0}, {"defLong", 0}, {"defCost", 10},
+                                                  {"addPerInt", 0}, {"addPerFloat", 0.5}, {"addPerLong", 0},
+                                                  {"addPerCost", 5}}; }},
+            {"rankRewardDB", [](int i) { return Json{{"idx", i}, {"rankMax", i + 10}, {"rankMin", i},
+                                                     {"rewardAmount", 100}, {"rewardType", 1}}; }},
+        };
+        std::vector<hero::mDB*> instances = hero::GameDataTables();
+        for (size_t t = 0; t < 10; ++t) {
+            std::string text = RowsAnswer(tables[t].first, tables[t].second);
+            std::optional<JsonValue> answer = JsonValue::Parse(text);
+            if (!answer || instances[t]->InitDB(*answer))
+                std::abort();
+            bytes += std::filesystem::file_size(instances[t]->FileSavePath);
+        }
+        hero::ResetGameData();
+    }
+    ~CacheFolder() { std::filesystem::remove_all(dir); }
+};
+
+CacheFolder& Folder() {
+    static CacheFolder folder;
+    return folder;
+}
+
+void BM_LoadTenCachedTables(benchmark::State& state) {
+    CacheFolder& folder = Folder();
+    size_t rows = 0;
+    for (auto _ : state) {
+        // Freeing the previous tables is not part of a cold start.
+        state.PauseTiming();
+        hero::ResetGameData();
+        state.ResumeTiming();
+        rows = 0;
+        for (hero::mDB* table : hero::GameDataTables())
+            rows += table->RowCount();
+        benchmark::DoNotOptimize(rows);
+    }
+    if (rows != 10u * ROWS)
+        state.SkipWithError("tables did not load");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(rows));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(folder.bytes));
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_LoadTenCachedTables)->Unit(benchmark::kMillisecond);
+
+// The same files' bytes read and unwrapped, without building rows.
+void BM_ReadTenCacheFilesOnly(benchmark::State& state) {
+    CacheFolder& folder = Folder();
+    std::vector<std::string> paths;
+    for (hero::mDB* table : hero::GameDataTables())
+        paths.push_back(table->FileSavePath);
+    for (auto _ : state) {
+        size_t total = 0;
+        for (const std::string& path : paths)
+            total += hero::CacheFile::Load(path).payload.size();
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(folder.bytes));
+    state.counters["rows/s"] = benchmark::Counter(10.0 * ROWS, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ReadTenCacheFilesOnly)->Unit(benchmark::kMillisecond);
+
+// Rebuild from a parsed answer, including the cache file write and the shop pools.
+void BM_RebuildEquipFromAnswer(benchmark::State& state) {
+    Folder();
+    std::optional<JsonValue> answer = JsonValue::Parse(EquipAnswer());
+    hero::EquipDB& table = hero::EquipDB::Instance();
+    for (auto _ : state) {
+        if (table.InitDB(*answer))
+            state.SkipWithError("rebuild failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(EquipAnswer().size()));
+    state.counters["rows/s"] = benchmark::Counter(ROWS, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_RebuildEquipFromAnswer)->Unit(benchmark::kMillisecond);
+
+// Parsing the same answer alone.
+void BM_ParseEquipAnswerOnly(benchmark::State& state) {
+    const std::string text = EquipAnswer();
+    for (auto _ : state) {
+        std::optional<JsonValue> answer = JsonValue::Parse(text);
+        benchmark::DoNotOptimize(answer);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.counters["rows/s"] = benchmark::Counter(ROWS, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ParseEquipAnswerOnly)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,127 @@
+#include "title/PopupManager.h"
+
+#include "platform/engine/Button.h"
+#include "platform/engine/Image.h"
+#include "platform/engine/Label.h"
+#include "platform/engine/Node.h"
+#include "platform/engine/RunnerEvents.h"
+#include "presentation/UIFactory.h"
+
+namespace hero {
+
+namespace {
+uint64_t& SerialCounter() {
+    static uint64_t counter = 0;
+    return counter;
+}
+} // namespace
+
+PopupManager* PopupManager::Create(Node* sceneRoot) {
+    Node* canvas = UIFactory::Stretch(sceneRoot, "PopupCanvas");
+    canvas->sortingOrder = SORTING_ORDER;
+    Node* base = UIFactory::Stretch(canvas, "PopupBase");
+    Image* dim = base->AddComponent<Image>();
+    dim->color = Color(0.f, 0.f, 0.f, 0.55f); // takes every tap while open
+    Image* panel = UIFactory::Picture(base, "PopupPanel", "UI/Common/popup_bg", {0.f, 20.f}, {620.f, 440.f});
+    panel->raycastTarget = true;
+    Node* p = panel->node;
+    Label* message = UIFactory::Text(p, "PopupMessage", "", {0.f, 60.f}, {560.f, 260.f}, 30, Color::FromBytes(60, 45, 35));
+    message->lineSpacing = 1.15f;
+    Node* indicator = UIFactory::Spinner(p, "PopupIndicator", {0.f, -40.f}, 90.f);
+    auto* pm = canvas->AddComponent<PopupManager>();
+    Button* ok = UIFactory::TextButton(p, "PopupOkButton", "UI/Common/button_yellow", DEFAULT_OK_LABEL, {0.f, -140.f},
+                                       {240.f, 90.f}, 34, nullptr, "PopupOKLabel");
+    Button* close = UIFactory::TextButton(p, "PopupCloseButton", "UI/Common/button_gray", DEFAULT_CLOSE_LABEL,
+                                          {140.f, -140.f}, {240.f, 90.f}, 34, nullptr, "PopupCloseLabel");
+    pm->CanvasRoot = canvas;
+    pm->PopupBase = base;
+    pm->PopupIndicator = indicator;
+    pm->PopupMessage = message;
+    pm->PopupOkButton = ok;
+    pm->PopupOKLabel = ok->node->Find("PopupOKLabel")->GetComponent<Label>();
+    pm->PopupCloseButton = close;
+    pm->PopupCloseLabel = close->node->Find("PopupCloseLabel")->GetComponent<Label>();
+    pm->Setup();
+    return pm;
+}
+
+void PopupManager::Setup() {
+    Instance = this;
+    PopupOkButton->onClick = [this] { OnOk(); };
+    PopupCloseButton->onClick = [this] { OnClose(); };
+    BtnFontRootSize = PopupOKLabel->fontSize;
+    CanvasRoot->localScale = {1.f, 1.f};
+    PopupBase->SetActive(false);
+    BtnYPos = PopupOkButton->node->anchoredPosition.y;
+}
+
+void PopupManager::OnDestroy() {
+    if (Instance == this)
+        Instance = nullptr;
+}
+
+void PopupManager::SetPopup(const std::string& _message, std::function<void()> _process, bool _isForce,
+                            const std::string& _ok_label, const std::string& _close_label) {
+    PopupBase->SetActive(true);
+    PopupIndicator->SetActive(false);
+    PopupProcess = std::move(_process);
+    PopupMessage->SetText(_message);
+    PopupOKLabel->SetText(_ok_label.empty() ? DEFAULT_OK_LABEL : _ok_label);
+    PopupCloseLabel->SetText(_close_label.empty() ? DEFAULT_CLOSE_LABEL : _close_label);
+    PopupOkButton->node->SetActive(true);
+    if (!PopupProcess || _isForce) {
+        PopupCloseButton->node->SetActive(false);
+        PopupOKLabel->fontSize = BtnFontRootSize;
+        PopupOkButton->node->anchoredPosition = {0.f, BtnYPos};
+    } else {
+        PopupCloseButton->node->SetActive(true);
+        PopupOKLabel->fontSize = BtnFontRootSize;
+        PopupCloseLabel->fontSize = BtnFontRootSize;
+        PopupOkButton->node->anchoredPosition = {-BtnXPos, BtnYPos};
+        PopupCloseButton->node->anchoredPosition = {BtnXPos, BtnYPos};
+    }
+    serial_ = ++SerialCounter();
+    waitShown_ = false;
+    RunnerEvents::PopupShown(PopupMessage->GetPlainText(), PopupBase, "message");
+}
+
+void PopupManager::SetOffPopup() {
+    bool wasOpen = PopupBase->activeSelf();
+    PopupBase->SetActive(false);
+    waitShown_ = false;
+    if (wasOpen)
+        RunnerEvents::PopupClosed(PopupBase);
+}
+
+void PopupManager::SetPopupWait() {
+    PopupBase->SetActive(true);
+    PopupIndicator->SetActive(true);
+    PopupMessage->SetText(WAIT_MESSAGE);
+    PopupOkButton->node->SetActive(false);
+    PopupCloseButton->node->SetActive(false);
+    serial_ = ++SerialCounter();
+    waitShown_ = true;
+    RunnerEvents::PopupShown(WAIT_MESSAGE, PopupBase, "wait");
+}
+
+bool PopupManager::isOnPopup() const { return PopupBase && PopupBase->activeSelf(); }
+
+bool PopupManager::isWaitPopup() const { return isOnPopup() && waitShown_; }
+
+void PopupManager::OnEscape() {
+    if (PopupOkButton->node->activeSelf())
+        SetOffPopup();
+}
+
+void PopupManager::OnOk() {
+    SetOffPopup();
+    // Taken first: the action may open a new popup with a new action.
+    auto process = std::move(PopupProcess);
+    PopupProcess = nullptr;
+    if (process)
+        process();
+}
+
+void PopupManager::OnClose() { SetOffPopup(); }
+
+} // namespace hero
