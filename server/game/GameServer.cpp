@@ -34,14 +34,22 @@ std::string EnvOr(const char* name, const std::string& fallback) {
 std::string DefaultTablesDir() {
     std::string env = EnvOr("HERO_SERVER_TABLES", "");
     if (!env.empty()) return env;
+    namespace fs = std::filesystem;
+    std::vector<fs::path> candidates;
 #ifdef HERO_SOURCE_DIR
-    return std::string(HERO_SOURCE_DIR) + "/server/data";
-#else
-    // Next to the working folder of a build tree, then the installed copy.
-    for (const char* candidate : {"server/data", "../server/data", "/usr/share/hero/server-data"})
-        if (std::filesystem::exists(std::filesystem::path(candidate) / "configDB.json")) return candidate;
-    return "server/data";
+    candidates.push_back(fs::path(HERO_SOURCE_DIR) / "server" / "data");
 #endif
+    // A build tree sits in the source tree; an installed copy next to the program.
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
+            candidates.push_back(dir / "server" / "data");
+    }
+    candidates.push_back(fs::path("server") / "data");
+    for (const fs::path& dir : candidates)
+        if (fs::exists(dir / "configDB.json", ec)) return dir.string();
+    return (fs::path("server") / "data").string();
 }
 
 } // namespace

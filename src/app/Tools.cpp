@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#include "battle/BattleProbeTool.h"
+#include "protocol/CryptoTool.h"
+#include "tables/DumpTool.h"
+
 namespace hero {
 namespace {
 
@@ -15,7 +19,10 @@ struct ToolEntry {
 
 // Each layer supplies `int RunXxxTool(const std::vector<std::string>& args)`; add it here.
 const ToolEntry TOOLS[] = {
-    {nullptr, nullptr, nullptr},
+    {"encrypt", &RunEncryptTool, "stdin plain JSON -> stdout protocol body (key from settings)"},
+    {"decrypt", &RunDecryptTool, "stdin protocol body -> stdout plain JSON (key from settings)"},
+    {"dump", &RunDumpTool, "FILE: print a table cache file or local save as JSON"},
+    {"battle-probe", &RunBattleProbeTool, "--addr HOST:PORT --uid N --seconds S: print battle packets as JSON"},
 };
 
 void PrintKnown() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/EmbeddedServer.h"
 #include "app/Scenes.h"
 #include "app/ScriptRunner.h"
 #include "app/Tools.h"
@@ -28,6 +29,7 @@
 #include "platform/engine/ScreenshotHook.h"
 #include "platform/log/Log.h"
 #include "platform/settings/AppSettings.h"
+#include "tables/GameData.h"
 
 namespace hero {
 namespace {
@@ -209,6 +211,12 @@ int Main(int argc, char** argv) {
     }
 
     RegisterScenes();
+    InstallGameData();
+
+    // Declared before the engine runs so it outlives every scene that talks to it.
+    EmbeddedServer embedded;
+    if (!embedded.StartIfNeeded(dataDir, error))
+        return Fail(error, 1);
 
     std::string shot = settings.Get("screenshot");
     bool headless = settings.GetBool("headless") || !settings.Get("script").empty();

@@ -90,12 +90,12 @@ protected:
     static Bytes BuildPayload(int version, const Range& rows, size_t count) {
         int size = bytestream::Size(bytestream::Size(0, int32_t(version)), int32_t(count));
         for (const auto& row : rows)
-            size = RowCodec::Measure<Row>(Unwrap(row), size);
+            size = RowCodec::Measure<Row>(RowOf(row), size);
         Bytes bytes(static_cast<size_t>(size));
         int seek = bytestream::Write(bytes, int32_t(version), 0);
         seek = bytestream::Write(bytes, int32_t(count), seek);
         for (const auto& row : rows)
-            seek = RowCodec::Write<Row>(bytes, Unwrap(row), seek);
+            seek = RowCodec::Write<Row>(bytes, RowOf(row), seek);
         return bytes;
     }
     // Reads each element of the array under `key`; `add` returns false for a repeated id, which
@@ -113,7 +113,7 @@ protected:
 
 private:
     template <class T>
-    static const auto& Unwrap(const T& v) {
+    static const auto& RowOf(const T& v) { // a map entry's row, or the row itself
         if constexpr (requires { v.second; })
             return v.second;
         else

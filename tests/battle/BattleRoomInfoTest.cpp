@@ -9,9 +9,9 @@ using hero::BattleRoomInfo;
 namespace {
 
 struct RoomFixture : ::testing::Test {
-    void SetUp() override { BattleRoomInfo::ResetInstance(); }
+    RoomFixture() : room((BattleRoomInfo::ResetInstance(), BattleRoomInfo::Instance())) {}
     void TearDown() override { BattleRoomInfo::ResetInstance(); }
-    BattleRoomInfo& room = BattleRoomInfo::Instance();
+    BattleRoomInfo& room;
 };
 
 std::vector<int64_t> Ids(const BattleRoomInfo& r) {

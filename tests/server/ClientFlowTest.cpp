@@ -277,8 +277,11 @@ TEST_F(ClientFlowTest, AccountUpgradesStopAtTheLimit) {
     }
     Refused([](Net& n, Outcome& o) { n.RequestUpgrade(2, HANDLERS); }, "이미 최대 레벨입니다.");
     Refused([](Net& n, Outcome& o) { n.RequestUpgrade(77, HANDLERS); }, "존재하지 않는 업그레이드입니다.");
-    for (const auto& u : hero::UpgradeList::Instance().Upgrades)
-        if (u.upgradeID == 2) EXPECT_EQ(u.level, 10);
+    for (const auto& u : hero::UpgradeList::Instance().Upgrades) {
+        if (u.upgradeID == 2) {
+            EXPECT_EQ(u.level, 10);
+        }
+    }
 }
 
 TEST_F(ClientFlowTest, DeveloperGemsAreOffByDefault) {

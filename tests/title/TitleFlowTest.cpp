@@ -1,0 +1,199 @@
+#include "TitleFixture.h"
+
+#include "platform/engine/InputField.h"
+#include "title/TitleScene.h"
+
+namespace hero::test {
+namespace {
+
+class TitleFlow : public TitleFixture {
+protected:
+    // Takes the failed platform sign-in's offer of a guest account.
+    void GuestLogin() {
+        TapAt({360.f, 640.f});
+        ASSERT_TRUE(StepUntil([this] { return PopupText() == TitleScene::TEXT_SIGNIN_FAILED; }));
+        EXPECT_EQ(Text("PopupOKLabel"), "그래!");
+        EXPECT_EQ(Text("PopupCloseLabel"), "아니");
+        EXPECT_EQ(Text("LoginMessage"), TitleScene::TEXT_TOUCH_TO_START);
+        Tap("PopupOkButton");
+        EXPECT_EQ(Text("LoginMessage"), TitleScene::TEXT_SIGNING_IN);
+    }
+    void TypeNickname(const std::string& name) {
+        Tap("InputNickname");
+        Find("InputNickname")->GetComponent<InputField>()->SetText(name);
+    }
+    // Makes an account of a grade through the protocol alone, then forgets the client state.
+    void PrepareAccount(int grade) {
+        int done = 0;
+        auto ok = [&done](const JsonValue&) { ++done; };
+        auto bad = [](int c, const std::string& m) { ADD_FAILURE() << c << " " << m; };
+        auto fail = [](const std::string& m) { ADD_FAILURE() << m; };
+        NetworkManager& n = NetworkManager::Instance();
+        n.Login(NetworkManager::ACCOUNT_TYPE_DEVICE, DEVICE, ok, bad, fail);
+        ASSERT_TRUE(StepUntil([&] { return done == 1; }));
+        if (grade >= 1) {
+            n.RequestSetGender("준비된영웅", 0, -1, -1, ok, bad, fail);
+            ASSERT_TRUE(StepUntil([&] { return done == 2; }));
+        }
+        if (grade >= 2) {
+            n.RequestCompleteTutorial(ok, bad, fail);
+            ASSERT_TRUE(StepUntil([&] { return done == 3; }));
+        }
+        ASSERT_EQ(n.UserData.memberGrade, grade);
+        ClientRestart();
+        events.clear();
+    }
+};
+
+TEST_F(TitleFlow, FreshInstallSignsInAsGuestNamesTheHeroAndEntersTheTutorial) {
+    SceneManager::LoadScene("TitleScene");
+    ASSERT_TRUE(StepUntil([this] { return Shown("TitleBase"); }));
+    EXPECT_EQ(Requests("protocolDBR"), 1);
+    // A touch before the title is ready does nothing.
+    TapAt({360.f, 640.f});
+    Frames(10);
+    EXPECT_EQ(Requests("protocolLogin"), 0);
+    EXPECT_FALSE(PopupManager::Instance->isOnPopup());
+    Seconds(3.2f);
+    EXPECT_EQ(Text("LabelVersion"), "VERSION 1.0.1");
+
+    GuestLogin();
+    ASSERT_TRUE(StepUntil([this] { return Shown("ObjNicknamePopup"); }));
+    EXPECT_EQ(Requests("protocolLogin"), 1);
+    EXPECT_FALSE(Shown("LoginMessage"));
+    EXPECT_FALSE(Shown("LoginIndicator"));
+    EXPECT_EQ(NetworkManager::Instance().UserData.memberGrade, 0);
+
+    // One letter never reaches the server; a Hangul letter counts as one.
+    TypeNickname("영");
+    Tap("BtnInputNickname");
+    EXPECT_EQ(Text("LabelNicknameMessage"), TitleScene::TEXT_NICKNAME_TOO_SHORT);
+    Frames(5);
+    EXPECT_EQ(Requests("protocolMemberDataNicknameGenderU"), 0);
+
+    TypeNickname("영웅");
+    Tap("BtnInputNickname");
+    // A second tap while the name is on its way sends nothing more.
+    Tap("BtnInputNickname");
+    EXPECT_TRUE(Shown("ObjNicknameIndicator"));
+    EXPECT_FALSE(Shown("LabelNicknameMessage"));
+    ASSERT_TRUE(StepUntil([] { return SceneManager::GetActiveSceneName() == "TutorialScene"; }));
+    EXPECT_EQ(Requests("protocolMemberDataNicknameGenderU"), 1);
+    EXPECT_EQ(NetworkManager::Instance().UserData.nickname, "영웅");
+    EXPECT_EQ(Text("LabelNickname"), "영웅");
+    EXPECT_TRUE(Application::keepAwake());
+}
+
+TEST_F(TitleFlow, TheGradeOfTheAccountChoosesTheNextScene) {
+    struct Case {
+        int grade;
+        const char* scene; // empty: the nickname window
+    } cases[] = {{0, ""}, {1, "TutorialScene"}, {2, "MainScene"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grade);
+        PrepareAccount(c.grade);
+        OpenTitleUntilReady();
+        GuestLogin();
+        if (*c.scene) {
+            ASSERT_TRUE(StepUntil([&] { return SceneManager::GetActiveSceneName() == c.scene; }));
+        } else {
+            ASSERT_TRUE(StepUntil([this] { return Shown("ObjNicknamePopup"); }));
+        }
+        ClientRestart();
+    }
+}
+
+TEST_F(TitleFlow, DecliningTheGuestOfferLetsThePlayerTouchAgain) {
+    OpenTitleUntilReady();
+    TapAt({360.f, 640.f});
+    ASSERT_TRUE(StepUntil([this] { return PopupText() == TitleScene::TEXT_SIGNIN_FAILED; }));
+    Tap("PopupCloseButton");
+    EXPECT_FALSE(PopupManager::Instance->isOnPopup());
+    EXPECT_EQ(Requests("protocolLogin"), 0);
+    EXPECT_TRUE(TitleScene::Instance->_isLoginReady);
+    // The failed sign-in can be tried again at once.
+    TapAt({360.f, 640.f});
+    EXPECT_TRUE(StepUntil([this] { return PopupText() == TitleScene::TEXT_SIGNIN_FAILED; }));
+}
+
+TEST_F(TitleFlow, PlatformAccountSignsInAndASecondTouchAfterAFailureLogsInAgain) {
+    AppSettings::Instance().Set("signin-account", "platform-player-7");
+    server->SetFault({"protocolLogin", heroserver::FaultKind::Http500, 0, 1});
+    OpenTitleUntilReady();
+    TapAt({360.f, 640.f});
+    // Two more touches while signing in send nothing.
+    TapAt({360.f, 640.f});
+    TapAt({360.f, 640.f});
+    ASSERT_TRUE(StepUntil([this] { return TitleScene::Instance->_isLoginReady; }));
+    EXPECT_EQ(Requests("protocolLogin"), 1);
+    EXPECT_FALSE(Shown("LoginIndicator"));
+    EXPECT_TRUE(PushManager::getInstance().IsLocalUserAuthenticated());
+    // The platform answers nothing for an account already signed in: the title goes on itself.
+    TapAt({360.f, 640.f});
+    ASSERT_TRUE(StepUntil([this] { return Shown("ObjNicknamePopup"); }));
+    EXPECT_EQ(Requests("protocolLogin"), 2);
+    EXPECT_FALSE(SawPopup(TitleScene::TEXT_SIGNIN_FAILED));
+}
+
+TEST_F(TitleFlow, PlatformSignInThatNeverAnswersFallsBackToTheGuestOffer) {
+    AppSettings::Instance().Set("signin-account", "platform-player-8");
+    AppSettings::Instance().Set("signin-outcome", "none");
+    OpenTitleUntilReady();
+    TapAt({360.f, 640.f});
+    Seconds(TitleScene::SIGNIN_TIMEOUT_SECONDS - 1.f);
+    EXPECT_EQ(Text("LoginMessage"), TitleScene::TEXT_SIGNING_IN);
+    Seconds(2.f);
+    EXPECT_EQ(PopupText(), TitleScene::TEXT_SIGNIN_FAILED);
+}
+
+TEST_F(TitleFlow, TableLoadFailureOffersARetryThatWorksOnceTheServerIsBack) {
+    // A server that garbles the first answer, then one that is down, then one that answers.
+    server->SetFault({"protocolDBR", heroserver::FaultKind::Garbage, 0, 1});
+    SceneManager::LoadScene("TitleScene");
+    ASSERT_TRUE(StepUntil([this] { return PopupText() == TitleScene::TEXT_TABLE_LOAD_FAILED; }));
+    EXPECT_FALSE(Shown("TitleBase"));
+    EXPECT_FALSE(Shown("PopupCloseButton")); // only OK
+
+    int port = server->Port();
+    StopServer();
+    Tap("PopupOkButton");
+    ASSERT_TRUE(StepUntil([this] { return PopupText() == TitleScene::TEXT_TABLE_LOAD_FAILED; }, 40.f));
+    EXPECT_EQ(Requests("protocolDBR"), 2);
+
+    options.port = port;
+    StartServer();
+    Tap("PopupOkButton");
+    ASSERT_TRUE(StepUntil([this] { return Shown("TitleBase"); }));
+    EXPECT_EQ(Requests("protocolDBR"), 3);
+    EXPECT_FALSE(PopupManager::Instance->isOnPopup());
+}
+
+TEST_F(TitleFlow, LoginErrorShowsTheServerMessageAndReturnsToTheTouchPrompt) {
+    OpenTitleUntilReady();
+    // A refused account: another device logged in to it last.
+    server->SetFault({"protocolLogin", heroserver::FaultKind::Truncated, 0, 1});
+    TapAt({360.f, 640.f});
+    ASSERT_TRUE(StepUntil([this] { return PopupText() == TitleScene::TEXT_SIGNIN_FAILED; }));
+    Tap("PopupOkButton");
+    ASSERT_TRUE(StepUntil([this] { return TitleScene::Instance->_isLoginReady; }));
+    EXPECT_FALSE(Shown("LoginIndicator"));
+    EXPECT_FALSE(Shown("ObjNicknamePopup"));
+}
+
+TEST_F(TitleFlow, TheCrowdStopsGrowingAtItsLimitAndReusesTheOldestFigures) {
+    OpenTitleUntilReady();
+    // Long enough for well over 120 figures to have fallen.
+    Seconds(40.f, 1.f / 20.f);
+    TitleScene* t = TitleScene::Instance;
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->crowdCreated(), TitleScene::CROWD_SIZE);
+    EXPECT_EQ(static_cast<int>(t->Dummys.size()), TitleScene::CROWD_SIZE);
+    EXPECT_EQ(Find("DummysBase")->childCount(), TitleScene::CROWD_SIZE);
+    // The crowd scrolls once it is taller than the screen.
+    EXPECT_LT(t->CharactersRoot->anchoredPosition.y, 0.f);
+    EXPECT_GT(t->_appear_height, TitleScene::CROWD_SCROLL_HEIGHT);
+    EXPECT_TRUE(t->CharacterMain->Ani->IsPlaying("CharacterVictory"));
+}
+
+} // namespace
+} // namespace hero::test
