@@ -294,7 +294,9 @@ void BattleServer::Impl::CloseAfterFlush(const std::shared_ptr<Client>& c) {
         Close(c, "refused");
 }
 
-void BattleServer::Impl::Close(const std::shared_ptr<Client>& c, const char* why) {
+void BattleServer::Impl::Close(const std::shared_ptr<Client>& ref, const char* why) {
+    // A copy: `ref` may be the very map entry erased below.
+    std::shared_ptr<Client> c = ref;
     if (c->closed)
         return;
     c->closed = true;
@@ -882,7 +884,8 @@ bool WithMember(BattleServer::Impl& m, bool running, std::int64_t uid, F fn) {
         auto it = m.members.find(uid);
         if (it == m.members.end() || it->second->closed)
             return false;
-        fn(it->second);
+        std::shared_ptr<Client> c = it->second;
+        fn(c);
         return true;
     });
 }

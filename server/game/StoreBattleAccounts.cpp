@@ -60,7 +60,6 @@ std::optional<BattleMember> StoreBattleAccounts::LookupMember(std::int64_t membe
 BattleCreditOutcome StoreBattleAccounts::CreditResult(const BattleCredit& credit) {
     BattleCreditOutcome outcome;
     const RulesData& rules = service_.Rules();
-    const std::int64_t now = service_.Now();
     bool ok = service_.UpdateAccount(credit.memberUID, [&](Account& a) {
         Account::Member& m = a.member;
         m.gold += std::max<std::int64_t>(0, credit.rewardGold);
@@ -88,7 +87,6 @@ BattleCreditOutcome StoreBattleAccounts::CreditResult(const BattleCredit& credit
                 }
             }
         }
-        (void)now;
         return true;
     });
     outcome.credited = ok;

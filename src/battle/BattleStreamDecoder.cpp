@@ -159,7 +159,7 @@ void BattleStreamDecoder::DecodePacket(const uint8_t* packet, size_t size, Battl
         sink.OnDropped(protocol, length, why);
 }
 
-size_t BattleStreamDecoder::Organize(const uint8_t* data, size_t size) {
+size_t BattleStreamDecoder::organizeData(const uint8_t* data, size_t size) {
     size_t offset = 0;
     while (size - offset >= static_cast<size_t>(BattleProtocol::HEADER_SIZE)) {
         int16_t protocol = Short(data + offset);
@@ -210,7 +210,7 @@ bool BattleStreamDecoder::Feed(const uint8_t* data, size_t size) {
         DecodePacket(listBytes.data(), listBytes.size(), sink);
         listBytes.clear();
     }
-    pos += Organize(data + pos, size - pos);
+    pos += organizeData(data + pos, size - pos);
     if (broken)
         return false;
     listBytes.insert(listBytes.end(), data + pos, data + size);

@@ -67,7 +67,7 @@ public:
 
 private:
     // Frames from a contiguous span; returns the bytes consumed.
-    size_t Organize(const uint8_t* data, size_t size);
+    size_t organizeData(const uint8_t* data, size_t size);
 
     BattlePacketSink& sink;
     // The unfinished packet (at most one, so at most 32767 bytes).

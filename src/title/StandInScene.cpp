@@ -34,7 +34,7 @@ void StandInScene::Build(Node& root, const std::string& sceneName) {
                                      Color::White());
     heading->fontStyle = FontStyle::Bold;
 
-    auto* s = root.AddComponent<StandInScene>();
+    auto* s = Node::Create(sceneName, r)->AddComponent<StandInScene>();
     s->sceneName = sceneName;
     s->LabelNickname = UIFactory::Text(r, "LabelNickname", "", {0.f, 440.f}, {680.f, 60.f}, 40, Color::White());
     Node* bar = UIFactory::Box(r, "Currencies", {0.f, 340.f}, {680.f, 70.f});

@@ -572,7 +572,8 @@ void TitleScene::Build(Node& root) {
 
     PopupManager::Create(r);
 
-    auto* t = root.AddComponent<TitleScene>();
+    // The controller lives on a node of the scene (the root itself outlives every scene).
+    auto* t = Node::Create(SCENE_NAME, r)->AddComponent<TitleScene>();
     t->LabelVersion = version;
     t->TitleAnimation = intro;
     t->AnimationBase = animationBase;

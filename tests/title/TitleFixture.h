@@ -101,6 +101,7 @@ protected:
         PushManager::ResetInstance();
         SettingsStore::Unload();
         InstallGameData();
+        Device::SetDeviceIdOverride(DEVICE);
         Engine::Get().SetBackend(&backend);
         if (server)
             NetworkManager::Instance().SetServerBase(Base());

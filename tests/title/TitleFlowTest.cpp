@@ -1,6 +1,8 @@
 #include "TitleFixture.h"
 
 #include "platform/engine/InputField.h"
+#include "platform/engine/Animator.h"
+#include "presentation/ObjectCharacter.h"
 #include "title/TitleScene.h"
 
 namespace hero::test {
@@ -78,6 +80,7 @@ TEST_F(TitleFlow, FreshInstallSignsInAsGuestNamesTheHeroAndEntersTheTutorial) {
     EXPECT_TRUE(Shown("ObjNicknameIndicator"));
     EXPECT_FALSE(Shown("LabelNicknameMessage"));
     ASSERT_TRUE(StepUntil([] { return SceneManager::GetActiveSceneName() == "TutorialScene"; }));
+    Frames(2);
     EXPECT_EQ(Requests("protocolMemberDataNicknameGenderU"), 1);
     EXPECT_EQ(NetworkManager::Instance().UserData.nickname, "영웅");
     EXPECT_EQ(Text("LabelNickname"), "영웅");
@@ -168,9 +171,8 @@ TEST_F(TitleFlow, TableLoadFailureOffersARetryThatWorksOnceTheServerIsBack) {
     EXPECT_FALSE(PopupManager::Instance->isOnPopup());
 }
 
-TEST_F(TitleFlow, LoginErrorShowsTheServerMessageAndReturnsToTheTouchPrompt) {
+TEST_F(TitleFlow, LoginWithoutAUsableAnswerReturnsToTheTouchPrompt) {
     OpenTitleUntilReady();
-    // A refused account: another device logged in to it last.
     server->SetFault({"protocolLogin", heroserver::FaultKind::Truncated, 0, 1});
     TapAt({360.f, 640.f});
     ASSERT_TRUE(StepUntil([this] { return PopupText() == TitleScene::TEXT_SIGNIN_FAILED; }));

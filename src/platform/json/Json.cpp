@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace hero {
 
@@ -19,9 +21,46 @@ static_assert(std::is_trivially_destructible_v<dom::element>, "element handle ne
 struct JsonValue::Doc {
     dom::parser parser;
     dom::element root;
+    // The input copied with the padding the parser reads past the end; kept for reuse.
+    std::unique_ptr<char[]> padded;
+    size_t paddedCapacity = 0;
 };
 
 namespace {
+
+// Parsers keep their buffers between answers: a table-sized answer would otherwise pay for
+// fresh pages (and their faults) on every parse.
+constexpr size_t POOL_LIMIT = 4;
+std::mutex gPoolMutex;
+std::vector<JsonValue::Doc*>& Pool() {
+    static std::vector<JsonValue::Doc*> pool;
+    return pool;
+}
+
+void ReturnDoc(JsonValue::Doc* doc) {
+    {
+        std::lock_guard lock(gPoolMutex);
+        if (Pool().size() < POOL_LIMIT) {
+            Pool().push_back(doc);
+            return;
+        }
+    }
+    delete doc;
+}
+
+std::shared_ptr<JsonValue::Doc> TakeDoc() {
+    JsonValue::Doc* doc = nullptr;
+    {
+        std::lock_guard lock(gPoolMutex);
+        if (!Pool().empty()) {
+            doc = Pool().back();
+            Pool().pop_back();
+        }
+    }
+    if (!doc)
+        doc = new JsonValue::Doc();
+    return std::shared_ptr<JsonValue::Doc>(doc, ReturnDoc);
+}
 
 dom::element Elem(const unsigned char* storage) {
     dom::element e;
@@ -50,8 +89,16 @@ JsonValue& JsonValue::operator=(const JsonValue& other) {
 }
 
 std::optional<JsonValue> JsonValue::Parse(std::string_view text, std::string* error) {
-    auto d = std::make_shared<Doc>();
-    auto result = d->parser.parse(text.data(), text.size(), true);
+    auto d = TakeDoc();
+    size_t need = text.size() + simdjson::SIMDJSON_PADDING;
+    if (d->paddedCapacity < need) {
+        d->padded.reset(new char[need]);
+        d->paddedCapacity = need;
+    }
+    if (!text.empty())
+        std::memcpy(d->padded.get(), text.data(), text.size());
+    std::memset(d->padded.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+    auto result = d->parser.parse(d->padded.get(), text.size(), false);
     if (result.error()) {
         if (error)
             *error = std::string("the body is not JSON: ") + simdjson::error_message(result.error());

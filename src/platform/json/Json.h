@@ -65,8 +65,9 @@ public:
     // Minified JSON text; empty for an absent value.
     std::string ToString() const;
 
+    struct Doc;  // the parsed document (pooled)
+
 private:
-    struct Doc;
     std::shared_ptr<const Doc> doc;
     // Holds the library's element handle (a document pointer and a tape index).
     alignas(8) unsigned char element[16];
