@@ -424,11 +424,14 @@ def ui():
                                   ((250, 160, 40), "star"), ((230, 60, 150), "sword"), ((160, 90, 240), "bolt")], 1):
         icon("UI/Common/stat_icon_%d" % n, col, g, 48)
     # Common widgets.
-    panel("UI/Common/popup_bg", 96, 96, (255, 250, 235), (70, 50, 40), 18, 5)
-    panel("UI/Common/button_yellow", 64, 32, (255, 205, 40), (120, 70, 10), 12, 3)
-    panel("UI/Common/button_gray", 64, 32, (200, 200, 205), (80, 80, 90), 12, 3)
-    panel("UI/Common/button_blue", 64, 32, (80, 170, 250), (20, 60, 130), 12, 3)
-    panel("UI/Common/input_bg", 64, 32, (255, 255, 255), (120, 120, 130), 8, 3)
+    panel("UI/Common/popup_bg", 248, 176, (255, 250, 235), (70, 50, 40), 28, 6)
+    panel("UI/Common/button_yellow", 160, 60, (255, 205, 40), (120, 70, 10), 22, 5)
+    panel("UI/Common/button_gray", 160, 60, (200, 200, 205), (80, 80, 90), 22, 5)
+    panel("UI/Common/button_blue", 160, 60, (80, 170, 250), (20, 60, 130), 22, 5)
+    panel("UI/Common/input_bg", 256, 48, (255, 255, 255), (150, 150, 160), 12, 3)
+    c = Canvas(256, 48)
+    c.round_rect(0, 0, 256, 48, 24, (20, 20, 40, 150))
+    c.save("UI/Title/message_bg")
     c = Canvas(64, 64)
     for k in range(8):
         ang = k * math.pi / 4

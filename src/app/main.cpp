@@ -17,6 +17,7 @@
 #include "app/Scenes.h"
 #include "app/ScriptRunner.h"
 #include "app/Tools.h"
+#include "battle/TcpManager.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/SdlScreenshot.h"
@@ -245,7 +246,10 @@ int Main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
-        return hero::Main(argc, argv);
+        int status = hero::Main(argc, argv);
+        // Stops the heartbeat timer and joins the socket worker before static teardown.
+        hero::TcpManager::ResetInstance();
+        return status;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "hero: unexpected failure: %s\n", e.what());
         return 1;

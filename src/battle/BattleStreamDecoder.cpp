@@ -22,8 +22,6 @@ struct PacketRule {
     Decode decode;
 };
 
-bool NoFields(const uint8_t*, size_t, BattlePacketSink&, std::string*) { return true; }
-
 template <void (BattlePacketSink::*Call)(const std::string&)>
 bool Text(const uint8_t* p, size_t n, BattlePacketSink& s, std::string* why) {
     ByteReader r(p + 4, n - 4);

@@ -25,7 +25,7 @@ PopupManager* PopupManager::Create(Node* sceneRoot) {
     Image* panel = UIFactory::Picture(base, "PopupPanel", "UI/Common/popup_bg", {0.f, 20.f}, {620.f, 440.f});
     panel->raycastTarget = true;
     Node* p = panel->node;
-    Label* message = UIFactory::Text(p, "PopupMessage", "", {0.f, 60.f}, {560.f, 260.f}, 30, Color::FromBytes(60, 45, 35));
+    Label* message = UIFactory::Text(p, "PopupMessage", "", {0.f, 60.f}, {580.f, 260.f}, 27, Color::FromBytes(60, 45, 35));
     message->lineSpacing = 1.15f;
     Node* indicator = UIFactory::Spinner(p, "PopupIndicator", {0.f, -40.f}, 90.f);
     auto* pm = canvas->AddComponent<PopupManager>();

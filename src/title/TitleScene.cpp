@@ -515,8 +515,12 @@ void TitleScene::Build(Node& root) {
     logoAni->AddClip(std::move(bounce));
     logoAni->playOnStart = "TitleLogoIdle";
 
-    Label* loginMessage = UIFactory::Text(titleBase, "LoginMessage", "", {0.f, -300.f}, {680.f, 70.f}, 40,
+    Label* loginMessage = UIFactory::Text(titleBase, "LoginMessage", "", {0.f, -170.f}, {560.f, 76.f}, 40,
                                           Color::White());
+    // A dark band under the text keeps it readable over the crowd.
+    auto* band = loginMessage->node->AddComponent<Image>();
+    band->SetSprite("UI/Title/message_bg");
+    band->raycastTarget = false;
     loginMessage->fontStyle = FontStyle::Bold;
     loginMessage->node->SetActive(false);
     auto* blink = loginMessage->node->AddComponent<Animator>();
@@ -529,9 +533,9 @@ void TitleScene::Build(Node& root) {
     };
     blink->AddClip(std::move(pulse));
     loginMessage->node->SetActive(true);
-    Node* loginIndicator = UIFactory::Spinner(titleBase, "LoginIndicator", {0.f, -370.f}, 64.f);
+    Node* loginIndicator = UIFactory::Spinner(titleBase, "LoginIndicator", {0.f, -250.f}, 64.f);
     loginIndicator->SetActive(false);
-    Label* version = UIFactory::Text(titleBase, "LabelVersion", "", {250.f, -615.f}, {220.f, 40.f}, 22,
+    Label* version = UIFactory::Text(titleBase, "LabelVersion", "", {215.f, -612.f}, {260.f, 40.f}, 22,
                                      Color(1.f, 1.f, 1.f, 0.85f), TextAnchor::MiddleRight);
     version->node->SetActive(false);
     titleBase->SetActive(false);

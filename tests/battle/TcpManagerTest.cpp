@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <thread>
 
 #include "LoopbackPeer.h"
@@ -10,6 +14,7 @@
 #include "battle/TcpManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/log/Log.h"
 #include "protocol/NetworkManager.h"
 
 using namespace herotest;
@@ -375,4 +380,40 @@ TEST_F(TcpFixture, QuitClosesAtOnceWithoutASceneChange) {
     EXPECT_EQ(tcp->GetState(), State::None);
     // The client can battle again afterwards.
     ConnectAndLogin();
+}
+
+TEST_F(TcpFixture, DiagnosticLinesOnlyWhileIsLogIsOn) {
+    std::string path = ::testing::TempDir() + "battle-log-" + std::to_string(::getpid()) + ".txt";
+    std::remove(path.c_str());
+    ASSERT_TRUE(hero::Log::SetFile(path));
+    auto logged = [&] {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    ConnectAndLogin();
+    std::string quiet = logged();
+    EXPECT_NE(quiet.find(">>IS SOCKET CONNECTED : True"), std::string::npos) << "the one line written always";
+    EXPECT_EQ(quiet.find(">>SOCKET CONNECTED"), std::string::npos);
+    EXPECT_EQ(quiet.find("SOCKET SEND PROTOCOL"), std::string::npos);
+
+    tcp->isLog = true;
+    ASSERT_TRUE(server.Send(Concat({S2C::Login(), S2C::Header(BattleProtocol::PACKET_BOTH_PROTOCOL_ECHO, {}),
+                                    S2C::Text(BattleProtocol::PACKET_BOTH_PROTOCOL_MESSAGE, "공지\n둘째 줄")})));
+    ASSERT_TRUE(server.ReadUntil(BattleProtocol::PACKET_C2S_PROTOCOL_LOGIN));
+    ASSERT_TRUE(StepUntil([&] { return !popups.empty(); }));
+    tcp->GameSendAttack(10);
+    ASSERT_TRUE(server.ReadUntil(BattleProtocol::PACKET_C2S_PROTOCOL_USER_ATTACK));
+    tcp->socketDisconnect();
+    ASSERT_TRUE(StepUntil([&] { return returnsToHub == 1; }));
+    hero::Log::SetFile("");
+    std::string loud = logged();
+    for (const char* line : {"SOCKET SEND PROTOCOL : 1001 / 4242", ">>SOCKET RECEIVED(", ">>SOCKET ORGANIZE PROTOCOL : 2001 / 4...",
+                             ">>SOCKET RECEIVED PROTOCOL : 2000 / 4...", "ON ECHO RECEIVE",
+                             ">>SOCKET RECEIVED MESSAGE : 공지 둘째 줄", "SOCKET SEND PROTOCOL : 1004 / 28",
+                             ">>SOCKET SENDING(28Bytes)...", ">>SOCKET SENDED", ">>SOCKET DISCONNECTION...",
+                             ">>SOCKET DISCONNECTED", "on my disconnect..."})
+        EXPECT_NE(loud.find(line), std::string::npos) << line;
+    EXPECT_EQ(popups.front(), "공지\n둘째 줄") << "only the log line is flattened";
+    std::remove(path.c_str());
 }

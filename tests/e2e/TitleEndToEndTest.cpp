@@ -1,0 +1,272 @@
+// The game as a player runs it: the `hero` program in its scripted headless mode against a real
+// hero-server on loopback. Each run prints one JSON event per line, which the tests read.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "server/game/GameServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// Frames a script gives the network: the headless runner steps frames as fast as it can, so a
+// wait for an answer is a generous number of frames rather than seconds.
+constexpr int NET = 20000;
+
+struct Run {
+    std::vector<Json> events;
+    int status = -1;
+    bool killed = false;
+
+    std::vector<Json> Of(const std::string& type) const {
+        std::vector<Json> out;
+        for (const Json& e : events)
+            if (e.value("event", "") == type)
+                out.push_back(e);
+        return out;
+    }
+    int Requests(const std::string& protocol) const {
+        int n = 0;
+        for (const Json& e : Of("request"))
+            n += e.value("protocol", "") == protocol;
+        return n;
+    }
+    bool SawPopup(const std::string& text) const {
+        for (const Json& e : Of("popup"))
+            if (e.value("text", "") == text)
+                return true;
+        return false;
+    }
+    Json Last(const std::string& type) const {
+        auto all = Of(type);
+        return all.empty() ? Json::object() : all.back();
+    }
+    static bool HasLabel(const Json& snapshot, const std::string& text) {
+        for (const Json& l : snapshot.value("labels", Json::array()))
+            if (l.get<std::string>() == text)
+                return true;
+        return false;
+    }
+};
+
+class TitleEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hero = std::string(HERO_BINARY_DIR) + "/hero";
+        if (!fs::exists(hero))
+            GTEST_SKIP() << "the hero program is not built";
+        root = fs::temp_directory_path() / ("hero_e2e_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+        options.dataDir = (root / "server").string();
+        options.tablesDir = std::string(HERO_SOURCE_DIR) + "/server/data";
+        options.randomSeed = 3;
+    }
+    void TearDown() override {
+        if (server)
+            server->Stop();
+        fs::remove_all(root);
+    }
+    void StartServer() {
+        server = std::make_unique<heroserver::GameServer>();
+        std::string error;
+        ASSERT_TRUE(server->Start(options, &error)) << error;
+        options.port = server->Port();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(options.port); }
+
+    // Runs one session; `onEvent` may return true to kill the game at that event.
+    Run Play(const std::string& script, const std::function<bool(const Json&)>& onEvent = nullptr,
+             const std::vector<std::string>& extra = {}) {
+        std::string scriptFile = (root / ("script" + std::to_string(++runs) + ".json")).string();
+        std::ofstream(scriptFile) << script;
+        std::vector<std::string> args = {hero,       "--headless", "--script", scriptFile, "--data-dir",
+                                         (root / "client").string(), "--game-url", Url(), "--seed", "5",
+                                         "--log-level", "warn"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        int out[2];
+        EXPECT_EQ(::pipe(out), 0);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(hero.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        Run run;
+        FILE* in = ::fdopen(out[0], "r");
+        char* line = nullptr;
+        size_t cap = 0;
+        while (::getline(&line, &cap, in) > 0) {
+            Json e = Json::parse(line, nullptr, false);
+            if (e.is_discarded())
+                continue;
+            run.events.push_back(e);
+            if (onEvent && onEvent(e) && !run.killed) {
+                ::kill(pid, SIGKILL);
+                run.killed = true;
+            }
+        }
+        std::free(line);
+        ::fclose(in);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+
+    // Title, touch, guest offer accepted.
+    static std::string GuestLoginSteps() {
+        return R"({"wait_frames": )" + std::to_string(NET) + R"(}, {"wait_seconds": 4}, {"tap_node": "TitleBase"},
+            {"wait_frames": )" + std::to_string(NET) + R"(}, {"tap_node": "PopupOkButton"}, {"wait_frames": )" +
+               std::to_string(NET) + "}";
+    }
+
+    std::string hero;
+    fs::path root;
+    heroserver::GameServerOptions options;
+    std::unique_ptr<heroserver::GameServer> server;
+    int runs = 0;
+};
+
+TEST_F(TitleEndToEnd, FreshInstallToTheTutorialThenARestartFromTheCachedTables) {
+    StartServer();
+    std::string script = "[" + GuestLoginSteps() + R"(,
+        {"snapshot": true}, {"tap_node": "InputNickname"}, {"type": "영"}, {"tap_node": "BtnInputNickname"},
+        {"wait_frames": 60}, {"snapshot": true},
+        {"tap_node": "InputNickname"}, {"type": "웅"}, {"tap_node": "BtnInputNickname"}, {"tap_node": "BtnInputNickname"},
+        {"wait_frames": )" + std::to_string(NET) + R"(}, {"snapshot": true}])";
+    Run first = Play(script);
+    ASSERT_EQ(first.status, 0);
+    EXPECT_TRUE(first.SawPopup("로그인에 실패하였습니다.\n게스트 로그인으로 진행하시겠습니까?\n\n!! 게스트 로그인은 데이터가 보존되지 않습니다 !!"));
+    auto snaps = first.Of("snapshot");
+    ASSERT_EQ(snaps.size(), 3u);
+    EXPECT_TRUE(Run::HasLabel(snaps[0], "히어로 이름 정하기"));
+    EXPECT_TRUE(Run::HasLabel(snaps[1], "2글자 이상 입력해주세요."));
+    EXPECT_EQ(first.Requests("protocolLogin"), 1);
+    EXPECT_EQ(first.Requests("protocolMemberDataNicknameGenderU"), 1); // one letter never went out, nor a second tap
+    EXPECT_EQ(snaps[2].value("scene", ""), "TutorialScene");
+    EXPECT_TRUE(Run::HasLabel(snaps[2], "영웅"));
+
+    // Every table is in its cache file now.
+    std::vector<fs::path> caches;
+    for (const char* f : {"ConfigDB.dat", "EquipDB.dat", "ShopDB.dat", "BoxDB.dat", "ItemDB.dat"})
+        caches.push_back(root / "client" / f);
+    std::vector<fs::file_time_type> stamps;
+    for (const auto& c : caches) {
+        ASSERT_TRUE(fs::exists(c)) << c;
+        stamps.push_back(fs::last_write_time(c));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    // The next start sends the cached versions: the server answers no table again, so no cache
+    // file is rewritten, and the game still has every table.
+    Run second = Play("[" + GuestLoginSteps() + R"(, {"snapshot": true}])");
+    ASSERT_EQ(second.status, 0);
+    EXPECT_EQ(second.Requests("protocolDBR"), 1);
+    Json s = second.Last("snapshot");
+    EXPECT_EQ(s.value("scene", ""), "TutorialScene");
+    EXPECT_TRUE(Run::HasLabel(s, "KRW 1,200")); // the shop table came from its cache
+    for (size_t i = 0; i < caches.size(); ++i)
+        EXPECT_EQ(fs::last_write_time(caches[i]), stamps[i]) << caches[i];
+}
+
+TEST_F(TitleEndToEnd, ServerDownShowsTheRetryMessageAndTheRetryWorksOnceItIsBack) {
+    StartServer();
+    server->Stop();
+    server.reset();
+    const std::string retry = "네트워크 접속 상태를 확인 후 다시 시도해주세요.";
+    std::string script = R"([{"wait_frames": )" + std::to_string(NET) + R"(}, {"snapshot": true},
+        {"wait_frames": 150000}, {"tap_node": "PopupOkButton"}, {"wait_frames": )" + std::to_string(NET) +
+                         R"(}, {"wait_seconds": 4}, {"snapshot": true}])";
+    bool started = false;
+    Run run = Play(script, [&](const Json& e) {
+        // Bring the server back while the player reads the message.
+        if (!started && e.value("event", "") == "popup" && e.value("text", "") == retry) {
+            started = true;
+            StartServer();
+        }
+        return false;
+    });
+    ASSERT_EQ(run.status, 0);
+    ASSERT_TRUE(started);
+    auto snaps = run.Of("snapshot");
+    ASSERT_EQ(snaps.size(), 2u);
+    ASSERT_FALSE(snaps[0]["popups"].empty());
+    EXPECT_EQ(snaps[0]["popups"][0].value("text", ""), retry);
+    EXPECT_EQ(run.Requests("protocolDBR"), 2);
+    EXPECT_TRUE(snaps[1]["popups"].empty());
+    EXPECT_TRUE(Run::HasLabel(snaps[1], "화면을 터치하여 출동!"));
+}
+
+TEST_F(TitleEndToEnd, AStorePurchaseIsCreditedOnceEvenWhenTheGameIsKilledBeforeTheServerAnswers) {
+    StartServer();
+    std::string toTutorial = "[" + GuestLoginSteps() + R"(, {"tap_node": "InputNickname"}, {"type": "구매자"},
+        {"tap_node": "BtnInputNickname"}, {"wait_frames": )" + std::to_string(NET) + R"(}, {"snapshot": true}])";
+    Run setup = Play(toTutorial);
+    ASSERT_EQ(setup.Last("snapshot").value("scene", ""), "TutorialScene");
+    auto cashOf = [](const Json& snapshot) {
+        // The currencies show gold, cash and action points in that order after the nickname.
+        auto labels = snapshot.value("labels", Json::array());
+        for (size_t i = 0; i + 2 < labels.size(); ++i)
+            if (labels[i] == "구매자")
+                return labels[i + 2].get<std::string>();
+        return std::string("?");
+    };
+    std::string cashBefore = cashOf(setup.Last("snapshot"));
+
+    std::string buy = "[" + GuestLoginSteps() + R"(, {"wait_frames": 600}, {"tap_node": "BtnBuyCash"},
+        {"wait_frames": )" + std::to_string(NET) + R"(}, {"snapshot": true}])";
+    // An ordinary purchase.
+    Run bought = Play(buy);
+    EXPECT_TRUE(bought.SawPopup("아이템 구입 완료!"));
+    std::string cashAfterOne = cashOf(bought.Last("snapshot"));
+    EXPECT_NE(cashAfterOne, cashBefore);
+
+    // Killed between the store's receipt and the server's answer.
+    server->SetFault({"protocolMemberBillingU", heroserver::FaultKind::NoAnswer, 60000, 1});
+    Run killed = Play(buy, [](const Json& e) {
+        return e.value("event", "") == "request" && e.value("protocol", "") == "protocolMemberBillingU";
+    });
+    EXPECT_TRUE(killed.killed);
+    server->ClearFaults();
+
+    // The next start sends the kept receipt once; the start after that has nothing to send.
+    std::string look = "[" + GuestLoginSteps() + R"(, {"wait_frames": 600}, {"snapshot": true}])";
+    Run resent = Play(look);
+    EXPECT_EQ(resent.Requests("protocolMemberBillingU"), 1);
+    Run again = Play(look);
+    EXPECT_EQ(again.Requests("protocolMemberBillingU"), 0);
+    std::string finalCash = cashOf(again.Last("snapshot"));
+    EXPECT_EQ(cashOf(resent.Last("snapshot")), finalCash);
+    // Two purchases of 60 gems in all.
+    auto number = [](std::string s) {
+        s.erase(std::remove(s.begin(), s.end(), ','), s.end());
+        return std::stoll(s);
+    };
+    EXPECT_EQ(number(finalCash), number(cashBefore) + 120);
+}
+
+} // namespace
