@@ -1,13 +1,9 @@
 #include "app/Scenes.h"
 
-#include "app/PlaceholderScene.h"
-#include "platform/engine/SceneManager.h"
+#include "title/TitleScenes.h"
 
 namespace hero {
 
-void RegisterScenes() {
-    // The real scenes register after this and replace the placeholder title.
-    SceneManager::Register("TitleScene", [](Node& root) { PlaceholderScene::Build(root); });
-}
+void RegisterScenes() { RegisterTitleScenes(); }
 
 } // namespace hero

@@ -1,5 +1,7 @@
 #include "app/ScriptRunner.h"
 
+#include <thread>
+
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -145,10 +147,21 @@ bool ScriptRunner::ParseScript(const std::string& text, std::vector<Step>& out, 
     return true;
 }
 
+void ScriptRunner::StepOne() {
+    if (pacing_ == Pacing::RealTime) {
+        auto now = std::chrono::steady_clock::now();
+        if (nextFrame_ > now)
+            std::this_thread::sleep_until(nextFrame_);
+        else
+            nextFrame_ = now;  // fell behind: don't try to catch up in a burst
+        nextFrame_ += std::chrono::microseconds(static_cast<long long>(FRAME_DT * 1e6));
+    }
+    Engine::Get().Step(FRAME_DT);
+}
+
 void ScriptRunner::StepFrames(long long n) {
-    Engine& engine = Engine::Get();
     for (long long i = 0; i < n && !Application::QuitRequested(); ++i)
-        engine.Step(FRAME_DT);
+        StepOne();
 }
 
 void ScriptRunner::TapAt(Vector2 p, const std::string& what, const std::string& target) {
@@ -200,7 +213,7 @@ int ScriptRunner::Run(const std::vector<Step>& steps, const std::string& firstSc
             long long cap = static_cast<long long>(std::ceil(s.seconds)) * WAIT_FRAMES_PER_SECOND_CAP + 60;
             long long n = 0;
             while (Time::time + 1e-6 < until && n < cap && !Application::QuitRequested()) {
-                Engine::Get().Step(FRAME_DT);
+                StepOne();
                 ++n;
             }
             if (Time::time + 1e-6 < until) {

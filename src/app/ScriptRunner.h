@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,12 @@ public:
     // Parses script text; false with a message naming the step on error.
     static bool ParseScript(const std::string& text, std::vector<Step>& out, std::string& error);
 
-    explicit ScriptRunner(HeadlessBackend& backend) : backend_(backend) {}
+    // Frames are paced to real time by default, because the servers the session talks to answer
+    // in real time; without pacing a scripted wait is over before any answer arrives.
+    enum class Pacing { RealTime, AsFastAsPossible };
+
+    explicit ScriptRunner(HeadlessBackend& backend, Pacing pacing = Pacing::RealTime)
+        : backend_(backend), pacing_(pacing) {}
     // Loads `firstScene` and runs the steps. Returns the exit status (0).
     int Run(const std::vector<Step>& steps, const std::string& firstScene);
 
@@ -42,8 +48,12 @@ public:
 
 private:
     void StepFrames(long long n);
+    // One engine frame, after waiting until its real-time slot when pacing.
+    void StepOne();
     void TapAt(Vector2 p, const std::string& what, const std::string& target);
     HeadlessBackend& backend_;
+    Pacing pacing_;
+    std::chrono::steady_clock::time_point nextFrame_{};
 };
 
 } // namespace hero

@@ -73,6 +73,7 @@ void RegisterAppFlags(AppSettings& s) {
     s.Register({"assets", "assets folder (default: the source tree's assets/)"});
     s.Register({"seed", "seed of the random source (deterministic runs)"});
     s.Register({"mute", "no sound device", true, false, true});
+    s.Register({"fast", "with --headless: step frames as fast as possible instead of in real time", true, false, true});
 }
 
 bool ParseFrames(const AppSettings& s, long long fallback, long long& out, std::string& error) {
@@ -133,7 +134,8 @@ int RunHeadless(const AppSettings& s, long long frames) {
     Engine& engine = Engine::Get();
     engine.SetBackend(&backend);
     SdlScreenshot::Register();
-    ScriptRunner runner(backend);
+    ScriptRunner runner(backend, s.GetBool("fast") ? ScriptRunner::Pacing::AsFastAsPossible
+                                                   : ScriptRunner::Pacing::RealTime);
     int status = runner.Run(steps, FIRST_SCENE);
     SdlScreenshot::Release();
     engine.SetBackend(nullptr);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -28,7 +29,7 @@ using Json = nlohmann::json;
 // wait for an answer is a generous number of frames rather than seconds.
 constexpr int NET = 20000;
 
-struct Run {
+struct Session {
     std::vector<Json> events;
     int status = -1;
     bool killed = false;
@@ -92,7 +93,7 @@ protected:
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(options.port); }
 
     // Runs one session; `onEvent` may return true to kill the game at that event.
-    Run Play(const std::string& script, const std::function<bool(const Json&)>& onEvent = nullptr,
+    Session Play(const std::string& script, const std::function<bool(const Json&)>& onEvent = nullptr,
              const std::vector<std::string>& extra = {}) {
         std::string scriptFile = (root / ("script" + std::to_string(++runs) + ".json")).string();
         std::ofstream(scriptFile) << script;
@@ -115,7 +116,7 @@ protected:
             ::_exit(127);
         }
         ::close(out[1]);
-        Run run;
+        Session run;
         FILE* in = ::fdopen(out[0], "r");
         char* line = nullptr;
         size_t cap = 0;
@@ -134,6 +135,9 @@ protected:
         int status = 0;
         ::waitpid(pid, &status, 0);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (::testing::Test::HasFailure() || std::getenv("HERO_E2E_VERBOSE"))
+            for (const Json& e : run.events)
+                std::printf("  %s\n", e.dump().c_str());
         return run;
     }
 
@@ -158,17 +162,17 @@ TEST_F(TitleEndToEnd, FreshInstallToTheTutorialThenARestartFromTheCachedTables) 
         {"wait_frames": 60}, {"snapshot": true},
         {"tap_node": "InputNickname"}, {"type": "웅"}, {"tap_node": "BtnInputNickname"}, {"tap_node": "BtnInputNickname"},
         {"wait_frames": )" + std::to_string(NET) + R"(}, {"snapshot": true}])";
-    Run first = Play(script);
+    Session first = Play(script);
     ASSERT_EQ(first.status, 0);
     EXPECT_TRUE(first.SawPopup("로그인에 실패하였습니다.\n게스트 로그인으로 진행하시겠습니까?\n\n!! 게스트 로그인은 데이터가 보존되지 않습니다 !!"));
     auto snaps = first.Of("snapshot");
     ASSERT_EQ(snaps.size(), 3u);
-    EXPECT_TRUE(Run::HasLabel(snaps[0], "히어로 이름 정하기"));
-    EXPECT_TRUE(Run::HasLabel(snaps[1], "2글자 이상 입력해주세요."));
+    EXPECT_TRUE(Session::HasLabel(snaps[0], "히어로 이름 정하기"));
+    EXPECT_TRUE(Session::HasLabel(snaps[1], "2글자 이상 입력해주세요."));
     EXPECT_EQ(first.Requests("protocolLogin"), 1);
     EXPECT_EQ(first.Requests("protocolMemberDataNicknameGenderU"), 1); // one letter never went out, nor a second tap
     EXPECT_EQ(snaps[2].value("scene", ""), "TutorialScene");
-    EXPECT_TRUE(Run::HasLabel(snaps[2], "영웅"));
+    EXPECT_TRUE(Session::HasLabel(snaps[2], "영웅"));
 
     // Every table is in its cache file now.
     std::vector<fs::path> caches;
@@ -183,12 +187,12 @@ TEST_F(TitleEndToEnd, FreshInstallToTheTutorialThenARestartFromTheCachedTables) 
 
     // The next start sends the cached versions: the server answers no table again, so no cache
     // file is rewritten, and the game still has every table.
-    Run second = Play("[" + GuestLoginSteps() + R"(, {"snapshot": true}])");
+    Session second = Play("[" + GuestLoginSteps() + R"(, {"snapshot": true}])");
     ASSERT_EQ(second.status, 0);
     EXPECT_EQ(second.Requests("protocolDBR"), 1);
     Json s = second.Last("snapshot");
     EXPECT_EQ(s.value("scene", ""), "TutorialScene");
-    EXPECT_TRUE(Run::HasLabel(s, "KRW 1,200")); // the shop table came from its cache
+    EXPECT_TRUE(Session::HasLabel(s, "KRW 1,200")); // the shop table came from its cache
     for (size_t i = 0; i < caches.size(); ++i)
         EXPECT_EQ(fs::last_write_time(caches[i]), stamps[i]) << caches[i];
 }
@@ -202,7 +206,7 @@ TEST_F(TitleEndToEnd, ServerDownShowsTheRetryMessageAndTheRetryWorksOnceItIsBack
         {"wait_frames": 150000}, {"tap_node": "PopupOkButton"}, {"wait_frames": )" + std::to_string(NET) +
                          R"(}, {"wait_seconds": 4}, {"snapshot": true}])";
     bool started = false;
-    Run run = Play(script, [&](const Json& e) {
+    Session run = Play(script, [&](const Json& e) {
         // Bring the server back while the player reads the message.
         if (!started && e.value("event", "") == "popup" && e.value("text", "") == retry) {
             started = true;
@@ -218,14 +222,14 @@ TEST_F(TitleEndToEnd, ServerDownShowsTheRetryMessageAndTheRetryWorksOnceItIsBack
     EXPECT_EQ(snaps[0]["popups"][0].value("text", ""), retry);
     EXPECT_EQ(run.Requests("protocolDBR"), 2);
     EXPECT_TRUE(snaps[1]["popups"].empty());
-    EXPECT_TRUE(Run::HasLabel(snaps[1], "화면을 터치하여 출동!"));
+    EXPECT_TRUE(Session::HasLabel(snaps[1], "화면을 터치하여 출동!"));
 }
 
 TEST_F(TitleEndToEnd, AStorePurchaseIsCreditedOnceEvenWhenTheGameIsKilledBeforeTheServerAnswers) {
     StartServer();
     std::string toTutorial = "[" + GuestLoginSteps() + R"(, {"tap_node": "InputNickname"}, {"type": "구매자"},
         {"tap_node": "BtnInputNickname"}, {"wait_frames": )" + std::to_string(NET) + R"(}, {"snapshot": true}])";
-    Run setup = Play(toTutorial);
+    Session setup = Play(toTutorial);
     ASSERT_EQ(setup.Last("snapshot").value("scene", ""), "TutorialScene");
     auto cashOf = [](const Json& snapshot) {
         // The currencies show gold, cash and action points in that order after the nickname.
@@ -240,14 +244,14 @@ TEST_F(TitleEndToEnd, AStorePurchaseIsCreditedOnceEvenWhenTheGameIsKilledBeforeT
     std::string buy = "[" + GuestLoginSteps() + R"(, {"wait_frames": 600}, {"tap_node": "BtnBuyCash"},
         {"wait_frames": )" + std::to_string(NET) + R"(}, {"snapshot": true}])";
     // An ordinary purchase.
-    Run bought = Play(buy);
+    Session bought = Play(buy);
     EXPECT_TRUE(bought.SawPopup("아이템 구입 완료!"));
     std::string cashAfterOne = cashOf(bought.Last("snapshot"));
     EXPECT_NE(cashAfterOne, cashBefore);
 
     // Killed between the store's receipt and the server's answer.
     server->SetFault({"protocolMemberBillingU", heroserver::FaultKind::NoAnswer, 60000, 1});
-    Run killed = Play(buy, [](const Json& e) {
+    Session killed = Play(buy, [](const Json& e) {
         return e.value("event", "") == "request" && e.value("protocol", "") == "protocolMemberBillingU";
     });
     EXPECT_TRUE(killed.killed);
@@ -255,9 +259,9 @@ TEST_F(TitleEndToEnd, AStorePurchaseIsCreditedOnceEvenWhenTheGameIsKilledBeforeT
 
     // The next start sends the kept receipt once; the start after that has nothing to send.
     std::string look = "[" + GuestLoginSteps() + R"(, {"wait_frames": 600}, {"snapshot": true}])";
-    Run resent = Play(look);
+    Session resent = Play(look);
     EXPECT_EQ(resent.Requests("protocolMemberBillingU"), 1);
-    Run again = Play(look);
+    Session again = Play(look);
     EXPECT_EQ(again.Requests("protocolMemberBillingU"), 0);
     std::string finalCash = cashOf(again.Last("snapshot"));
     EXPECT_EQ(cashOf(resent.Last("snapshot")), finalCash);
