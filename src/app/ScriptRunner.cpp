@@ -1,6 +1,5 @@
 #include "app/ScriptRunner.h"
 
-#include <thread>
 
 #include <cmath>
 #include <cstdio>
@@ -148,14 +147,7 @@ bool ScriptRunner::ParseScript(const std::string& text, std::vector<Step>& out, 
 }
 
 void ScriptRunner::StepOne() {
-    if (pacing_ == Pacing::RealTime) {
-        auto now = std::chrono::steady_clock::now();
-        if (nextFrame_ > now)
-            std::this_thread::sleep_until(nextFrame_);
-        else
-            nextFrame_ = now;  // fell behind: don't try to catch up in a burst
-        nextFrame_ += std::chrono::microseconds(static_cast<long long>(FRAME_DT * 1e6));
-    }
+    pacer_.Wait(FRAME_DT);
     Engine::Get().Step(FRAME_DT);
 }
 

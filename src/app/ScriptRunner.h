@@ -1,8 +1,8 @@
 #pragma once
-#include <chrono>
 #include <string>
 #include <vector>
 
+#include "app/FramePacer.h"
 #include "platform/engine/Vector2.h"
 
 namespace hero {
@@ -34,12 +34,9 @@ public:
     // Parses script text; false with a message naming the step on error.
     static bool ParseScript(const std::string& text, std::vector<Step>& out, std::string& error);
 
-    // Frames are paced to real time by default, because the servers the session talks to answer
-    // in real time; without pacing a scripted wait is over before any answer arrives.
-    enum class Pacing { RealTime, AsFastAsPossible };
-
-    explicit ScriptRunner(HeadlessBackend& backend, Pacing pacing = Pacing::RealTime)
-        : backend_(backend), pacing_(pacing) {}
+    explicit ScriptRunner(HeadlessBackend& backend,
+                          FramePacer::Pacing pacing = FramePacer::Pacing::WhileWaitingOnNetwork)
+        : backend_(backend), pacer_(pacing) {}
     // Loads `firstScene` and runs the steps. Returns the exit status (0).
     int Run(const std::vector<Step>& steps, const std::string& firstScene);
 
@@ -48,12 +45,10 @@ public:
 
 private:
     void StepFrames(long long n);
-    // One engine frame, after waiting until its real-time slot when pacing.
     void StepOne();
     void TapAt(Vector2 p, const std::string& what, const std::string& target);
     HeadlessBackend& backend_;
-    Pacing pacing_;
-    std::chrono::steady_clock::time_point nextFrame_{};
+    FramePacer pacer_;
 };
 
 } // namespace hero

@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "app/EmbeddedServer.h"
+#include "app/FramePacer.h"
 #include "app/Scenes.h"
 #include "app/ScriptRunner.h"
 #include "app/Tools.h"
 #include "battle/TcpManager.h"
+#include "services/ServiceSettings.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/SdlScreenshot.h"
@@ -73,7 +75,8 @@ void RegisterAppFlags(AppSettings& s) {
     s.Register({"assets", "assets folder (default: the source tree's assets/)"});
     s.Register({"seed", "seed of the random source (deterministic runs)"});
     s.Register({"mute", "no sound device", true, false, true});
-    s.Register({"fast", "with --headless: step frames as fast as possible instead of in real time", true, false, true});
+    s.Register({"fast", "with --headless: never wait for real time, not even for the game server", true, false, true});
+    s.Register({"realtime", "with --headless: step every frame in real time (60 a second)", true, false, true});
 }
 
 bool ParseFrames(const AppSettings& s, long long fallback, long long& out, std::string& error) {
@@ -99,8 +102,11 @@ int RunScreenshot(const std::string& file, long long frames) {
     engine.SetBackend(&backend);
     SdlScreenshot::Register();
     SceneManager::LoadScene(FIRST_SCENE);
-    for (long long i = 0; i < frames; ++i)
+    FramePacer pacer;
+    for (long long i = 0; i < frames; ++i) {
+        pacer.Wait(ScriptRunner::FRAME_DT);
         engine.Step(ScriptRunner::FRAME_DT);
+    }
     std::string error;
     bool ok = ScreenshotHook::Take(file, error);
     SdlScreenshot::Release();
@@ -134,8 +140,12 @@ int RunHeadless(const AppSettings& s, long long frames) {
     Engine& engine = Engine::Get();
     engine.SetBackend(&backend);
     SdlScreenshot::Register();
-    ScriptRunner runner(backend, s.GetBool("fast") ? ScriptRunner::Pacing::AsFastAsPossible
-                                                   : ScriptRunner::Pacing::RealTime);
+    FramePacer::Pacing pacing = FramePacer::Pacing::WhileWaitingOnNetwork;
+    if (s.GetBool("fast"))
+        pacing = FramePacer::Pacing::AsFastAsPossible;
+    else if (s.GetBool("realtime"))
+        pacing = FramePacer::Pacing::RealTime;
+    ScriptRunner runner(backend, pacing);
     int status = runner.Run(steps, FIRST_SCENE);
     SdlScreenshot::Release();
     engine.SetBackend(nullptr);
@@ -167,6 +177,7 @@ int RunWindow(const AppSettings& s) {
 int Main(int argc, char** argv) {
     AppSettings& settings = AppSettings::Instance();
     RegisterAppFlags(settings);
+    ServiceSettings::Register(settings);
     if (!settings.Parse(argc, argv))
         return Fail(settings.error());
     if (settings.GetBool("help")) {

@@ -85,7 +85,7 @@ struct Connection {
     bool writing = false;
     bool closing = false;
     bool closed = false;
-    std::atomic<State> state{State::Connecting};
+    std::atomic<State> state{State::SetUp};
     asio::steady_timer connectGuard;
     asio::steady_timer closeGuard;
 };
@@ -124,6 +124,12 @@ struct TcpManager::Impl {
     bool IsCurrent(const std::shared_ptr<Connection>& c) const {
         std::lock_guard lock(socketMutex);
         return socket && socket->generation == c->generation;
+    }
+    // A heartbeat read by a connection that was replaced meanwhile must not count for the next.
+    void StoreHeartbeatTime(const Connection& c, double t) {
+        std::lock_guard lock(socketMutex);
+        if (socket && socket->generation == c.generation)
+            owner.timeSinceLastHeartbeat.store(t);
     }
     // Drops the reference if it is still this connection; true when it was.
     bool Release(const std::shared_ptr<Connection>& c) {
@@ -195,7 +201,10 @@ public:
         if (impl.observer)
             impl.observer(packet, size);
     }
-    void OnHeartbeat() override { m.timeSinceLastHeartbeat.store(m.NowRealTime.load()); }
+    void OnHeartbeat() override {
+        if (auto c = conn.lock())
+            impl.StoreHeartbeatTime(*c, m.NowRealTime.load());
+    }
     void OnEcho() override { impl.Diag("ON ECHO RECEIVE"); }
     void OnLoginPrompt() override {
         auto c = conn.lock();
@@ -208,13 +217,18 @@ public:
     void OnError(const std::string& text) override {
         if (m.isLog.load())
             Log::Error(">>SOCKET RECEIVED ERROR : " + OneLine(text));
-        Queue([this, text] {
+        // The action may run after this connection (and this sink) are gone, or after the next
+        // connection has begun: it holds only the manager and the generation it belongs to.
+        auto c = conn.lock();
+        if (!c)
+            return;
+        Queue([&m = m, generation = c->generation, text] {
             auto& hub = BattleHubCalls::Get();
             if (hub.setLoadSceneMessage)
                 hub.setLoadSceneMessage(text);
             else
                 Log::Warn("no hub keeps the battle server's error: " + OneLine(text));
-            m.socketDisconnect();
+            m.DisconnectGeneration(generation);
         });
     }
     void OnMessage(const std::string& text) override {
@@ -577,7 +591,7 @@ void TcpManager::Impl::heartBeat() {
         CloseSocket(c);
         owner.ReturnToHub("disconnected on heartbeat...");
     }
-    // Connecting and Disconnecting end by their own completions.
+    // Connecting and Disconnecting end by their own completions; SetUp waits for socketConnect.
 }
 
 // ---- TcpManager ----
@@ -700,8 +714,8 @@ void TcpManager::socketSetup() {
         c->sink = std::make_unique<ConnectionSink>(*this, *impl, std::weak_ptr<Connection>(c));
         c->decoder = std::make_unique<BattleStreamDecoder>(*c->sink);
         impl->socket = c;
+        timeSinceLastHeartbeat.store(-1.0);
     }
-    timeSinceLastHeartbeat.store(-1.0);
     if (old)
         impl->OnWorker([this, old] { impl->CloseSocket(old); });
 }
@@ -724,8 +738,15 @@ void TcpManager::socketConnect() {
     InitHeartBeatSendBuffer();
     socketSetup();
     NowRealTime.store(realTimeClock());
+    std::shared_ptr<Connection> c;
+    {
+        std::lock_guard lock(impl->socketMutex);
+        c = impl->socket;
+        if (c)
+            c->state.store(State::Connecting);
+    }
     impl->Diag(">>SOCKET CONNECTING...");
-    if (std::shared_ptr<Connection> c = impl->Current())
+    if (c)
         impl->BeginConnect(c);
 }
 
@@ -739,13 +760,15 @@ void TcpManager::socketSend(const Bytes& data) {
     impl->OnWorker([this, c, packet] { impl->StartSend(c, packet); });
 }
 
-void TcpManager::socketDisconnect() {
+void TcpManager::socketDisconnect() { DisconnectGeneration(0); }
+
+void TcpManager::DisconnectGeneration(uint64_t generation) {
     std::shared_ptr<Connection> c;
     bool graceful = false;
     {
         std::lock_guard lock(impl->socketMutex);
         c = impl->socket;
-        if (!c)
+        if (!c || (generation != 0 && c->generation != generation))
             return;
         State s = c->state.load();
         if (s == State::Disconnecting)

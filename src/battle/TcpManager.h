@@ -32,7 +32,8 @@ public:
     // Shown when the battle server cannot be reached (the player stays in the hub).
     static constexpr const char* MESSAGE_CONNECT_FAILED = "전투 서버에 연결할 수 없습니다. 잠시 후 다시 시도해주세요.";
 
-    enum class ConnectionState { None, Connecting, Connected, Down, Disconnecting };
+    // SetUp: a socket made by socketSetup on which no connect has begun yet.
+    enum class ConnectionState { None, SetUp, Connecting, Connected, Down, Disconnecting };
 
     // The one instance; the first call also creates the persistent object "TcpManager" whose
     // pre-frame hook runs Pump.
@@ -90,6 +91,8 @@ private:
     friend class ConnectionSink;
     void Enqueue(std::function<void()> action);
     void ReturnToHub(const char* logLine);
+    // socketDisconnect, limited to the connection of that generation (0: whichever is current).
+    void DisconnectGeneration(uint64_t generation);
     void EnsurePumpHook();
 
     std::unique_ptr<Impl> impl;

@@ -102,8 +102,9 @@ ordered_json NetworkManager::CommonParams() const {
     if (sections.dataVersions) {
         versions = sections.dataVersions();
     } else {
+        // Without the tables hooked in the client holds none of them.
         for (int no = 1; no <= TABLE_COUNT; ++no)
-            versions.push_back({no, 0});
+            versions.push_back({no, -1});
     }
     ordered_json list = ordered_json::array();
     for (const DataVersion& v : versions) {

@@ -27,8 +27,7 @@ BossList::BossMember::BossMember(const JsonValue& json)
       state(json.GetInt("state")) {}
 
 std::optional<std::string> BossList::InitList(const JsonValue& array) {
-    ListRebuild::Build(array, Bosses);
-    return std::nullopt;
+    return ListRebuild::Build(array, ANSWER_KEY, Bosses);
 }
 
 const BossList::BossMember* BossList::GetCurrentBoss() const { return Bosses.empty() ? nullptr : &Bosses.back(); }

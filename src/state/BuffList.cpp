@@ -37,8 +37,7 @@ bool BuffList::memberBuff::isOnBuff() const {
 }
 
 std::optional<std::string> BuffList::InitList(const JsonValue& array) {
-    ListRebuild::Build(array, Buffs);
-    return std::nullopt;
+    return ListRebuild::Build(array, ANSWER_KEY, Buffs);
 }
 
 float BuffList::GetBuffPower(int _type) const {

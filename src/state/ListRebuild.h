@@ -10,22 +10,35 @@
 namespace hero {
 
 // Rebuilds a collection from a JSON array into fresh containers and replaces the held ones only
-// when the whole array was read, so a repeated id leaves the previous members in place.
+// when the whole array was read, so a repeated id or a value that is not an array leaves the
+// previous members in place.
 class ListRebuild {
 public:
+    // The error text for a section value that is not an array, else none.
+    static std::optional<std::string> NotAnArray(const JsonValue& value, const char* name) {
+        if (value.IsArray())
+            return std::nullopt;
+        return std::string(name) + ": not an array";
+    }
+
     // A collection without a map.
     template <class Member>
-    static void Build(const JsonValue& array, std::vector<Member>& list) {
+    static std::optional<std::string> Build(const JsonValue& array, const char* name, std::vector<Member>& list) {
+        if (auto error = NotAnArray(array, name))
+            return error;
         std::vector<Member> fresh;
         fresh.reserve(array.Size());
         array.ForEach([&](const JsonValue& element) { fresh.emplace_back(element); });
         list = std::move(fresh);
+        return std::nullopt;
     }
 
     // A collection whose map holds the list's members by id; keyOf gives a member's id.
     template <class Member, class Key, class KeyOf>
     static std::optional<std::string> Build(const JsonValue& array, const char* name, std::vector<Member>& list,
                                             std::unordered_map<Key, Member*>& map, KeyOf keyOf) {
+        if (auto error = NotAnArray(array, name))
+            return error;
         std::vector<Member> fresh;
         fresh.reserve(array.Size());
         std::unordered_set<Key> seen;

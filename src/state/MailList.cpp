@@ -28,8 +28,7 @@ MailList::MailMember::MailMember(const JsonValue& json)
       expiredate(json.GetInt("expiredate")) {}
 
 std::optional<std::string> MailList::InitList(const JsonValue& array) {
-    ListRebuild::Build(array, Mails);
-    return std::nullopt;
+    return ListRebuild::Build(array, ANSWER_KEY, Mails);
 }
 
 } // namespace hero

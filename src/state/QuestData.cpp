@@ -1,7 +1,5 @@
 #include "state/QuestData.h"
 
-#include "platform/engine/Resources.h"
-
 namespace hero {
 
 bool QuestData::SetData(const JsonValue& memberQuest) {
@@ -34,19 +32,13 @@ int QuestData::State() const { return Field("state").AsInt(); }
 JsonValue QuestData::Scripts() const { return Field("script"); }
 JsonValue QuestData::ClientInfo() const { return Scripts()["clientInfo"]; }
 
-std::map<int, const Sprite*>& QuestData::ClientImgs() {
-    static std::map<int, const Sprite*> images;
+SpriteCache<int>& QuestData::ClientImgs() {
+    static SpriteCache<int> images;
     return images;
 }
 
 const Sprite* QuestData::GetClinetimg(int _type) {
-    auto& images = ClientImgs();
-    auto it = images.find(_type);
-    if (it != images.end())
-        return it->second;
-    const Sprite* sprite = Resources::LoadSprite("UI/NPC/npc_" + std::to_string(_type));
-    images.emplace(_type, sprite);
-    return sprite;
+    return ClientImgs().Load(_type, "UI/NPC/npc_" + std::to_string(_type));
 }
 
 } // namespace hero

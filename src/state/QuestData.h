@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 
 #include "platform/json/Json.h"
+#include "tables/SpriteCache.h"
 
 namespace hero {
 
@@ -67,7 +67,8 @@ public:
 
     // Client portrait "UI/NPC/npc_{n}", loaded once per number (misses are cached too).
     static const Sprite* GetClinetimg(int _type);
-    static std::map<int, const Sprite*>& ClientImgs();
+    // Kept by resource path, so an engine resource reset leaves no dangling picture behind.
+    static SpriteCache<int>& ClientImgs();
 
     // Dresses a hero figure as the quest's client when the client is a random hero (client
     // type 0); other clients are shown by portrait. Figure needs

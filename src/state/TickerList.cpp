@@ -15,8 +15,7 @@ TickerList& TickerList::Instance() {
 void TickerList::ResetInstance() { _instance.reset(); }
 
 std::optional<std::string> TickerList::InitList(const JsonValue& array) {
-    ListRebuild::Build(array, Tickers);
-    return std::nullopt;
+    return ListRebuild::Build(array, ANSWER_KEY, Tickers);
 }
 
 } // namespace hero

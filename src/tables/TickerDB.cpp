@@ -43,8 +43,11 @@ void Append(OrderedMap<int, std::vector<TickerDB::TickerMember>>& tickers, Ticke
 } // namespace
 
 std::optional<std::string> TickerDB::InitDB(const JsonValue& _json) {
+    JsonValue rows = _json[JSON_KEY];
+    if (rows.Exists() && !rows.IsArray())
+        return std::string(JSON_KEY) + ": not an array";
     OrderedMap<int, std::vector<TickerMember>> tickers;
-    _json[JSON_KEY].ForEach([&](const JsonValue& e) {
+    rows.ForEach([&](const JsonValue& e) {
         TickerMember m;
         m.tickerUID = e.GetInt("tickerUID");
         m.tickerCategory = e.GetInt("tickerCategory");

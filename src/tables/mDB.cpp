@@ -56,9 +56,13 @@ std::optional<std::string> mDB::SaveFile() {
 
 std::optional<std::string> mDB::ForEachJsonRow(const JsonValue& answer, const char* key,
                                                const std::function<bool(const JsonValue&, std::string&)>& add) {
+    JsonValue rows = answer[key];
+    // A section of another type would read as no rows and wipe the table under a new version.
+    if (rows.Exists() && !rows.IsArray())
+        return std::string(key) + ": not an array";
     std::optional<std::string> failure;
     size_t index = 0;
-    answer[key].ForEach([&](const JsonValue& element) {
+    rows.ForEach([&](const JsonValue& element) {
         if (failure)
             return;
         std::string id;

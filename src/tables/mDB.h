@@ -99,7 +99,8 @@ protected:
         return bytes;
     }
     // Reads each element of the array under `key`; `add` returns false for a repeated id, which
-    // ends the read with an error naming the table and the id.
+    // ends the read with an error naming the table and the id. A value that is not an array is
+    // an error too.
     static std::optional<std::string> ForEachJsonRow(const JsonValue& answer, const char* key,
                                                      const std::function<bool(const JsonValue&, std::string&)>& add);
     // One space when the value's string is missing or empty, else the value's JSON text (a string

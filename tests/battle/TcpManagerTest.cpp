@@ -332,6 +332,44 @@ TEST_F(TcpFixture, BytesLeftByAClosedConnectionAreNotFramedIntoTheNext) {
     EXPECT_EQ(scene.calls, (std::vector<std::string>{"SetHP 42"}));
 }
 
+// The ERROR action runs on a later frame: by then its connection may be gone and the next one
+// begun. It keeps the text, and ends only the connection the error came on.
+TEST_F(TcpFixture, ErrorHandledAfterItsConnectionIsGoneSparesTheNextConnection) {
+    ConnectAndLogin();
+    ASSERT_TRUE(server.Send(S2C::Text(BattleProtocol::PACKET_BOTH_PROTOCOL_ERROR, "방이 닫혔습니다.")));
+    // No frame runs meanwhile: the error waits in the queue while the server closes.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (tcp->PendingActions() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(tcp->PendingActions(), 1u);
+    server.CloseConnection();
+    while (tcp->GetState() != State::None && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(tcp->GetState(), State::None) << "the next tick found the socket down and dropped it";
+
+    tcp->socketConnect(); // the player starts the next battle before the queued error is handled
+    ASSERT_TRUE(server.Accept());
+    ASSERT_TRUE(StepUntil([&] { return tcp->IsConnected(); }));
+    EXPECT_EQ(hubMessages, (std::vector<std::string>{"방이 닫혔습니다."}));
+    StepFor(150);
+    EXPECT_TRUE(tcp->IsConnected()) << "the old connection's error does not end the new one";
+    ASSERT_TRUE(server.Send(S2C::Login()));
+    EXPECT_TRUE(server.ReadUntil(BattleProtocol::PACKET_C2S_PROTOCOL_LOGIN));
+}
+
+TEST_F(TcpFixture, ConnectAfterAnExplicitSetupConnects) {
+    tcp->socketSetup();
+    EXPECT_EQ(tcp->GetState(), State::SetUp);
+    tcp->socketConnect();
+    ASSERT_TRUE(server.Accept());
+    ASSERT_TRUE(StepUntil([&] { return tcp->IsConnected(); }));
+    ASSERT_TRUE(server.Send(S2C::Login()));
+    auto login = server.ReadUntil(BattleProtocol::PACKET_C2S_PROTOCOL_LOGIN);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(*login, BattleProtocol::MakeLogin(MY_UID));
+    EXPECT_EQ(server.ReadUntil(BattleProtocol::PACKET_BOTH_PROTOCOL_HEARTBEAT), BattleProtocol::MakeHeartbeat(MY_UID));
+}
+
 TEST_F(TcpFixture, UnframableLengthDropsTheConnection) {
     ConnectAndLogin();
     ASSERT_TRUE(server.Send({0x1A, 0x07, 0x02, 0x00, 0, 0, 0, 0}));

@@ -126,7 +126,7 @@ ordered_json CommonHead(const char* protocol) {
     for (int no = 1; no <= 10; ++no) {
         ordered_json v = ordered_json::object();
         v["dataNo"] = no;
-        v["dataVersion"] = 0;
+        v["dataVersion"] = -1; // no table is hooked in here, so none is held
         versions.push_back(v);
     }
     head["dataVersion"] = versions;

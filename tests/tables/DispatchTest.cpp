@@ -105,6 +105,38 @@ TEST_F(TablesTest, CollectionsApplyInOrderAndARepeatedIdKeepsThatCollection) {
     EXPECT_EQ(MailList::Instance().Mails.size(), 1u);
 }
 
+// A section that is not an array would otherwise read as "no rows": the table would be wiped
+// under the new version (so never sent again) and the collection emptied, all reported as success.
+TEST_F(TablesTest, SectionOfAnotherTypeFailsAndKeepsWhatWasHeld) {
+    ASSERT_EQ(ApplyGameDataTables(Parse(R"({"boxDB":[{"boxType":1,"openTime":5}],"dataVersion":)" +
+                                        VersionArray(0) + "}")), std::nullopt);
+    ASSERT_EQ(ApplyGameDataCollections(Parse(R"({"listMemberItem":[{"itemID":1,"amount":3}],
+        "listMemberMail":[{"mailUID":7}]})")), std::nullopt);
+    const Bytes boxFile = ReadBytes(Path("BoxDB.dat"));
+
+    for (const char* value : {R"("x")", "0", "{}", "null", "true"}) {
+        SCOPED_TRACE(value);
+        std::optional<std::string> error =
+            ApplyGameDataTables(Parse(std::string(R"({"boxDB":)") + value + R"(,"dataVersion":)" + VersionArray(40) + "}"));
+        ASSERT_TRUE(error.has_value());
+        EXPECT_NE(error->find("boxDB"), std::string::npos) << *error;
+        EXPECT_EQ(BoxDB::Instance().Version, 7);
+        EXPECT_EQ(BoxDB::Instance().GetBox(1).openTime, 5);
+        EXPECT_EQ(ReadBytes(Path("BoxDB.dat")), boxFile);
+
+        // A keyed and an unkeyed collection.
+        for (const char* key : {"listMemberItem", "listMemberMail"}) {
+            error = ApplyGameDataCollections(Parse(std::string("{\"") + key + "\":" + value + "}"));
+            ASSERT_TRUE(error.has_value()) << key;
+            EXPECT_NE(error->find(key), std::string::npos) << *error;
+        }
+        ASSERT_NE(ItemList::Instance().GetItem(1), nullptr);
+        EXPECT_EQ(ItemList::Instance().GetItem(1)->amount, 3);
+        ASSERT_EQ(MailList::Instance().Mails.size(), 1u);
+        EXPECT_EQ(MailList::Instance().Mails[0].mailUID, 7);
+    }
+}
+
 TEST_F(TablesTest, AnswerDispatchReportsTheTableFailureAsAFail) {
     InstallGameData();
     NetworkManager& net = NetworkManager::Instance();

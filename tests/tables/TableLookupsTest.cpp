@@ -5,6 +5,7 @@
 
 #include "TablesFixture.h"
 #include "platform/engine/Sprite.h"
+#include "state/QuestData.h"
 #include "tables/BoxDB.h"
 #include "tables/ConfigDB.h"
 #include "tables/EquipDB.h"
@@ -192,6 +193,17 @@ TEST_F(TablesTest, CachedPicturesOutliveAnEngineResourceReset) {
     EXPECT_EQ(PathOf(EquipDB::Instance().GetEquipImg(9)), "Hero/Equips/8");
     EXPECT_EQ(PathOf(BoxDB::Instance().GetBoxImg(2)), "UI/Box/box_2_1");
     EXPECT_EQ(BoxDB::Instance().GetBoxImg(-2), nullptr);
+
+    // The quest client portraits live for the whole process as well.
+    QuestData::ClientImgs().Clear();
+    AddSprite("UI/NPC/npc_9101");
+    EXPECT_EQ(PathOf(QuestData::GetClinetimg(9101)), "UI/NPC/npc_9101");
+    EXPECT_EQ(QuestData::GetClinetimg(9102), nullptr);
+    Resources::ClearCache();
+    AddSprite("UI/NPC/npc_9102"); // a remembered miss stays a miss
+    EXPECT_EQ(QuestData::GetClinetimg(9101), Resources::LoadSprite("UI/NPC/npc_9101"));
+    EXPECT_EQ(QuestData::GetClinetimg(9102), nullptr);
+    QuestData::ClientImgs().Clear();
 }
 
 TEST_F(TablesTest, AnimationFramesUseTheAbsoluteIdAndFallBackToColourOne) {

@@ -1,0 +1,22 @@
+#pragma once
+#include <chrono>
+
+namespace hero {
+
+// Decides when a headless frame may be stepped. Game time runs as fast as frames can be
+// stepped, except while a request to the game server is in flight: the server answers in real
+// time, and without pacing the 30-second time-out of game time would run out first.
+class FramePacer {
+public:
+    enum class Pacing { WhileWaitingOnNetwork, RealTime, AsFastAsPossible };
+
+    explicit FramePacer(Pacing pacing = Pacing::WhileWaitingOnNetwork) : pacing(pacing) {}
+    // Sleeps until the next frame's slot when this frame must keep to real time.
+    void Wait(float frameSeconds);
+
+private:
+    Pacing pacing;
+    std::chrono::steady_clock::time_point next{};
+};
+
+} // namespace hero
