@@ -40,7 +40,7 @@ void StandInScene::Build(Node& root, const std::string& sceneName) {
     Node* bar = UIFactory::Box(r, "Currencies", {0.f, 340.f}, {680.f, 70.f});
     auto currency = [bar](const char* name, const char* icon, float x) {
         UIFactory::Picture(bar, std::string(name) + "Icon", icon, {x - 70.f, 0.f}, {56.f, 56.f});
-        return UIFactory::Text(bar, name, "", {x + 20.f, 0.f}, {130.f, 60.f}, 30, Color::White(),
+        return UIFactory::Text(bar, name, "", {x + 40.f, 0.f}, {130.f, 60.f}, 30, Color::White(),
                                TextAnchor::MiddleLeft);
     };
     s->LabelGold = currency("LabelGold", "UI/Common/icon_gold", -220.f);
