@@ -222,7 +222,7 @@ public:
         auto c = conn.lock();
         if (!c)
             return;
-        Queue([this, generation = c->generation, text] {
+        Queue([&m = m, generation = c->generation, text] {
             auto& hub = BattleHubCalls::Get();
             if (hub.setLoadSceneMessage)
                 hub.setLoadSceneMessage(text);
