@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -71,16 +72,18 @@ protected:
 };
 
 TEST_F(RunnerTest, ScriptedSessionPrintsEventsAndAFinalSnapshot) {
+    // The real title against the embedded local server: its labels show after the intro, and a
+    // touch with no platform account offers the guest login in a popup.
     std::string shot = (dir / "shot.png").string();
     std::string script = Write("s.json", R"([
+        {"wait_frames": 300},
+        {"wait_seconds": 4},
         {"snapshot": true},
-        {"tap_text": "시작"},
-        {"wait_seconds": 0.25},
+        {"tap_text": "화면을 터치하여 출동!"},
+        {"wait_frames": 300},
         {"tap_node": "NoSuchNode"},
         {"tap": [-5, 10]},
-        {"tap": [10, 10]},
         {"type": "abc"},
-        {"back": true},
         {"wait_frames": 2},
         {"screenshot": ")" + shot + R"("}
     ])");
@@ -93,15 +96,27 @@ TEST_F(RunnerTest, ScriptedSessionPrintsEventsAndAFinalSnapshot) {
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ((*loaded)["scene"], "TitleScene");
 
+    const Json* request = FindEvent(r, "request");
+    const Json* answer = FindEvent(r, "answer");
+    ASSERT_NE(request, nullptr);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ((*request)["protocol"], "protocolDBR");
+    EXPECT_EQ((*answer)["protocol"], "protocolDBR");
+    EXPECT_EQ((*answer)["result"], 1);
+
     const Json* first = FindEvent(r, "snapshot");
     ASSERT_NE(first, nullptr);
     std::vector<std::string> labels = (*first)["labels"];
-    EXPECT_NE(std::find(labels.begin(), labels.end(), "Hero"), labels.end());
-    EXPECT_NE(std::find(labels.begin(), labels.end(), "화면을 터치하세요"), labels.end());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "히어로 키우기"), labels.end());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "화면을 터치하여 출동!"), labels.end());
 
     const Json* tap = FindEvent(r, "tap");
     ASSERT_NE(tap, nullptr);
-    EXPECT_EQ((*tap)["target"], "시작");
+    EXPECT_EQ((*tap)["target"], "화면을 터치하여 출동!");
+
+    const Json* popup = FindEvent(r, "popup");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_NE((*popup)["text"].get<std::string>().find("게스트 로그인"), std::string::npos);
 
     const Json* missedNode = FindEvent(r, "missed", 0);
     const Json* missedTap = FindEvent(r, "missed", 1);
@@ -112,8 +127,6 @@ TEST_F(RunnerTest, ScriptedSessionPrintsEventsAndAFinalSnapshot) {
     EXPECT_EQ((*missedNode)["step"], "tap_node");
     EXPECT_EQ((*missedTap)["step"], "tap");
     EXPECT_EQ((*missedType)["step"], "type");
-    // The tap inside the screen went on (no target needed), so there is a second tap event.
-    EXPECT_NE(FindEvent(r, "tap", 1), nullptr);
 
     const Json* shotEvent = FindEvent(r, "screenshot");
     ASSERT_NE(shotEvent, nullptr);
@@ -124,12 +137,11 @@ TEST_F(RunnerTest, ScriptedSessionPrintsEventsAndAFinalSnapshot) {
     const Json& last = r.lines.back();
     EXPECT_EQ(last["event"], "final");
     EXPECT_EQ(last["scene"], "TitleScene");
-    std::vector<std::string> finalLabels = last["labels"];
-    // The button's handler ran.
-    EXPECT_NE(std::find(finalLabels.begin(), finalLabels.end(), "준비 중입니다"), finalLabels.end());
-    EXPECT_TRUE(last["popups"].is_array());
-    // Game time passed: 0.25 s at 60 frames a second is at least 15 frames.
-    EXPECT_GE(last["frame"].get<int>(), 15);
+    ASSERT_TRUE(last["popups"].is_array());
+    ASSERT_EQ(last["popups"].size(), 1u);
+    EXPECT_EQ(last["popups"][0]["text"], (*popup)["text"]);
+    // Game time passed: 4 s at 60 frames a second is at least 240 frames.
+    EXPECT_GE(last["frame"].get<int>(), 240);
 }
 
 TEST_F(RunnerTest, BadInputExitsWithStatusTwoAndAMessage) {
