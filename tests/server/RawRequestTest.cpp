@@ -2,6 +2,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "ServerFixture.h"
@@ -242,6 +243,84 @@ TEST_F(RawRequestTest, FaultSwitchesShapeTheAnswerAndLeaveTheAccount) {
     // Other protocols are untouched by a named fault.
     server->SetFault({"protocolShopRefresh", FaultKind::Http500, 0, -1});
     EXPECT_EQ(Plain(Request("protocolMemberDataR", uid))["resultCode"], 1);
+}
+
+// True when the text holds at least one Hangul syllable.
+bool HasHangul(const std::string& text) {
+    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+        unsigned cp = ((static_cast<unsigned char>(text[i]) & 0x0Fu) << 12) |
+                      ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+                      (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+        if ((static_cast<unsigned char>(text[i]) & 0xF0u) == 0xE0u && cp >= 0xAC00 && cp <= 0xD7A3) return true;
+    }
+    return false;
+}
+
+TEST_F(RawRequestTest, MistypedOrMissingKeysAreRefusedInKoreanAndChangeNothing) {
+    std::int64_t uid = GuestLogin();
+    ASSERT_GT(uid, 0);
+    const json before = Plain(Request("protocolMemberDataR", uid));
+    // Every request that carries its own keys, sent once without them and once with each of them
+    // of the wrong JSON type.
+    struct Case {
+        const char* protocol;
+        std::vector<const char*> keys;
+    };
+    const Case cases[] = {
+        {"protocolMemberDataNicknameU", {"nickname"}},
+        {"protocolMemberDataNicknameGenderU", {"nickname", "gender", "shirtsID", "pantsID"}},
+        {"protocolMemberCouponU", {"couponText"}},
+        {"protocolMemberBossStartU", {"bossLevel"}},
+        {"protocolMemberBossClearU", {"bossLevel"}},
+        {"protocolMemberBossClearUMulti", {"bossLevel"}},
+        {"protocolMemberMailU", {"mailUID"}},
+        {"protocolMemberDataEquipBuyU", {"equipID", "priceType"}},
+        {"protocolMemberDataEquipU", {"equipID", "equipType"}},
+        {"protocolMemberDataUnEquipU", {"equipType"}},
+        {"protocolMemberDataUpgradeEquipUTicket", {"equipID", "itemID", "amount"}},
+        {"protocolMemberDataUpgradeEquipUActionPoint", {"equipID", "amountLevel"}},
+        {"protocolMemberDataEquipD", {"equipID"}},
+        {"protocolShopBuyUTemp", {"cashCount"}},
+        {"protocolMemberBillingC", {"itemKey"}},
+        {"protocolMemberBillingU", {"orderNo", "platformCode", "signedData", "signature"}},
+        {"protocolADFree", {"freeType"}},
+        {"protocolMemberUpgradeU", {"upgradeID"}},
+        {"protocolMemberSlotOpenStartU", {"slotNo"}},
+        {"protocolMemberSlotOpenU", {"slotNo"}},
+        {"protocolMemberSlotOpenCashU", {"slotNo"}},
+        {"protocolMemberSlotOpenADU", {"slotNo"}},
+        {"protocolMemberBuffSlotOpenU", {"buffSlotNo"}},
+        {"protocolMemberBuffSlotSpinU", {"buffSlotNo", "priceType"}},
+        {"protocolMemberFireSlotSpinU", {"priceType"}},
+    };
+    // Values that would be accepted, so that only the one spoiled key is wrong.
+    const ordered_json good = {{"nickname", "다른이름"}, {"gender", 0}, {"shirtsID", -1}, {"pantsID", -1},
+                               {"couponText", "HERO2024"}, {"bossLevel", 1}, {"mailUID", 1}, {"equipID", 7},
+                               {"priceType", 1}, {"equipType", 4}, {"itemID", 101}, {"amount", 1},
+                               {"amountLevel", 1}, {"cashCount", 100}, {"itemKey", "cash_60"}, {"orderNo", 1},
+                               {"platformCode", 1}, {"signedData", "x"}, {"signature", "x"}, {"freeType", 1},
+                               {"upgradeID", 1}, {"slotNo", 3}, {"buffSlotNo", 1}};
+    for (const Case& c : cases) {
+        std::vector<ordered_json> spoiled;
+        spoiled.push_back(Request(c.protocol, uid));
+        for (const char* bad : c.keys) {
+            ordered_json r = Request(c.protocol, uid);
+            for (const char* k : c.keys) r[k] = good[k];
+            r[bad] = good[bad].is_string() ? ordered_json(12) : ordered_json("12");
+            spoiled.push_back(r);
+        }
+        for (const ordered_json& r : spoiled) {
+            json a = Plain(r);
+            EXPECT_EQ(a["resultCode"], 0) << r.dump();
+            EXPECT_TRUE(a.contains("currentTimeAtServer")) << r.dump();
+            EXPECT_TRUE(a["resultMessage"].is_string() && HasHangul(a["resultMessage"].get<std::string>())) << r.dump();
+            EXPECT_FALSE(a.contains("memberData")) << r.dump();
+        }
+    }
+    json after = Plain(Request("protocolMemberDataR", uid));
+    for (const char* k : {"memberData", "listMemberEquip", "listMemberMail", "listMemberSlot", "listMemberItem",
+                          "listMemberBuff", "listMemberBoss", "listMemberUpgrade", "memberQuest"})
+        EXPECT_EQ(after[k], before[k]) << k;
 }
 
 TEST(FaultSpecTest, ParsesAndRejects) {
