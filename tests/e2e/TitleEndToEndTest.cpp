@@ -230,6 +230,7 @@ TEST_F(TitleEndToEnd, AStorePurchaseIsCreditedOnceEvenWhenTheGameIsKilledBeforeT
     std::string toTutorial = "[" + GuestLoginSteps() + R"(, {"tap_node": "InputNickname"}, {"type": "구매자"},
         {"tap_node": "BtnInputNickname"}, {"wait_frames": )" + std::to_string(NET) + R"(}, {"snapshot": true}])";
     Session setup = Play(toTutorial);
+    ASSERT_EQ(setup.status, 0);
     ASSERT_EQ(setup.Last("snapshot").value("scene", ""), "TutorialScene");
     auto cashOf = [](const Json& snapshot) {
         // The currencies show gold, cash and action points in that order after the nickname.
@@ -245,6 +246,7 @@ TEST_F(TitleEndToEnd, AStorePurchaseIsCreditedOnceEvenWhenTheGameIsKilledBeforeT
         {"wait_frames": )" + std::to_string(NET) + R"(}, {"snapshot": true}])";
     // An ordinary purchase.
     Session bought = Play(buy);
+    EXPECT_EQ(bought.status, 0) << "the game did not end cleanly after a purchase";
     EXPECT_TRUE(bought.SawPopup("아이템 구입 완료!"));
     std::string cashAfterOne = cashOf(bought.Last("snapshot"));
     EXPECT_NE(cashAfterOne, cashBefore);
@@ -260,8 +262,10 @@ TEST_F(TitleEndToEnd, AStorePurchaseIsCreditedOnceEvenWhenTheGameIsKilledBeforeT
     // The next start sends the kept receipt once; the start after that has nothing to send.
     std::string look = "[" + GuestLoginSteps() + R"(, {"wait_frames": 600}, {"snapshot": true}])";
     Session resent = Play(look);
+    EXPECT_EQ(resent.status, 0);
     EXPECT_EQ(resent.Requests("protocolMemberBillingU"), 1);
     Session again = Play(look);
+    EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.Requests("protocolMemberBillingU"), 0);
     std::string finalCash = cashOf(again.Last("snapshot"));
     EXPECT_EQ(cashOf(resent.Last("snapshot")), finalCash);

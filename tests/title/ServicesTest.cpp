@@ -149,6 +149,37 @@ TEST_F(TitleAds, TheVideoCloseHandlerLeavesAPopupOpenedSinceTheVideoStarted) {
     }
 }
 
+TEST_F(TitleAds, TheTitlesHandlersEndTheWaitOfASecondProviderVideoThatIsSkippedOrFails) {
+    AppSettings::Instance().Set("ad1-outcome", "none"); // only the second provider has videos
+    SceneManager::LoadScene("TitleScene");
+    ASSERT_TRUE(StepUntil([this] { return Shown("TitleBase"); }));
+    Seconds(0.5f);
+    PopupManager* pm = PopupManager::Instance;
+    struct Case {
+        const char* outcome;
+        bool popupOpen;
+        const char* message; // of the popup left open
+    } cases[] = {{"cancel", false, ""}, {"fail", true, AdManager::PLAY_FAILED_MESSAGE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outcome);
+        AppSettings::Instance().Set("ad2-outcome", c.outcome);
+        int rewards = 0;
+        pm->SetPopupWait();
+        AdManager::getInstance().showVideoAd([&] { ++rewards; });
+        Seconds(2.f);
+        EXPECT_FALSE(VideoAdOverlay::IsShowing());
+        EXPECT_EQ(rewards, 0);
+        ASSERT_EQ(pm->isOnPopup(), c.popupOpen);
+        if (c.popupOpen) {
+            EXPECT_EQ(PopupText(), c.message);
+            EXPECT_TRUE(Shown("PopupOkButton"));
+            EXPECT_FALSE(Shown("PopupCloseButton"));
+            Tap("PopupOkButton");
+            EXPECT_FALSE(pm->isOnPopup());
+        }
+    }
+}
+
 TEST_F(Services, PlatformSignInFollowsItsSettingAndCanBeRetriedAtOnce) {
     PushManager& push = PushManager::getInstance();
     int ok = 0, failed = 0;

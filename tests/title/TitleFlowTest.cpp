@@ -182,6 +182,61 @@ TEST_F(TitleFlow, LoginWithoutAUsableAnswerReturnsToTheTouchPrompt) {
     EXPECT_FALSE(Shown("ObjNicknamePopup"));
 }
 
+TEST_F(TitleFlow, ALoginRefusedByTheServerShowsItsMessageAndTheNextTouchTriesAgain) {
+    // An account id the server refuses: the error answer's text reaches the player.
+    AppSettings::Instance().Set("signin-account", std::string(200, 'p'));
+    OpenTitleUntilReady();
+    TapAt({360.f, 640.f});
+    ASSERT_TRUE(StepUntil([this] { return Requests("protocolLogin") == 1 && PopupManager::Instance->isOnPopup(); }));
+    Frames(2);
+    std::string refusal = PopupText();
+    EXPECT_FALSE(refusal.empty());
+    EXPECT_NE(refusal, TitleScene::TEXT_SIGNIN_FAILED);
+    EXPECT_FALSE(Shown("PopupCloseButton"));
+    EXPECT_EQ(Text("LoginMessage"), TitleScene::TEXT_TOUCH_TO_START);
+    EXPECT_TRUE(TitleScene::Instance->_isLoginReady);
+    EXPECT_FALSE(Shown("LoginIndicator"));
+    EXPECT_FALSE(Shown("ObjNicknamePopup"));
+    Tap("PopupOkButton");
+    TapAt({360.f, 640.f});
+    ASSERT_TRUE(StepUntil([this] { return Requests("protocolLogin") == 2 && PopupManager::Instance->isOnPopup(); }));
+    EXPECT_EQ(PopupText(), refusal);
+}
+
+TEST_F(TitleFlow, ANameTheServerRefusesIsExplainedInTheWindowWhichStaysOpenForAnotherTry) {
+    // Another player already goes by the name.
+    int done = 0;
+    auto ok = [&done](const JsonValue&) { ++done; };
+    auto bad = [](int c, const std::string& m) { ADD_FAILURE() << c << " " << m; };
+    auto fail = [](const std::string& m) { ADD_FAILURE() << m; };
+    NetworkManager& n = NetworkManager::Instance();
+    n.Login(NetworkManager::ACCOUNT_TYPE_GOOGLE, "someone-else", ok, bad, fail);
+    ASSERT_TRUE(StepUntil([&] { return done == 1; }));
+    n.RequestSetGender("먼저온이", 0, -1, -1, ok, bad, fail);
+    ASSERT_TRUE(StepUntil([&] { return done == 2; }));
+    ClientRestart();
+    events.clear();
+
+    OpenTitleUntilReady();
+    TapAt({360.f, 640.f});
+    ASSERT_TRUE(StepUntil([this] { return PopupText() == TitleScene::TEXT_SIGNIN_FAILED; }));
+    Tap("PopupOkButton");
+    ASSERT_TRUE(StepUntil([this] { return Shown("ObjNicknamePopup"); }));
+    TypeNickname("먼저온이");
+    Tap("BtnInputNickname");
+    ASSERT_TRUE(StepUntil([this] { return Shown("LabelNicknameMessage"); }));
+    EXPECT_EQ(Text("LabelNicknameMessage"), "이미 사용 중인 닉네임입니다.");
+    EXPECT_FALSE(Shown("ObjNicknameIndicator"));
+    EXPECT_TRUE(Shown("ObjNicknamePopup"));
+    EXPECT_EQ(SceneManager::GetActiveSceneName(), "TitleScene");
+
+    TypeNickname("나중온이");
+    Tap("BtnInputNickname");
+    ASSERT_TRUE(StepUntil([] { return SceneManager::GetActiveSceneName() == "TutorialScene"; }));
+    EXPECT_EQ(Requests("protocolMemberDataNicknameGenderU"), 2);
+    EXPECT_EQ(NetworkManager::Instance().UserData.nickname, "나중온이");
+}
+
 TEST_F(TitleFlow, TheCrowdStopsGrowingAtItsLimitAndReusesTheOldestFigures) {
     OpenTitleUntilReady();
     // Long enough for well over 120 figures to have fallen.

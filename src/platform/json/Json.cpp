@@ -31,15 +31,20 @@ namespace {
 // Parsers keep their buffers between answers: a table-sized answer would otherwise pay for
 // fresh pages (and their faults) on every parse.
 constexpr size_t POOL_LIMIT = 4;
-std::mutex gPoolMutex;
+// Never destroyed: values held by other statics are released during static teardown, after a
+// pool with a destructor would already be gone.
+std::mutex& PoolMutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
 std::vector<JsonValue::Doc*>& Pool() {
-    static std::vector<JsonValue::Doc*> pool;
-    return pool;
+    static auto* pool = new std::vector<JsonValue::Doc*>();
+    return *pool;
 }
 
 void ReturnDoc(JsonValue::Doc* doc) {
     {
-        std::lock_guard lock(gPoolMutex);
+        std::lock_guard lock(PoolMutex());
         if (Pool().size() < POOL_LIMIT) {
             Pool().push_back(doc);
             return;
@@ -51,7 +56,7 @@ void ReturnDoc(JsonValue::Doc* doc) {
 std::shared_ptr<JsonValue::Doc> TakeDoc() {
     JsonValue::Doc* doc = nullptr;
     {
-        std::lock_guard lock(gPoolMutex);
+        std::lock_guard lock(PoolMutex());
         if (!Pool().empty()) {
             doc = Pool().back();
             Pool().pop_back();
