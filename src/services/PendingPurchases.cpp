@@ -1,6 +1,7 @@
 #include "services/PendingPurchases.h"
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -19,6 +20,15 @@ std::string PendingPurchases::FilePath() {
     return (dir.empty() ? std::string(".") : dir) + "/" + FILE_NAME;
 }
 
+void PendingPurchases::SetAside() {
+    // Paid receipts may be in it (say, under another cipher key): keep it for recovery rather
+    // than let the next purchase write over it.
+    std::string path = FilePath();
+    std::string aside = path + ".unreadable-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    if (std::rename(path.c_str(), aside.c_str()) == 0)
+        Log::Warn("PendingPurchases: kept the unreadable file as " + aside);
+}
+
 std::vector<PendingPurchases::Entry> PendingPurchases::Load() {
     std::vector<Entry> out;
     std::ifstream in(FilePath(), std::ios::binary);
@@ -30,11 +40,13 @@ std::vector<PendingPurchases::Entry> PendingPurchases::Load() {
     auto plain = Cipher::DecryptFromBase64(AppSettings::Instance().CryptoKey(), buffer.str(), &error);
     if (!plain) {
         Log::Error("PendingPurchases: the file cannot be read (" + error + ")");
+        SetAside();
         return out;
     }
     nlohmann::json doc = nlohmann::json::parse(*plain, nullptr, false);
     if (!doc.is_array()) {
         Log::Error("PendingPurchases: the file is damaged");
+        SetAside();
         return out;
     }
     for (const auto& e : doc) {

@@ -32,6 +32,8 @@ public:
 
 private:
     static bool Save(const std::vector<Entry>& entries);
+    // Moves an unreadable file out of the way, keeping its bytes.
+    static void SetAside();
 };
 
 } // namespace hero

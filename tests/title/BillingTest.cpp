@@ -1,5 +1,9 @@
 #include "TitleFixture.h"
 
+#include <filesystem>
+#include <fstream>
+
+#include "platform/crypto/Cipher.h"
 #include "services/BillingManager.h"
 #include "services/PendingPurchases.h"
 #include "services/PurchaseInfoNode.h"
@@ -204,6 +208,31 @@ TEST_F(Billing, TwoShopEntriesSharingAProductIdStayBuyableUnderTheirOwnKeys) {
     EXPECT_EQ(billing.InfoList.at("a").PriceDisplay(), "KRW 1,200");
     EXPECT_EQ(billing.InfoList.at("b").PriceDisplay(), "KRW 1,200");
     EXPECT_NE(billing.controller()->FindProduct("same.id"), nullptr);
+}
+
+TEST_F(Billing, AnUnreadableSavedPurchaseFileIsKeptAsideNotOverwritten) {
+    // Sealed under another key (a changed setting): it cannot be read now, but its receipts
+    // must survive the next purchase.
+    std::string path = PendingPurchases::FilePath();
+    std::string sealed = *Cipher::EncryptToBase64("another-key-0001", R"([{"memberUID":7,"orderNo":9}])");
+    std::ofstream(path, std::ios::binary) << sealed;
+
+    EXPECT_TRUE(PendingPurchases::Load().empty());
+    PendingPurchases::Entry entry;
+    entry.memberUID = 1;
+    entry.orderNo = 2;
+    entry.productId = "p";
+    ASSERT_TRUE(PendingPurchases::Add(entry));
+
+    std::vector<std::string> aside;
+    for (const auto& f : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        if (f.path().filename().string().rfind(std::string(PendingPurchases::FILE_NAME) + ".unreadable-", 0) == 0)
+            aside.push_back(f.path().string());
+    ASSERT_EQ(aside.size(), 1u);
+    std::ifstream in(aside[0], std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(kept, sealed);
+    ASSERT_EQ(PendingPurchases::Load().size(), 1u);
 }
 
 } // namespace
