@@ -25,6 +25,7 @@
 #include "protocol/AnswerSections.h"
 #include "protocol/NetworkHandler.h"
 #include "protocol/NetworkManager.h"
+#include "tests/support/RequestOutcome.h"
 
 namespace hero::test {
 
@@ -120,37 +121,6 @@ private:
     std::vector<Seen> seen_;
     bool released_ = false;
     bool stopping_ = false;
-};
-
-// What one request's three handlers received.
-struct Outcome {
-    int successes = 0;
-    int errors = 0;
-    int fails = 0;
-    std::optional<JsonValue> answer;
-    int code = -99;
-    std::string message;
-
-    int calls() const { return successes + errors + fails; }
-    NetworkManager::SuccessCallback Success() {
-        return [this](const JsonValue& a) {
-            ++successes;
-            answer = a;
-        };
-    }
-    NetworkManager::ErrorCallback Error() {
-        return [this](int c, const std::string& m) {
-            ++errors;
-            code = c;
-            message = m;
-        };
-    }
-    NetworkManager::FailCallback Fail() {
-        return [this](const std::string& m) {
-            ++fails;
-            message = m;
-        };
-    }
 };
 
 // A fresh engine (headless), settings pointing at a loopback server, a fresh NetworkManager.

@@ -21,43 +21,16 @@
 #include "protocol/NetworkManager.h"
 #include "server/game/GameServer.h"
 #include "tables/GameData.h"
+#include "tests/support/RequestOutcome.h"
 
 namespace heroserver::test {
 
 using hero::JsonValue;
 using hero::NetworkManager;
+using hero::test::Outcome;
 
 inline const std::string DEVICE = "server-test-device";
 inline const std::string TABLES = std::string(HERO_SOURCE_DIR) + "/server/data";
-
-// What one request's three handlers received.
-struct Outcome {
-    int successes = 0, errors = 0, fails = 0;
-    std::optional<JsonValue> answer;
-    int code = -99;
-    std::string message;
-
-    int calls() const { return successes + errors + fails; }
-    NetworkManager::SuccessCallback Success() {
-        return [this](const JsonValue& a) {
-            ++successes;
-            answer = a;
-        };
-    }
-    NetworkManager::ErrorCallback Error() {
-        return [this](int c, const std::string& m) {
-            ++errors;
-            code = c;
-            message = m;
-        };
-    }
-    NetworkManager::FailCallback Fail() {
-        return [this](const std::string& m) {
-            ++fails;
-            message = m;
-        };
-    }
-};
 
 #define HANDLERS o.Success(), o.Error(), o.Fail()
 
