@@ -1,5 +1,6 @@
 // hero: the game client. Without flags it opens the game window; see --help for the scripted
 // and screenshot modes and `hero tool <verb>` for developer tools.
+#include <arpa/inet.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +66,22 @@ bool Writable(const std::string& dir, std::string& error) {
     std::fclose(f);
     std::remove(probe.c_str());
     return true;
+}
+
+// An IPv4 address or "localhost", with an optional ":port" (1-65535), as the battle client takes it.
+bool IsBattleAddress(const std::string& value) {
+    std::string host = value;
+    if (size_t colon = value.rfind(':'); colon != std::string::npos) {
+        host = value.substr(0, colon);
+        std::string port = value.substr(colon + 1);
+        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        int n = std::stoi(port);
+        if (n < 1 || n > 65535)
+            return false;
+    }
+    in_addr addr{};
+    return host == "localhost" || inet_pton(AF_INET, host.c_str(), &addr) == 1;
 }
 
 void RegisterAppFlags(AppSettings& s) {
@@ -194,6 +211,8 @@ int Main(int argc, char** argv) {
     if (std::string l = settings.Get(AppSettings::LOG_LEVEL); !l.empty() && !Log::ParseLevel(l, level))
         return Fail("log level '" + l + "' is not one of debug, info, warn, error, off");
     Log::SetLevel(level);
+    if (std::string addr = settings.Get(AppSettings::BATTLE_ADDR); !addr.empty() && !IsBattleAddress(addr))
+        return Fail("battle server address '" + addr + "' is not an IPv4 host:port (e.g. 127.0.0.1:8749)");
 
     std::string dataDir = settings.DataDir();
     std::string error;

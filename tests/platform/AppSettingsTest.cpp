@@ -18,8 +18,8 @@ protected:
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
-    std::string File(const std::string& text) {
-        fs::path p = dir / "hero.conf";
+    std::string File(const std::string& text, const char* name = "hero.conf") {
+        fs::path p = dir / name;
         std::ofstream(p) << text;
         return p.string();
     }
@@ -65,6 +65,7 @@ TEST_F(AppSettingsTest, BadInputIsNamed) {
         {{"--crypto-key=secret"}, "HERO_CRYPTO_KEY"}, // kept off the command line
         {{"--config", (dir / "missing.conf").string()}, "cannot be read"},
         {{"--config", malformed}, "line 2"},
+        {{"--config", File("battle-addr=1.2.3.4\nbattle-adr=1.2.3.4\n", "typo.conf")}, "unknown setting 'battle-adr'"},
     };
     for (const Case& c : cases) {
         AppSettings s;

@@ -249,6 +249,34 @@ TEST_F(SceneTest, DestroyIsDeferredToTheEndOfTheFrame) {
     EXPECT_EQ(m->components().size(), 0u);
 }
 
+// A node moved or created under a node already marked for destruction is as dead as its new
+// parent: no Update, no handle, freed with it.
+TEST_F(SceneTest, NodesJoiningADoomedSubtreeGoWithIt) {
+    enum class Join { Reparent, CreateUnder };
+    for (Join join : {Join::Reparent, Join::CreateUnder}) {
+        SCOPED_TRACE(join == Join::Reparent ? "reparent" : "create under");
+        Node* doomed = Node::Create("Doomed");
+        Node* joiner = nullptr;
+        Node::Destroy(doomed);
+        if (join == Join::Reparent) {
+            joiner = Node::Create("Joiner");
+            joiner->SetParent(doomed);
+        } else {
+            joiner = doomed->AddChild("Joiner");
+        }
+        gNextTag = "j";
+        auto* rec = joiner->AddChild("Leaf")->AddComponent<Recorder>();
+        NodeRef ref(joiner);
+        EXPECT_FALSE(ref);
+        EXPECT_FALSE(rec->isActiveAndEnabled());
+        EXPECT_EQ(Engine::Get().FindObject("Joiner", true), nullptr);
+        log.clear();
+        Frames(1);
+        EXPECT_EQ(log, (std::vector<std::string>{"j:destroy"})) << "no Start or Update, only its end";
+        EXPECT_EQ(Engine::Get().sceneRoot()->childCount(), 0);
+    }
+}
+
 TEST_F(SceneTest, ComponentsInChildren) {
     Node* root = Node::Create("R");
     root->AddComponent<Label>();

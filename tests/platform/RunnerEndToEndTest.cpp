@@ -150,6 +150,7 @@ TEST_F(RunnerTest, BadInputExitsWithStatusTwoAndAMessage) {
     std::string badStep = Write("bad3.json", "[{\"jump\": true}]");
     std::string badValue = Write("bad4.json", "[{\"tap\": [1]}]");
     std::string badConf = Write("bad.conf", "no equals here\n");
+    std::string typoConf = Write("typo.conf", "# ok\ndata-dir=/tmp\ngame_urll=http://x\n");
     fs::path fileNotDir = dir / "plainfile";
     std::ofstream(fileNotDir) << "x";
     struct Case {
@@ -165,6 +166,10 @@ TEST_F(RunnerTest, BadInputExitsWithStatusTwoAndAMessage) {
         {"--headless --script '" + (dir / "none.json").string() + "'", "", "cannot be read"},
         {"--no-such-flag", "", "--no-such-flag"},
         {"--config '" + badConf + "'", "", "line 1"},
+        {"--config '" + typoConf + "'", "", "line 3: unknown setting 'game_urll'"},
+        {"--headless --battle-addr 1.2.3.4:http", "", "battle server address"},
+        {"--headless", "HERO_BATTLE_ADDR=battle.example:8749", "battle server address"},
+        {"--headless --battle-addr 1.2.3.4:70000", "", "battle server address"},
         {"--headless --data-dir '" + (fileNotDir / "sub").string() + "'", "", "data folder"},
         {"--headless --frames zero", "", "--frames"},
         {"--headless", "HERO_LOG_LEVEL=loud", "log level"},

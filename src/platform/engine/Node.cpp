@@ -52,6 +52,8 @@ Node* Node::AddChild(std::string childName) {
     std::unique_ptr<Node> child(new Node(std::move(childName)));
     Node* raw = child.get();
     raw->parent_ = this;
+    // A child made under a node already marked (e.g. in OnDestroy) goes with it, unseen.
+    raw->destroyed_ = destroyed_;
     children_.push_back(std::move(child));
     raw->RefreshActive(activeInHierarchy_);
     return raw;
@@ -105,6 +107,8 @@ void Node::SetParent(Node* newParent) {
         return;
     parent_ = newParent;
     newParent->children_.push_back(std::move(self));
+    if (newParent->destroyed_)
+        MarkDestroyed(); // freed with its new parent at the end of the frame
     RefreshActive(newParent->activeInHierarchy_);
 }
 

@@ -187,6 +187,12 @@ bool AppSettings::Parse(const std::vector<std::string>& args, const std::vector<
                 error_ = "settings file " + configPath + " line " + std::to_string(lineNo) + ": expected key=value";
                 return false;
             }
+            // A misspelt key would otherwise be ignored without a word.
+            if (!IsKnown(key)) {
+                error_ = "settings file " + configPath + " line " + std::to_string(lineNo) + ": unknown setting '" +
+                         key + "' (try --help)";
+                return false;
+            }
             fileValues.emplace_back(NormalKey(key), Trim(t.substr(eq + 1)));
         }
         if (in.bad()) {

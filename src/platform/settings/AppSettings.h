@@ -45,7 +45,8 @@ public:
 
     // Reads the file (if any), the environment and argv (argv[0] skipped). Arguments that are not
     // flags ("tool", verbs, file names) are kept in positional(). On failure returns false and
-    // error() names the problem (unknown flag, missing value, unreadable or malformed file).
+    // error() names the problem (unknown flag, missing value, unreadable or malformed file, a key
+    // in the file that no layer registered).
     bool Parse(int argc, const char* const* argv);
     // The same from an explicit environment lookup (tests).
     bool Parse(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env);
