@@ -304,8 +304,10 @@ void NetworkManager::OnProtocolFail(const std::string& _data, const std::vector<
     Deliver(pending, _data, true);
 }
 
-void NetworkManager::Send(const char* protocol, const ordered_json& params, SuccessCallback onSuccess,
-                          ErrorCallback onError, FailCallback onFail) {
+void NetworkManager::Send(const ordered_json& params, SuccessCallback onSuccess, ErrorCallback onError,
+                          FailCallback onFail) {
+    // The name travels in the request itself, so the label of its events cannot disagree with it.
+    const std::string protocol = params.value("requestProtocol", std::string());
     auto pending = std::make_shared<Pending>();
     pending->protocol = protocol;
     pending->crypto = IsCryptoEndpoint();
@@ -362,7 +364,7 @@ void NetworkManager::SendBossRequest(const char* protocol, SuccessCallback s, Er
     }
     ordered_json p = Begin(protocol, true);
     p["bossLevel"] = *level;
-    Send(protocol, p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 // ---------------------------------------------------------------- start-up requests
@@ -376,15 +378,15 @@ void NetworkManager::Login(int _type, const std::string& _id, SuccessCallback s,
     p["deviceModel"] = Device::deviceModel();
     p["osVersion"] = Device::operatingSystem();
     p["appVersion"] = APP_VERSION;
-    Send("protocolLogin", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestUserData(SuccessCallback s, ErrorCallback e, FailCallback f) {
-    Send("protocolMemberDataR", Begin("protocolMemberDataR", true), std::move(s), std::move(e), std::move(f));
+    Send(Begin("protocolMemberDataR", true), std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestLoadDB(SuccessCallback s, ErrorCallback e, FailCallback f) {
-    Send("protocolDBR", Begin("protocolDBR", false), std::move(s), std::move(e), std::move(f));
+    Send(Begin("protocolDBR", false), std::move(s), std::move(e), std::move(f));
 }
 
 // ---------------------------------------------------------------- account and progress
@@ -392,7 +394,7 @@ void NetworkManager::RequestLoadDB(SuccessCallback s, ErrorCallback e, FailCallb
 void NetworkManager::RequestSetNickname(const std::string& _nickname, SuccessCallback s, ErrorCallback e, FailCallback f) {
     ordered_json p = Begin("protocolMemberDataNicknameU", true);
     p["nickname"] = _nickname;
-    Send("protocolMemberDataNicknameU", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestSetGender(const std::string& _nickname, int _gender, int _shirt, int _pants,
@@ -402,49 +404,47 @@ void NetworkManager::RequestSetGender(const std::string& _nickname, int _gender,
     p["gender"] = _gender;
     p["shirtsID"] = _shirt;
     p["pantsID"] = _pants;
-    Send("protocolMemberDataNicknameGenderU", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestCompleteTutorial(SuccessCallback s, ErrorCallback e, FailCallback f) {
-    Send("protocolMemberDataTutorialClearU", Begin("protocolMemberDataTutorialClearU", true), std::move(s),
-         std::move(e), std::move(f));
+    Send(Begin("protocolMemberDataTutorialClearU", true), std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestAttendanceData(SuccessCallback s, ErrorCallback e, FailCallback f) {
-    Send("protocolMemberAttendanceR", Begin("protocolMemberAttendanceR", true), std::move(s), std::move(e), std::move(f));
+    Send(Begin("protocolMemberAttendanceR", true), std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestGetAttendanceReward(SuccessCallback s, ErrorCallback e, FailCallback f) {
-    Send("protocolAttendanceRewardU", Begin("protocolAttendanceRewardU", true), std::move(s), std::move(e), std::move(f));
+    Send(Begin("protocolAttendanceRewardU", true), std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestTrainingFinish(SuccessCallback s, ErrorCallback e, FailCallback f) {
-    Send("protocolTrainingFinish", Begin("protocolTrainingFinish", true), std::move(s), std::move(e), std::move(f));
+    Send(Begin("protocolTrainingFinish", true), std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestTrainingHealthReset(SuccessCallback s, ErrorCallback e, FailCallback f) {
-    Send("protocolTrainingHealthReset", Begin("protocolTrainingHealthReset", true), std::move(s), std::move(e),
-         std::move(f));
+    Send(Begin("protocolTrainingHealthReset", true), std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::ReqeustRankList(SuccessCallback s, ErrorCallback e, FailCallback f) {
-    Send("protocolMemberRankListR", Begin("protocolMemberRankListR", true), std::move(s), std::move(e), std::move(f));
+    Send(Begin("protocolMemberRankListR", true), std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestActiveCoupon(const std::string& _coupon, SuccessCallback s, ErrorCallback e, FailCallback f) {
     ordered_json p = Begin("protocolMemberCouponU", true);
     p["couponText"] = _coupon;
-    Send("protocolMemberCouponU", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 // ---------------------------------------------------------------- quests and bosses
 
 void NetworkManager::RequestQuestStart(SuccessCallback s, ErrorCallback e, FailCallback f) {
-    Send("protocolMemberQuestStartU", Begin("protocolMemberQuestStartU", true), std::move(s), std::move(e), std::move(f));
+    Send(Begin("protocolMemberQuestStartU", true), std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestQuestEnd(SuccessCallback s, ErrorCallback e, FailCallback f) {
-    Send("protocolMemberQuestRewardU", Begin("protocolMemberQuestRewardU", true), std::move(s), std::move(e), std::move(f));
+    Send(Begin("protocolMemberQuestRewardU", true), std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestBossStart(SuccessCallback s, ErrorCallback e, FailCallback f) {
@@ -462,17 +462,17 @@ void NetworkManager::RequestBossClearDoubleReward(SuccessCallback s, ErrorCallba
 // ---------------------------------------------------------------- mail
 
 void NetworkManager::RequestMailList(SuccessCallback s, ErrorCallback e, FailCallback f) {
-    Send("protocolMemberMailListR", Begin("protocolMemberMailListR", true), std::move(s), std::move(e), std::move(f));
+    Send(Begin("protocolMemberMailListR", true), std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestGetMail(int64_t _id, SuccessCallback s, ErrorCallback e, FailCallback f) {
     ordered_json p = Begin("protocolMemberMailU", true);
     p["mailUID"] = _id;
-    Send("protocolMemberMailU", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestGetMailAll(SuccessCallback s, ErrorCallback e, FailCallback f) {
-    Send("protocolMemberMailAllU", Begin("protocolMemberMailAllU", true), std::move(s), std::move(e), std::move(f));
+    Send(Begin("protocolMemberMailAllU", true), std::move(s), std::move(e), std::move(f));
 }
 
 // ---------------------------------------------------------------- equipment
@@ -485,20 +485,20 @@ void NetworkManager::RequestBuyEquip(int _id, int _type, bool _isDiscountAD, Suc
     p["addLevel"] = 1;
     // The protocol's one boolean travels as a text.
     p["isDiscountAD"] = _isDiscountAD ? "true" : "false";
-    Send("protocolMemberDataEquipBuyU", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestEquipItem(int _id, int _type, SuccessCallback s, ErrorCallback e, FailCallback f) {
     ordered_json p = Begin("protocolMemberDataEquipU", true);
     p["equipID"] = _id;
     p["equipType"] = _type;
-    Send("protocolMemberDataEquipU", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestUnEquipItem(int _type, SuccessCallback s, ErrorCallback e, FailCallback f) {
     ordered_json p = Begin("protocolMemberDataUnEquipU", true);
     p["equipType"] = _type;
-    Send("protocolMemberDataUnEquipU", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestUpgradeEquipTicket(int _id, int _item, int _amount, SuccessCallback s, ErrorCallback e,
@@ -507,7 +507,7 @@ void NetworkManager::RequestUpgradeEquipTicket(int _id, int _item, int _amount, 
     p["equipID"] = _id;
     p["itemID"] = _item;
     p["amount"] = _amount;
-    Send("protocolMemberDataUpgradeEquipUTicket", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestUpgradeEquipPoint(int _id, int _amount_level, SuccessCallback s, ErrorCallback e,
@@ -515,25 +515,25 @@ void NetworkManager::RequestUpgradeEquipPoint(int _id, int _amount_level, Succes
     ordered_json p = Begin("protocolMemberDataUpgradeEquipUActionPoint", true);
     p["equipID"] = _id;
     p["amountLevel"] = _amount_level;
-    Send("protocolMemberDataUpgradeEquipUActionPoint", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestSellEquip(int _id, SuccessCallback s, ErrorCallback e, FailCallback f) {
     ordered_json p = Begin("protocolMemberDataEquipD", true);
     p["equipID"] = _id;
-    Send("protocolMemberDataEquipD", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 // ---------------------------------------------------------------- shop, store billing and free rewards
 
 void NetworkManager::RequestShopRefresh(SuccessCallback s, ErrorCallback e, FailCallback f) {
-    Send("protocolShopRefresh", Begin("protocolShopRefresh", true), std::move(s), std::move(e), std::move(f));
+    Send(Begin("protocolShopRefresh", true), std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::ShopBuyTemp(int _cashCount, SuccessCallback s, ErrorCallback e, FailCallback f) {
     ordered_json p = Begin("protocolShopBuyUTemp", true);
     p["cashCount"] = _cashCount;
-    Send("protocolShopBuyUTemp", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestMemberBillingC(const std::string& _itemkey, const std::string& _price,
@@ -544,7 +544,7 @@ void NetworkManager::RequestMemberBillingC(const std::string& _itemkey, const st
     p["platformCode"] = PLATFORM_CODE_AOS;
     p["price"] = _price;
     p["currency"] = _currency;
-    Send("protocolMemberBillingC", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestMemberBillingUAOS(int64_t _orderNo, const std::string& _signedData,
@@ -555,7 +555,7 @@ void NetworkManager::RequestMemberBillingUAOS(int64_t _orderNo, const std::strin
     p["platformCode"] = PLATFORM_CODE_AOS;
     p["signedData"] = _signedData;
     p["signature"] = _signature;
-    Send("protocolMemberBillingU", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestMemberBillingUIOS(int _orderNo, const std::string& _receiptData, SuccessCallback s,
@@ -564,19 +564,19 @@ void NetworkManager::RequestMemberBillingUIOS(int _orderNo, const std::string& _
     ordered_json p = Begin("protocolMemberBillingU", true);
     p["platformCode"] = PLATFORM_CODE_IOS;
     p["receiptData"] = _receiptData;
-    Send("protocolMemberBillingU", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestADFreeProduct(int _type, SuccessCallback s, ErrorCallback e, FailCallback f) {
     ordered_json p = Begin("protocolADFree", true);
     p["freeType"] = _type;
-    Send("protocolADFree", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestUpgrade(int _id, SuccessCallback s, ErrorCallback e, FailCallback f) {
     ordered_json p = Begin("protocolMemberUpgradeU", true);
     p["upgradeID"] = _id;
-    Send("protocolMemberUpgradeU", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 // ---------------------------------------------------------------- box slots
@@ -584,25 +584,25 @@ void NetworkManager::RequestUpgrade(int _id, SuccessCallback s, ErrorCallback e,
 void NetworkManager::RequestSlotOpenStart(int _slot, SuccessCallback s, ErrorCallback e, FailCallback f) {
     ordered_json p = Begin("protocolMemberSlotOpenStartU", true);
     p["slotNo"] = _slot;
-    Send("protocolMemberSlotOpenStartU", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestSlotOpen(int _slot, SuccessCallback s, ErrorCallback e, FailCallback f) {
     ordered_json p = Begin("protocolMemberSlotOpenU", true);
     p["slotNo"] = _slot;
-    Send("protocolMemberSlotOpenU", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestSlotOpenCash(int _slot, SuccessCallback s, ErrorCallback e, FailCallback f) {
     ordered_json p = Begin("protocolMemberSlotOpenCashU", true);
     p["slotNo"] = _slot;
-    Send("protocolMemberSlotOpenCashU", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestSlotOpenAD(int _slot, SuccessCallback s, ErrorCallback e, FailCallback f) {
     ordered_json p = Begin("protocolMemberSlotOpenADU", true);
     p["slotNo"] = _slot;
-    Send("protocolMemberSlotOpenADU", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 // ---------------------------------------------------------------- bonus slots and the fire slot
@@ -610,20 +610,20 @@ void NetworkManager::RequestSlotOpenAD(int _slot, SuccessCallback s, ErrorCallba
 void NetworkManager::RequestBuffSlotUnlock(int _slot, SuccessCallback s, ErrorCallback e, FailCallback f) {
     ordered_json p = Begin("protocolMemberBuffSlotOpenU", true);
     p["buffSlotNo"] = _slot;
-    Send("protocolMemberBuffSlotOpenU", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestBuffSlotSpin(int _slot, int _price_type, SuccessCallback s, ErrorCallback e, FailCallback f) {
     ordered_json p = Begin("protocolMemberBuffSlotSpinU", true);
     p["buffSlotNo"] = _slot;
     p["priceType"] = _price_type;
-    Send("protocolMemberBuffSlotSpinU", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 void NetworkManager::RequestFireSlotSpin(int _price_type, SuccessCallback s, ErrorCallback e, FailCallback f) {
     ordered_json p = Begin("protocolMemberFireSlotSpinU", true);
     p["priceType"] = _price_type;
-    Send("protocolMemberFireSlotSpinU", p, std::move(s), std::move(e), std::move(f));
+    Send(p, std::move(s), std::move(e), std::move(f));
 }
 
 } // namespace hero

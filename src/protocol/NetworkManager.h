@@ -202,7 +202,7 @@ private:
     struct Pending;
     // Common keys, "requestProtocol", then (withMember) "memberUID".
     nlohmann::ordered_json Begin(const char* protocol, bool withMember) const;
-    void Send(const char* protocol, const nlohmann::ordered_json& params, SuccessCallback onSuccess,
+    void Send(const nlohmann::ordered_json& params, SuccessCallback onSuccess,
               ErrorCallback onError, FailCallback onFail);
     void Deliver(const std::shared_ptr<Pending>& pending, const std::string& text, bool transferFailed,
                  const std::string& reason = std::string());
