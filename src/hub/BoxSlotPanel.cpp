@@ -1,14 +1,432 @@
 #include "hub/BoxSlotPanel.h"
 
+#include <algorithm>
+
+#include "hub/BoxRewardManager.h"
+#include "hub/BoxSlotRules.h"
+#include "hub/GuideManager.h"
+#include "hub/MainScene.h"
+#include "hub/ShopPanel.h"
+#include "platform/engine/Image.h"
+#include "platform/engine/Label.h"
+#include "platform/engine/Node.h"
+#include "platform/engine/UINode.h"
+#include "platform/log/Log.h"
+#include "protocol/NetworkManager.h"
+#include "services/AdManager.h"
+#include "services/SoundManager.h"
+#include "state/BoxList.h"
+#include "state/BuffList.h"
+#include "state/UserDatas.h"
+#include "tables/BoxDB.h"
+#include "tables/ConfigDB.h"
+#include "title/PopupManager.h"
+
 namespace hero {
 
-void BoxSlotPanel::SetBoxList() {}
-void BoxSlotPanel::SetBoxListUpdate() {}
-void BoxSlotPanel::SetBoxPopup(int _slot) {}
-void BoxSlotPanel::SetBoxPopupUpdate() {}
-void BoxSlotPanel::SetBuffList() {}
-void BoxSlotPanel::SetBuffListUpdate() {}
-bool BoxSlotPanel::isOnBoxPopup() const { return false; }
-void BoxSlotPanel::SetOffBoxPopup() {}
+namespace {
+
+void PlayButton() {
+    if (SoundManager* s = SoundManager::Instance)
+        s->PlayEffects(s->EFFECT_BUTTON);
+}
+
+void CloseWaitPopup() {
+    if (PopupManager* pm = PopupManager::Instance; pm && pm->isWaitPopup())
+        pm->SetOffPopup();
+}
+
+void Show(Node* n, bool on) {
+    if (n)
+        n->SetActive(on);
+}
+
+void SetLabel(Node* parent, const char* path, const std::string& text) {
+    if (!parent)
+        return;
+    if (Node* n = parent->Find(path))
+        if (auto* l = n->GetComponent<Label>())
+            l->SetText(text);
+}
+
+int NodeID(Node* n) {
+    auto* u = n ? n->GetComponent<UINode>() : nullptr;
+    return u ? u->ID : -1;
+}
+
+std::vector<Node*> NodesByID(Node* root) {
+    std::vector<Node*> out;
+    if (!root)
+        return out;
+    for (const auto& c : root->children())
+        if (c->GetComponent<UINode>())
+            out.push_back(c.get());
+    std::stable_sort(out.begin(), out.end(), [](Node* a, Node* b) { return NodeID(a) < NodeID(b); });
+    return out;
+}
+
+// The box table row of a kind, or null when the table has none (the slot then shows no hours).
+const BoxDB::BoxInfo* BoxRow(int boxType) { return BoxDB::Instance().BoxInfos.Find(boxType); }
+
+// A box request with the hub's handling, plus a log line of every refusal.
+MainScene::Sender LoggedSlotRequest(const char* what, int slot,
+                                    void (NetworkManager::*request)(int, NetworkManager::SuccessCallback,
+                                                                    NetworkManager::ErrorCallback,
+                                                                    NetworkManager::FailCallback)) {
+    return [what, slot, request](MainScene::Success s, MainScene::Error e, MainScene::Fail f) {
+        (NetworkManager::Instance().*request)(
+            slot, std::move(s),
+            [what, e = std::move(e)](int code, const std::string& message) {
+                Log::Info(std::string("box slots: ") + what + " refused: " + std::to_string(code) + " " + message);
+                if (e)
+                    e(code, message);
+            },
+            [what, f = std::move(f)](const std::string& reason) {
+                Log::Warn(std::string("box slots: ") + what + " failed: " + reason);
+                if (f)
+                    f(reason);
+            });
+    };
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- frame hooks
+
+void BoxSlotPanel::OnHubCreate() {
+    CollectNodes();
+    Show(BoxPopupBase, false);
+}
+
+void BoxSlotPanel::CollectNodes() {
+    BoxNodes = NodesByID(BoxArea);
+    BuffNodes = NodesByID(BuffArea);
+}
+
+void BoxSlotPanel::OnTabShown(TabEntry) {
+    if (BoxArea && BoxArea->activeSelf())
+        SetBoxList();
+    else if (BuffArea && BuffArea->activeSelf())
+        SetBuffList();
+}
+
+void BoxSlotPanel::OnHubFrame(float) {
+    if (BoxArea && BoxArea->activeSelf())
+        SetBoxListUpdate();
+    else if (BuffArea && BuffArea->activeSelf())
+        SetBuffListUpdate();
+}
+
+bool BoxSlotPanel::OnBackKey() {
+    if (!isOnBoxPopup())
+        return false;
+    SetOffBoxPopup();
+    return true;
+}
+
+void BoxSlotPanel::ShowBoxArea() {
+    PlayButton();
+    Show(BuffArea, false);
+    Show(BoxArea, true);
+    SetBoxList();
+    RefreshGuide();
+}
+
+void BoxSlotPanel::ShowBuffArea() {
+    PlayButton();
+    Show(BoxArea, false);
+    Show(BuffArea, true);
+    SetBuffList();
+    RefreshGuide();
+}
+
+void BoxSlotPanel::RefreshGuide() {
+    if (GuideManager::Instance)
+        GuideManager::Instance->SetGuide();
+}
+
+// ---------------------------------------------------------------- box slots
+
+double BoxSlotPanel::SlotSecondsLeft(int _slot) {
+    const BoxList::BoxMember* m = BoxList::Instance().GetSlot(_slot);
+    if (!m)
+        return 0.0;
+    return m->openableTime.SecondsFrom(NetworkManager::Instance().GetServerNow());
+}
+
+int64_t BoxSlotPanel::SlotOpenPrice(int _slot) const {
+    const ConfigDB::ConfigMember& rate = ConfigDB::Instance().GetConfig(ConfigDB::CONFIG_ID_BOX_TIME_CASH_RATE);
+    return BoxSlotRules::OpenCashPrice(SlotSecondsLeft(_slot), rate.configInt, rate.configFloat);
+}
+
+void BoxSlotPanel::SetBoxList() {
+    for (Node* n : BoxNodes) {
+        Node* img = n->Find("Img");
+        if (!img)
+            continue;
+        for (const char* group : {"StateReady", "StateOpen", "StateComplete", "StateAD"})
+            Show(img->Find(group), false);
+        const BoxList::BoxMember* m = BoxList::Instance().GetSlot(NodeID(n));
+        const int state = m ? m->slotState : BoxDB::BOX_SLOT_STATE_BLANK;
+        const BoxDB::BoxInfo* row = m ? BoxRow(m->boxType) : nullptr;
+        if (auto* picture = img->GetComponent<Image>())
+            // A kind the table lacks still shows a closed box rather than a stale picture.
+            picture->sprite = BoxDB::Instance().GetBoxImg(row ? m->boxType : BoxDB::BOX_TYPE_1);
+        const bool hasBox = state == BoxDB::BOX_SLOT_STATE_BOX || state == BoxDB::BOX_SLOT_STATE_OPENNING ||
+                            state == BoxDB::BOX_SLOT_STATE_READY_OPEN || state == BoxDB::BOX_SLOT_STATE_READY_OPEN_AD;
+        if (state == BoxDB::BOX_SLOT_STATE_BLANK) {
+            Show(img, false);
+            Show(n->Find("Empty"), true);
+            continue;
+        }
+        if (!hasBox)
+            continue;
+        Show(img, true);
+        Show(n->Find("Empty"), false);
+        switch (state) {
+        case BoxDB::BOX_SLOT_STATE_BOX:
+            Show(img->Find("StateReady"), true);
+            SetLabel(img, "StateReady/LabelTime", row ? BoxSlotRules::OpenHoursText(row->openTime) : "");
+            break;
+        case BoxDB::BOX_SLOT_STATE_OPENNING:
+            Show(img->Find("StateOpen"), true);
+            SetLabel(img, "StateOpen/TimeBG/Label", BoxSlotRules::RemainTimeText(std::max(0.0, SlotSecondsLeft(m->slotNo))));
+            SetLabel(img, "StateOpen/LabelPrice", UserDatas::FormatNumber(SlotOpenPrice(m->slotNo)));
+            break;
+        case BoxDB::BOX_SLOT_STATE_READY_OPEN: Show(img->Find("StateComplete"), true); break;
+        case BoxDB::BOX_SLOT_STATE_READY_OPEN_AD: Show(img->Find("StateAD"), true); break;
+        }
+    }
+}
+
+void BoxSlotPanel::SetBoxListUpdate() {
+    for (Node* n : BoxNodes) {
+        BoxList::BoxMember* m = BoxList::Instance().GetSlot(NodeID(n));
+        if (!m || m->slotState != BoxDB::BOX_SLOT_STATE_OPENNING)
+            continue;
+        const double s = SlotSecondsLeft(m->slotNo);
+        if (s < 0.0) {
+            // The server's clock says the box is ready; no answer is needed to show it.
+            m->SetStateComplete();
+            SetBoxList();
+            RefreshGuide();
+            continue;
+        }
+        SetLabel(n, "Img/StateOpen/LabelPrice", UserDatas::FormatNumber(SlotOpenPrice(m->slotNo)));
+        SetLabel(n, "Img/StateOpen/TimeBG/Label", BoxSlotRules::RemainTimeText(s));
+    }
+    if (isOnBoxPopup())
+        SetBoxPopupUpdate();
+}
+
+bool BoxSlotPanel::isOnBoxPopup() const { return BoxPopupBase && BoxPopupBase->activeSelf(); }
+
+void BoxSlotPanel::SetOffBoxPopup() { Show(BoxPopupBase, false); }
+
+void BoxSlotPanel::SetBoxPopup(int _slot) {
+    const BoxList::BoxMember* m = BoxList::Instance().GetSlot(_slot);
+    if (!m || !BoxPopupBase)
+        return;
+    BoxPopupCurrentSlot = _slot;
+    Show(BoxPopupBaseReady, false);
+    Show(BoxPopupBaseOpen, false);
+    Show(BoxPopupBaseAD, false);
+    const BoxDB::BoxInfo* row = BoxRow(m->boxType);
+    switch (m->slotState) {
+    case BoxDB::BOX_SLOT_STATE_READY_OPEN_AD: Show(BoxPopupBaseAD, true); break;
+    case BoxDB::BOX_SLOT_STATE_OPENNING:
+        Show(BoxPopupBaseOpen, true);
+        SetBoxPopupUpdate();
+        break;
+    case BoxDB::BOX_SLOT_STATE_BOX:
+        Show(BoxPopupBaseReady, true);
+        SetLabel(BoxPopupBaseReady, "LabelTime", row ? BoxSlotRules::OpenHoursText(row->openTime) : "");
+        break;
+    default: break;
+    }
+    if (BoxPopupName)
+        BoxPopupName->SetText(BoxDB::GetBoxName(m->boxType));
+    if (BoxPopupImg)
+        BoxPopupImg->sprite = BoxDB::Instance().GetBoxImg(row ? m->boxType : BoxDB::BOX_TYPE_1);
+    Show(BoxPopupBase, true);
+    PlayButton();
+}
+
+void BoxSlotPanel::SetBoxPopupUpdate() {
+    if (!BoxPopupBaseOpen || !BoxPopupBaseOpen->activeSelf())
+        return;
+    SetLabel(BoxPopupBaseOpen, "TimeBG/Label",
+             BoxSlotRules::RemainTimeText(std::max(0.0, SlotSecondsLeft(BoxPopupCurrentSlot))));
+    SetLabel(BoxPopupBaseOpen, "BtnOpen/Price", UserDatas::FormatNumber(SlotOpenPrice(BoxPopupCurrentSlot)));
+}
+
+// ---------------------------------------------------------------- box actions
+
+void BoxSlotPanel::OnBoxPopupStart() {
+    if (!hub)
+        return;
+    NodeRef self(node);
+    hub->SendRequest(MainScene::RequestWait::Popup, MainScene::RequestFail::Retry,
+                     LoggedSlotRequest("start", BoxPopupCurrentSlot, &NetworkManager::RequestSlotOpenStart),
+                     [this, self](const JsonValue&) {
+                         if (!self)
+                             return;
+                         CloseWaitPopup();
+                         SetOffBoxPopup();
+                         SetBoxList();
+                         RefreshGuide();
+                         PlayButton();
+                     });
+}
+
+void BoxSlotPanel::OnBoxOpened(const JsonValue& answer, bool closePopups) {
+    if (closePopups) {
+        CloseWaitPopup();
+        SetOffBoxPopup();
+    }
+    SetBoxList();
+    if (hub && hub->mBoxRewardManager)
+        hub->mBoxRewardManager->SetReward(answer);
+    RefreshGuide();
+}
+
+void BoxSlotPanel::OnBoxPopupOpenCash() {
+    if (!hub)
+        return;
+    NodeRef self(node);
+    hub->SendRequest(MainScene::RequestWait::Popup, MainScene::RequestFail::Retry,
+                     LoggedSlotRequest("open now", BoxPopupCurrentSlot, &NetworkManager::RequestSlotOpenCash),
+                     [this, self](const JsonValue& answer) {
+                         if (self)
+                             OnBoxOpened(answer, true);
+                     });
+}
+
+void BoxSlotPanel::OnBoxPopupAD() {
+    if (!hub || hub->isRequestBusy())
+        return;
+    const int slot = BoxPopupCurrentSlot;
+    if (PopupManager::Instance)
+        PopupManager::Instance->SetPopupWait();
+    NodeRef self(node);
+    AdManager::getInstance().showVideoAd([this, self, slot] {
+        // The video ended after the hub may have gone.
+        if (!self || !hub)
+            return;
+        hub->SendRequest(MainScene::RequestWait::Popup, MainScene::RequestFail::Retry,
+                         LoggedSlotRequest("open after video", slot, &NetworkManager::RequestSlotOpenAD),
+                         [this, self](const JsonValue& answer) {
+                             if (self)
+                                 OnBoxOpened(answer, true);
+                         });
+    });
+}
+
+void BoxSlotPanel::OnSlotComplete(int _slot) {
+    if (!hub)
+        return;
+    NodeRef self(node);
+    // No wait popup; the frame sends nothing while the first collect is still out, so a double
+    // tap cannot ask twice.
+    hub->SendRequest(MainScene::RequestWait::None, MainScene::RequestFail::Retry,
+                     LoggedSlotRequest("collect", _slot, &NetworkManager::RequestSlotOpen),
+                     [this, self](const JsonValue& answer) {
+                         if (self)
+                             OnBoxOpened(answer, false);
+                     });
+}
+
+// ---------------------------------------------------------------- bonus slots
+
+void BoxSlotPanel::SetBuffList() {
+    const auto& buffs = BuffList::Instance().Buffs;
+    const UserDatas& u = NetworkManager::Instance().UserData;
+    for (size_t k = 0; k < BuffNodes.size(); ++k) {
+        Node* n = BuffNodes[k];
+        Node* img = n->Find("Img");
+        auto* picture = img ? img->GetComponent<Image>() : nullptr;
+        if (k == 0) {
+            const int fire = u.fireType();
+            Show(img, fire > 0);
+            Show(n->Find("EmptyBtn"), fire <= 0);
+            if (fire > 0 && picture)
+                picture->sprite = BuffList::GetFireIcon(fire);
+            continue;
+        }
+        const BuffList::memberBuff* b = k - 1 < buffs.size() ? &buffs[k - 1] : nullptr;
+        const bool on = b && b->isOnBuff();
+        Show(img, on);
+        Show(n->Find("EmptyBtn"), !on);
+        if (on && picture)
+            picture->sprite = BuffList::GetBuffIcon(b->buffType);
+        if (Node* lock = n->Find("Lock"))
+            lock->SetActive(b && b->buffSlotState == 1);
+    }
+}
+
+void BoxSlotPanel::SetBuffListUpdate() {
+    const ServerTime now = NetworkManager::Instance().GetServerNow();
+    UserDatas& u = NetworkManager::Instance().UserData;
+    auto& buffs = BuffList::Instance().Buffs;
+    for (size_t k = 0; k < BuffNodes.size(); ++k) {
+        Node* n = BuffNodes[k];
+        Node* img = n->Find("Img");
+        // A slot whose icon is up counts down to its own end time: once that time has passed the
+        // bonus reads as off, and measuring through that would leave the icon at zero for good.
+        double s = 0.0;
+        bool ended = false;
+        if (img && img->activeSelf()) {
+            if (k == 0) {
+                s = u.fireEndTime.SecondsFrom(now);
+                if (s < 0.0) {
+                    u.SetFireType(0);
+                    ended = true;
+                }
+            } else if (k - 1 < buffs.size() && !buffs[k - 1].buffEndTime.IsMin()) {
+                s = buffs[k - 1].buffEndTime.SecondsFrom(now);
+                if (s < 0.0) {
+                    buffs[k - 1].buffType = -1;
+                    ended = true;
+                }
+            }
+        }
+        if (ended) {
+            SetBuffList();
+            RefreshGuide();
+        }
+        SetLabel(n, "Img/TimeBG/Label", BoxSlotRules::RemainTimeText(s));
+    }
+}
+
+void BoxSlotPanel::OpenShopAtBuffSlot(int _slot) {
+    if (!hub || !hub->mShopPanel)
+        return;
+    hub->mShopPanel->SetShopBase(hub->mShopPanel->ShopBuffBase);
+    hub->SetBtnState(MainScene::BtnStateShop);
+    hub->mShopPanel->SetShopBuffSlot(_slot);
+}
+
+void BoxSlotPanel::OnBuffEmpty(int _index) {
+    PlayButton();
+    if (_index == 0) {
+        if (NetworkManager::Instance().UserData.fireEndTime < NetworkManager::Instance().GetServerNow())
+            OpenShopAtBuffSlot(FIRE_SHOP_SLOT);
+        return;
+    }
+    const auto& buffs = BuffList::Instance().Buffs;
+    const size_t i = static_cast<size_t>(_index - 1);
+    if (i >= buffs.size() || !buffs[i].isOnBuff())
+        OpenShopAtBuffSlot(_index - 1);
+}
+
+void BoxSlotPanel::OnBuffImg(int _index) {
+    PlayButton();
+    OpenShopAtBuffSlot(_index == 0 ? FIRE_SHOP_SLOT : _index - 1);
+}
+
+void BoxSlotPanel::OnBuffLock(int _index) {
+    PlayButton();
+    OpenShopAtBuffSlot(_index - 1);
+}
 
 } // namespace hero
