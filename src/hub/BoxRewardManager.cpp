@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "hub/BoxSlotRules.h"
+#include "kit/NumberFormat.h"
 #include "hub/MainScene.h"
 #include "hub/QuestPopup.h"
 #include "platform/engine/Button.h"
@@ -196,12 +197,12 @@ void BoxRewardManager::SetSlot(int _index) {
     case REWARD_KIND_GOLD:
         if (icon)
             PlaceIcon(icon, ConfigDB::Instance().GetProductImg(0, 0), false, box);
-        text = UserDatas::FormatNumber(RewardGold);
+        text = NumberFormat::Currency(RewardGold);
         break;
     case REWARD_KIND_CASH:
         if (icon)
             PlaceIcon(icon, ConfigDB::Instance().GetProductImg(1, 0), false, box);
-        text = UserDatas::FormatNumber(RewardCash);
+        text = NumberFormat::Currency(RewardCash);
         break;
     case REWARD_KIND_ITEM: {
         const ItemDB::ItemInfo& item = ItemDB::Instance().GetItem(RewardItem);

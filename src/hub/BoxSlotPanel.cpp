@@ -4,14 +4,15 @@
 
 #include "hub/BoxRewardManager.h"
 #include "hub/BoxSlotRules.h"
+#include "kit/NumberFormat.h"
 #include "hub/GuideManager.h"
 #include "hub/MainScene.h"
 #include "hub/ShopPanel.h"
+#include "platform/engine/BehaviourRef.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Label.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/UINode.h"
-#include "platform/log/Log.h"
 #include "protocol/NetworkManager.h"
 #include "services/AdManager.h"
 #include "services/SoundManager.h"
@@ -20,7 +21,7 @@
 #include "state/UserDatas.h"
 #include "tables/BoxDB.h"
 #include "tables/ConfigDB.h"
-#include "title/PopupManager.h"
+#include "kit/PopupManager.h"
 
 namespace hero {
 
@@ -67,27 +68,6 @@ std::vector<Node*> NodesByID(Node* root) {
 
 // The box table row of a kind, or null when the table has none (the slot then shows no hours).
 const BoxDB::BoxInfo* BoxRow(int boxType) { return BoxDB::Instance().BoxInfos.Find(boxType); }
-
-// A box request with the hub's handling, plus a log line of every refusal.
-MainScene::Sender LoggedSlotRequest(const char* what, int slot,
-                                    void (NetworkManager::*request)(int, NetworkManager::SuccessCallback,
-                                                                    NetworkManager::ErrorCallback,
-                                                                    NetworkManager::FailCallback)) {
-    return [what, slot, request](MainScene::Success s, MainScene::Error e, MainScene::Fail f) {
-        (NetworkManager::Instance().*request)(
-            slot, std::move(s),
-            [what, e = std::move(e)](int code, const std::string& message) {
-                Log::Info(std::string("box slots: ") + what + " refused: " + std::to_string(code) + " " + message);
-                if (e)
-                    e(code, message);
-            },
-            [what, f = std::move(f)](const std::string& reason) {
-                Log::Warn(std::string("box slots: ") + what + " failed: " + reason);
-                if (f)
-                    f(reason);
-            });
-    };
-}
 
 } // namespace
 
@@ -191,7 +171,7 @@ void BoxSlotPanel::SetBoxList() {
         case BoxDB::BOX_SLOT_STATE_OPENNING:
             Show(img->Find("StateOpen"), true);
             SetLabel(img, "StateOpen/TimeBG/Label", BoxSlotRules::RemainTimeText(std::max(0.0, SlotSecondsLeft(m->slotNo))));
-            SetLabel(img, "StateOpen/LabelPrice", UserDatas::FormatNumber(SlotOpenPrice(m->slotNo)));
+            SetLabel(img, "StateOpen/LabelPrice", NumberFormat::Currency(SlotOpenPrice(m->slotNo)));
             break;
         case BoxDB::BOX_SLOT_STATE_READY_OPEN: Show(img->Find("StateComplete"), true); break;
         case BoxDB::BOX_SLOT_STATE_READY_OPEN_AD: Show(img->Find("StateAD"), true); break;
@@ -212,7 +192,7 @@ void BoxSlotPanel::SetBoxListUpdate() {
             RefreshGuide();
             continue;
         }
-        SetLabel(n, "Img/StateOpen/LabelPrice", UserDatas::FormatNumber(SlotOpenPrice(m->slotNo)));
+        SetLabel(n, "Img/StateOpen/LabelPrice", NumberFormat::Currency(SlotOpenPrice(m->slotNo)));
         SetLabel(n, "Img/StateOpen/TimeBG/Label", BoxSlotRules::RemainTimeText(s));
     }
     if (isOnBoxPopup())
@@ -257,26 +237,36 @@ void BoxSlotPanel::SetBoxPopupUpdate() {
         return;
     SetLabel(BoxPopupBaseOpen, "TimeBG/Label",
              BoxSlotRules::RemainTimeText(std::max(0.0, SlotSecondsLeft(BoxPopupCurrentSlot))));
-    SetLabel(BoxPopupBaseOpen, "BtnOpen/Price", UserDatas::FormatNumber(SlotOpenPrice(BoxPopupCurrentSlot)));
+    SetLabel(BoxPopupBaseOpen, "BtnOpen/Price", NumberFormat::Currency(SlotOpenPrice(BoxPopupCurrentSlot)));
 }
 
 // ---------------------------------------------------------------- box actions
 
+namespace {
+// Box requests: the standard error text, "다시 시도해주세요." on a failure; the slot list stays as
+// it was on either.
+ScreenRequest::Options BoxRequestOptions(ScreenRequest::Wait wait) {
+    ScreenRequest::Options o;
+    o.wait = wait;
+    o.error = ScreenRequest::Handling::Standard;
+    o.fail = ScreenRequest::Handling::Retry;
+    return o;
+}
+} // namespace
+
 void BoxSlotPanel::OnBoxPopupStart() {
-    if (!hub)
-        return;
-    NodeRef self(node);
-    hub->SendRequest(MainScene::RequestWait::Popup, MainScene::RequestFail::Retry,
-                     LoggedSlotRequest("start", BoxPopupCurrentSlot, &NetworkManager::RequestSlotOpenStart),
-                     [this, self](const JsonValue&) {
-                         if (!self)
-                             return;
-                         CloseWaitPopup();
-                         SetOffBoxPopup();
-                         SetBoxList();
-                         RefreshGuide();
-                         PlayButton();
-                     });
+    const int slot = BoxPopupCurrentSlot;
+    request_.Send(
+        "box slot start",
+        [slot](auto ok, auto err, auto fail) {
+            NetworkManager::Instance().RequestSlotOpenStart(slot, std::move(ok), std::move(err), std::move(fail));
+        },
+        BoxRequestOptions(ScreenRequest::Wait::Popup), [this](const JsonValue&) {
+            SetOffBoxPopup();
+            SetBoxList();
+            RefreshGuide();
+            PlayButton();
+        });
 }
 
 void BoxSlotPanel::OnBoxOpened(const JsonValue& answer, bool closePopups) {
@@ -291,49 +281,46 @@ void BoxSlotPanel::OnBoxOpened(const JsonValue& answer, bool closePopups) {
 }
 
 void BoxSlotPanel::OnBoxPopupOpenCash() {
-    if (!hub)
-        return;
-    NodeRef self(node);
-    hub->SendRequest(MainScene::RequestWait::Popup, MainScene::RequestFail::Retry,
-                     LoggedSlotRequest("open now", BoxPopupCurrentSlot, &NetworkManager::RequestSlotOpenCash),
-                     [this, self](const JsonValue& answer) {
-                         if (self)
-                             OnBoxOpened(answer, true);
-                     });
+    const int slot = BoxPopupCurrentSlot;
+    request_.Send(
+        "box slot open now",
+        [slot](auto ok, auto err, auto fail) {
+            NetworkManager::Instance().RequestSlotOpenCash(slot, std::move(ok), std::move(err), std::move(fail));
+        },
+        BoxRequestOptions(ScreenRequest::Wait::Popup), [this](const JsonValue& answer) { OnBoxOpened(answer, true); });
 }
 
 void BoxSlotPanel::OnBoxPopupAD() {
-    if (!hub || hub->isRequestBusy())
+    if (request_.busy())
         return;
     const int slot = BoxPopupCurrentSlot;
     if (PopupManager::Instance)
         PopupManager::Instance->SetPopupWait();
-    NodeRef self(node);
-    AdManager::getInstance().showVideoAd([this, self, slot] {
-        // The video ended after the hub may have gone.
-        if (!self || !hub)
+    BehaviourRef<BoxSlotPanel> self(this);
+    AdManager::getInstance().showVideoAd([self, slot] {
+        // The video may end after the hub has gone.
+        BoxSlotPanel* panel = self.Get();
+        if (!panel)
             return;
-        hub->SendRequest(MainScene::RequestWait::Popup, MainScene::RequestFail::Retry,
-                         LoggedSlotRequest("open after video", slot, &NetworkManager::RequestSlotOpenAD),
-                         [this, self](const JsonValue& answer) {
-                             if (self)
-                                 OnBoxOpened(answer, true);
-                         });
+        panel->request_.Send(
+            "box slot open after video",
+            [slot](auto ok, auto err, auto fail) {
+                NetworkManager::Instance().RequestSlotOpenAD(slot, std::move(ok), std::move(err), std::move(fail));
+            },
+            BoxRequestOptions(ScreenRequest::Wait::Popup),
+            [panel](const JsonValue& answer) { panel->OnBoxOpened(answer, true); });
     });
 }
 
 void BoxSlotPanel::OnSlotComplete(int _slot) {
-    if (!hub)
-        return;
-    NodeRef self(node);
-    // No wait popup; the frame sends nothing while the first collect is still out, so a double
+    // No wait popup, but a second press while the first collect is out sends nothing, so a double
     // tap cannot ask twice.
-    hub->SendRequest(MainScene::RequestWait::None, MainScene::RequestFail::Retry,
-                     LoggedSlotRequest("collect", _slot, &NetworkManager::RequestSlotOpen),
-                     [this, self](const JsonValue& answer) {
-                         if (self)
-                             OnBoxOpened(answer, false);
-                     });
+    request_.Send(
+        "box slot collect",
+        [_slot](auto ok, auto err, auto fail) {
+            NetworkManager::Instance().RequestSlotOpen(_slot, std::move(ok), std::move(err), std::move(fail));
+        },
+        BoxRequestOptions(ScreenRequest::Wait::BlockPress), [this](const JsonValue& answer) { OnBoxOpened(answer, false); });
 }
 
 // ---------------------------------------------------------------- bonus slots

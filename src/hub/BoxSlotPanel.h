@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "hub/HubPanel.h"
+#include "kit/ScreenRequest.h"
 #include "platform/json/Json.h"
 
 namespace hero {
@@ -54,6 +55,8 @@ public:
     void SetBuffList();
     void SetBuffListUpdate();
     bool isOnBoxPopup() const;
+    // A box request is outstanding.
+    bool isRequestBusy() const { return request_.busy(); }
     void SetOffBoxPopup();
 
     // The layout control between the two areas (no rule switches them).
@@ -78,6 +81,7 @@ private:
     void RefreshGuide();
     // Success of the three requests that open a box: redraw and present the reward.
     void OnBoxOpened(const JsonValue& answer, bool closePopups);
+    ScreenRequest request_{this};
 };
 
 } // namespace hero

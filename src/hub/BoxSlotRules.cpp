@@ -2,33 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <numeric>
 
+#include "kit/NumberFormat.h"
 #include "platform/engine/Random.h"
 
 namespace hero {
-
-namespace {
-// "{0:00}": at least two digits, the sign in front as the game's formatter writes it.
-std::string TwoDigits(double value) {
-    char buf[32];
-    long long v = static_cast<long long>(value);
-    if (v < 0)
-        std::snprintf(buf, sizeof buf, "-%02lld", -v);
-    else
-        std::snprintf(buf, sizeof buf, "%02lld", v);
-    return buf;
-}
-} // namespace
 
 std::string BoxSlotRules::RemainTimeText(double s) {
     if (!std::isfinite(s))
         s = 0.0;
     if (s > 3600.0)
-        return TwoDigits(std::floor(s / 3600.0)) + "시간 " + TwoDigits(std::floor(std::fmod(s, 3600.0) / 60.0)) + "분";
-    return TwoDigits(std::floor(std::fmod(s, 3600.0) / 60.0)) + "분 " + TwoDigits(std::floor(std::fmod(s, 60.0))) + "초";
+        return NumberFormat::Compose("{0:00}시간 {1:00}분", {std::floor(s / 3600.0), std::floor(std::fmod(s, 3600.0) / 60.0)});
+    return NumberFormat::Compose("{0:00}분 {1:00}초", {std::floor(std::fmod(s, 3600.0) / 60.0), std::floor(std::fmod(s, 60.0))});
 }
 
 int64_t BoxSlotRules::OpenCashPrice(double secondsLeft, int stepMs, float gemsPerStep) {
@@ -49,7 +36,8 @@ int64_t BoxSlotRules::OpenCashPrice(double secondsLeft, int stepMs, float gemsPe
 }
 
 std::string BoxSlotRules::OpenHoursText(int64_t openTimeMs) {
-    return std::to_string(openTimeMs / 3600000) + "시간";
+    // Whole hours by integer division, so a millisecond short of eight hours reads 7.
+    return NumberFormat::WholeHours(static_cast<double>(openTimeMs / 3600000));
 }
 
 std::vector<int> BoxSlotRules::DrawBoardPlaces(int rewardCount, int placeCount) {
