@@ -355,34 +355,36 @@ void BoxSlotPanel::SetBuffListUpdate() {
     const ServerTime now = NetworkManager::Instance().GetServerNow();
     UserDatas& u = NetworkManager::Instance().UserData;
     auto& buffs = BuffList::Instance().Buffs;
+    // A slot whose icon is up counts down to its own end time: once that time has passed the
+    // bonus already reads as off, and measuring through that would leave the icon at zero for
+    // good. Every slot is measured before any redraw, so one ending cannot hide another's icon
+    // before its own end is noticed.
+    std::vector<double> left(BuffNodes.size(), 0.0);
+    bool ended = false;
     for (size_t k = 0; k < BuffNodes.size(); ++k) {
-        Node* n = BuffNodes[k];
-        Node* img = n->Find("Img");
-        // A slot whose icon is up counts down to its own end time: once that time has passed the
-        // bonus reads as off, and measuring through that would leave the icon at zero for good.
-        double s = 0.0;
-        bool ended = false;
-        if (img && img->activeSelf()) {
-            if (k == 0) {
-                s = u.fireEndTime.SecondsFrom(now);
-                if (s < 0.0) {
-                    u.SetFireType(0);
-                    ended = true;
-                }
-            } else if (k - 1 < buffs.size() && !buffs[k - 1].buffEndTime.IsMin()) {
-                s = buffs[k - 1].buffEndTime.SecondsFrom(now);
-                if (s < 0.0) {
-                    buffs[k - 1].buffType = -1;
-                    ended = true;
-                }
+        Node* img = BuffNodes[k]->Find("Img");
+        if (!img || !img->activeSelf())
+            continue;
+        if (k == 0) {
+            left[k] = u.fireEndTime.SecondsFrom(now);
+            if (left[k] < 0.0) {
+                u.SetFireType(0);
+                ended = true;
+            }
+        } else if (k - 1 < buffs.size() && !buffs[k - 1].buffEndTime.IsMin()) {
+            left[k] = buffs[k - 1].buffEndTime.SecondsFrom(now);
+            if (left[k] < 0.0) {
+                buffs[k - 1].buffType = -1;
+                ended = true;
             }
         }
-        if (ended) {
-            SetBuffList();
-            RefreshGuide();
-        }
-        SetLabel(n, "Img/TimeBG/Label", BoxSlotRules::RemainTimeText(s));
     }
+    if (ended) {
+        SetBuffList();
+        RefreshGuide();
+    }
+    for (size_t k = 0; k < BuffNodes.size(); ++k)
+        SetLabel(BuffNodes[k], "Img/TimeBG/Label", BoxSlotRules::RemainTimeText(left[k]));
 }
 
 void BoxSlotPanel::OpenShopAtBuffSlot(int _slot) {
