@@ -42,9 +42,6 @@ BoxRewardManager* BoxRewardManager::Build(Node* root) {
 
     Node* anim = UIFactory::Box(base, "BoxAnimation", {0.f, 250.f}, {280.f, 280.f});
     panel->BoxAnimation = anim;
-    Image* glow = UIFactory::Picture(anim, "Glow", "Effect/particle", {0.f, 0.f}, {360.f, 360.f},
-                                     Color(1.f, 0.9f, 0.5f, 0.35f));
-    (void)glow;
     panel->BoxBeforeImg = UIFactory::Picture(anim, "BoxBeforeImg", "UI/Box/box_1_1", {0.f, 0.f}, {260.f, 260.f});
     panel->BoxAfterImg = UIFactory::Picture(anim, "BoxAfterImg", "UI/Box/box_1_2", {0.f, 0.f}, {260.f, 260.f});
     auto* animation = anim->AddComponent<BoxOpenAnimation>();

@@ -134,7 +134,7 @@ void BuildBuffSlot(BoxSlotPanel* panel, Node* area, int k, std::vector<Node*>& m
     UIFactory::Text(empty->node, "Hint", "비어있음", {0.f, -58.f}, {140.f, 28.f}, 18, Color::FromBytes(170, 180, 200));
 
     if (k >= 2) {
-        Image* lock = UIFactory::Picture(n, "Lock", "", {0.f, 0.f}, {150.f, 160.f}, Color::FromBytes(10, 10, 20, 210));
+        Image* lock = UIFactory::Picture(n, "Lock", "", {0.f, 0.f}, {150.f, 160.f}, Color::FromBytes(14, 16, 30, 238));
         lock->raycastTarget = true;
         lock->node->AddComponent<Button>()->onClick = [panel, k] { panel->OnBuffLock(k); };
         UIFactory::Text(lock->node, "Label", "잠김", {0.f, 0.f}, {140.f, 40.f}, 26, Color::FromBytes(200, 200, 210))
@@ -175,8 +175,8 @@ void BuildPopup(BoxSlotPanel* panel, Node* canvas) {
                                         {300.f, 110.f}, 30, [panel] { panel->OnBoxPopupOpenCash(); });
     if (Node* l = now->node->Find("BtnOpenLabel"))
         l->anchoredPosition = {0.f, 22.f};
-    UIFactory::Picture(now->node, "PriceIcon", "UI/Common/icon_cash", {-36.f, -24.f}, {38.f, 38.f});
-    UIFactory::Text(now->node, "Price", "", {24.f, -24.f}, {100.f, 44.f}, 30, kInk, TextAnchor::MiddleLeft)->fontStyle =
+    UIFactory::Picture(now->node, "PriceIcon", "UI/Common/icon_cash", {-44.f, -24.f}, {38.f, 38.f});
+    UIFactory::Text(now->node, "Price", "", {28.f, -24.f}, {100.f, 44.f}, 30, kInk, TextAnchor::MiddleLeft)->fontStyle =
         FontStyle::Bold;
     panel->BoxPopupBaseOpen = open;
 
@@ -218,11 +218,15 @@ BoxSlotPanel* BoxSlotPanel::Build(Node* root) {
         }
         AreaSwitch(panel, panel->BuffArea, false);
     }
-    // The frame's area markers stay above the switches drawn over them.
-    if (guide && guide->GuideMainBoxToBuff)
+    // The frame's area markers sit on the switch's other tab, above it.
+    if (guide && guide->GuideMainBoxToBuff) {
+        guide->GuideMainBoxToBuff->anchoredPosition = {334.f, 126.f};
         guide->GuideMainBoxToBuff->SetAsLastSibling();
-    if (guide && guide->GuideMainBuffToBox)
+    }
+    if (guide && guide->GuideMainBuffToBox) {
+        guide->GuideMainBuffToBox->anchoredPosition = {234.f, 126.f};
         guide->GuideMainBuffToBox->SetAsLastSibling();
+    }
     BuildPopup(panel, root->parent() ? root->parent() : root);
     return panel;
 }
