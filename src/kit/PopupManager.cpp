@@ -1,4 +1,4 @@
-#include "title/PopupManager.h"
+#include "kit/PopupManager.h"
 
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
