@@ -42,8 +42,8 @@ Color LerpColour(Color a, Color b, float t) {
 }
 
 void PlayEffect(const AudioClip* SoundManager::*clip) {
-    if (SoundManager* s = SoundManager::Instance)
-        s->PlayEffects(s->*clip);
+    SoundManager& s = SoundManager::Ensure();
+    s.PlayEffects(s.*clip);
 }
 
 void ShowMessage(const std::string& text) {
@@ -192,6 +192,14 @@ void MainScene::Update(float dt) {
         mGiftPanel->OnHubFrame(dt);
 
     TabBarStep();
+
+    // A connect that ended without a room (refused, dropped) frees the battle button again.
+    if (connectingBattle_) {
+        using State = TcpManager::ConnectionState;
+        const State state = TcpManager::Instance().GetState();
+        if (state == State::Down || state == State::None)
+            connectingBattle_ = false;
+    }
 }
 
 void MainScene::OnFocusChanged(bool) { SaveLocal(); }
@@ -233,7 +241,7 @@ void MainScene::SetBtnState(int _id) {
     if (BaseBanner)
         BaseBanner->SetActive(onMain);
 
-    SoundManager* sound = SoundManager::Instance;
+    SoundManager* sound = &SoundManager::Ensure();
     switch (_id) {
     case BtnStateMain:
         if (sound)
@@ -473,10 +481,7 @@ void MainScene::StartTCP() {
     SceneManager::LoadScene("BattleScene");
 }
 
-void MainScene::PlaySoundEffect(const AudioClip* _effect) {
-    if (SoundManager* s = SoundManager::Instance)
-        s->PlayEffects(_effect);
-}
+void MainScene::PlaySoundEffect(const AudioClip* _effect) { SoundManager::Ensure().PlayEffects(_effect); }
 
 // ---------------------------------------------------------------- quest icons and hint markers
 

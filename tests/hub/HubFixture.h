@@ -30,6 +30,13 @@ protected:
     void LoginAndOpenHub() {
         bool done = false;
         std::string failure;
+        NetworkManager::Instance().RequestLoadDB(
+            [&](const JsonValue&) { done = true; },
+            [&](int code, const std::string& m) { failure = std::to_string(code) + " " + m; done = true; },
+            [&](const std::string& m) { failure = "fail " + m; done = true; });
+        ASSERT_TRUE(StepUntil([&] { return done; })) << "no table answer";
+        ASSERT_EQ(failure, "");
+        done = false;
         NetworkManager::Instance().Login(
             NetworkManager::ACCOUNT_TYPE_DEVICE, DEVICE, [&](const JsonValue&) { done = true; },
             [&](int code, const std::string& m) { failure = std::to_string(code) + " " + m; done = true; },
