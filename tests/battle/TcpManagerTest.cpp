@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "LoopbackPeer.h"
+#include "app/FramePacer.h"
 #include "battle/BattleHubCalls.h"
 #include "battle/BattleRoomInfo.h"
 #include "battle/BattleSceneCalls.h"
@@ -270,6 +271,30 @@ TEST_F(TcpFixture, DefaultClockIsTheRealClockAndTheConnectionIsVisible) {
     tcp->socketDisconnect();
     ASSERT_TRUE(StepUntil([&] { return tcp->GetState() == State::None; }));
     EXPECT_FALSE(TcpManager::IsConnectionOpen());
+}
+
+// A headless run steps frames as fast as it can, but keeps to real time while the battle
+// connection is open (the battle server's timers and the silence limit run on real time).
+TEST_F(TcpFixture, HeadlessFramesKeepToRealTimeWhileTheBattleConnectionIsOpen) {
+    constexpr float FRAME = 0.02f;
+    constexpr int FRAMES = 10;
+    auto paced = [&](hero::FramePacer& pacer) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < FRAMES; ++i)
+            pacer.Wait(FRAME);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    hero::FramePacer pacer(hero::FramePacer::Pacing::WhileWaitingOnNetwork);
+    EXPECT_LT(paced(pacer), (FRAMES - 1) * FRAME) << "no connection: no waiting";
+    ConnectAndLogin();
+    EXPECT_GE(paced(pacer), (FRAMES - 1) * FRAME) << "connection open: one frame's time per frame";
+    tcp->socketDisconnect();
+    ASSERT_TRUE(StepUntil([&] { return tcp->GetState() == State::None; }));
+    pacer.Wait(FRAME);
+    EXPECT_LT(paced(pacer), (FRAMES - 1) * FRAME);
+    hero::FramePacer fast(hero::FramePacer::Pacing::AsFastAsPossible);
+    ConnectAndLogin();
+    EXPECT_LT(paced(fast), (FRAMES - 1) * FRAME) << "--fast never waits";
 }
 
 TEST_F(TcpFixture, ErrorKeepsItsTextForTheHubAndDisconnects) {
