@@ -138,6 +138,8 @@ namespace {
 std::optional<JsonValue> DecodeAnswer(const std::string& body, bool crypto, std::string* error) {
     // A byte-order mark some servers put in front of a text body is no part of the answer.
     const std::string_view text = JsonRepair::StripBom(body);
+    if (text.size() != body.size())
+        Log::Warn("the answer body began with a byte-order mark; dropped");
     std::string plain;
     std::string_view json = text;
     if (crypto) {
