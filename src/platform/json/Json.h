@@ -27,7 +27,7 @@ public:
     struct Repairs {
         bool bom = false;           // a leading byte-order mark was dropped
         size_t badBytes = 0;        // ill-formed UTF-8 sequences replaced with U+FFFD
-        size_t loneSurrogates = 0;  // \u escapes of unpaired surrogates replaced with \uFFFD
+        size_t loneSurrogates = 0;  // escapes of unpaired surrogates replaced with U+FFFD
         bool Any() const { return bom || badBytes > 0 || loneSurrogates > 0; }
     };
     // Parse for text from outside (server answers): drops a leading byte-order mark and reads

@@ -7,7 +7,7 @@ namespace hero {
 
 // Repairs of answer text that a real server may send and a strict parser refuses whole: a
 // leading byte-order mark, bytes that are not UTF-8 (a text cut mid-character in the server's
-// database) and \u escapes of lone surrogates.
+// database) and escapes of lone surrogates.
 namespace JsonRepair {
 
 // The text without a leading UTF-8 byte-order mark.
@@ -18,8 +18,8 @@ std::string_view StripBom(std::string_view text);
 // FIXME: move to the shared UTF-8 helper once it exists.
 size_t RepairUtf8(std::string& text);
 
-// Replaces each \u escape of a surrogate that is not half of a pair with \uFFFD, inside JSON
-// string literals only. Returns the number of replacements.
+// Replaces each escape of a surrogate that is not half of a pair with the escape of U+FFFD,
+// inside JSON string literals only. Returns the number of replacements.
 size_t RepairLoneSurrogates(std::string& text);
 
 } // namespace JsonRepair
