@@ -30,7 +30,7 @@
 #include "protocol/NetworkHandler.h"
 #include "protocol/NetworkManager.h"
 #include "server/game/GameServer.h"
-#include "tables/GameData.h"
+#include "protocol/GameData.h"
 #include "title/TitleScenes.h"
 
 namespace {
