@@ -42,6 +42,7 @@ BoxRewardManager* BoxRewardManager::Build(Node* root) {
 
     Node* anim = UIFactory::Box(base, "BoxAnimation", {0.f, 250.f}, {280.f, 280.f});
     panel->BoxAnimation = anim;
+    UIFactory::Picture(anim, "Glow", "Effect/box_glow", {0.f, 0.f}, {380.f, 380.f});
     panel->BoxBeforeImg = UIFactory::Picture(anim, "BoxBeforeImg", "UI/Box/box_1_1", {0.f, 0.f}, {260.f, 260.f});
     panel->BoxAfterImg = UIFactory::Picture(anim, "BoxAfterImg", "UI/Box/box_1_2", {0.f, 0.f}, {260.f, 260.f});
     auto* animation = anim->AddComponent<BoxOpenAnimation>();
