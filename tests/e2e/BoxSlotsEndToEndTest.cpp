@@ -91,7 +91,6 @@ protected:
         options.dataDir = (root / "server").string();
         options.tablesDir = std::string(HERO_SOURCE_DIR) + "/server/data";
         options.randomSeed = 4;
-        options.devRequests = true;
         options.devAccounts = {{DEVICE, "상자왕"}};
         server = std::make_unique<heroserver::GameServer>();
         std::string error;
