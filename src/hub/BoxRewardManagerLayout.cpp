@@ -71,6 +71,8 @@ BoxRewardManager* BoxRewardManager::Build(Node* root) {
             Label* label = UIFactory::Text(place, "Label", "", {0.f, -64.f}, {PLACE_W + 8.f, 56.f}, 22,
                                            Color::FromBytes(60, 45, 35));
             label->fontStyle = FontStyle::Bold;
+            // Item and equipment names come from the server's tables: shown as given, never as markup.
+            label->richText = false;
             place->SetActive(false);
         }
     Node* effects = UIFactory::Box(b, "Effects", {0.f, 0.f}, {620.f, 420.f});
