@@ -375,7 +375,7 @@ void TitleScene::RequestLogin(int _type, const std::string& _id) {
 
 void TitleScene::OnLoginAnswered(const JsonValue& answer) {
     LoginMessage->SetText(answer.GetText("resultMessage"), TextMode::AsTyped);
-    LocalData::Instance().LoadFile();
+    LocalData::Instance().LoadFile(NetworkManager::Instance().UserData.memberUID);
     // Receipts the server never answered are sent first, so a paid purchase is credited before play.
     resending_ = true;
     BehaviourRef<TitleScene> alive(this);
