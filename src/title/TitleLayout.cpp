@@ -18,7 +18,7 @@ namespace hero {
 namespace {
 
 // Dark enough under white text whatever colour of crowd passes behind it.
-const Color BAND_COLOR(0.08f, 0.06f, 0.12f, 0.78f);
+const Color BAND_COLOR(0.08f, 0.06f, 0.12f, 0.72f);
 
 AnimationClip Clip(const char* name, float length, bool loop, std::function<void(Node&, float)> sample) {
     AnimationClip c;
@@ -70,7 +70,6 @@ TitleScene* TitleLayout::Build(Node& root) {
     // reads at every moment over the crowd. Hidden until it has something to say.
     Label* loginMessage = titleBase.Text("LoginMessage", "", {0.f, -170.f}, {600.f, 112.f}, 40);
     auto* band = loginMessage->node->AddComponent<Image>();
-    band->SetSprite("UI/Title/message_bg");
     band->color = BAND_COLOR;
     band->raycastTarget = false;
     loginMessage->fontStyle = FontStyle::Bold;
@@ -88,9 +87,8 @@ TitleScene* TitleLayout::Build(Node& root) {
     loginIndicator->SetActive(false);
 
     // The version on its own band in the corner, above the crowd.
-    Label* version = titleBase.Text("LabelVersion", "", {250.f, -612.f}, {200.f, 40.f}, 22, Color::White());
+    Label* version = titleBase.Text("LabelVersion", "", {255.f, -614.f}, {190.f, 40.f}, 22, Color::White());
     auto* versionBand = version->node->AddComponent<Image>();
-    versionBand->SetSprite("UI/Title/message_bg");
     versionBand->color = BAND_COLOR;
     versionBand->raycastTarget = false;
     version->node->SetActive(false);
