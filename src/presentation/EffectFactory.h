@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/Behaviour.h"
+#include "platform/engine/PersistentService.h"
 #include "platform/engine/Node.h"
 
 namespace hero {
@@ -20,12 +20,10 @@ struct EffectTemplate {
 
 // The process-wide pool of effect instances shared by the battle screens. Instances are handed
 // out in turn, whether or not they still show.
-class EffectFactory : public Behaviour {
+class EffectFactory : public PersistentService<EffectFactory> {
 public:
     static constexpr const char* NODE_NAME = "EffectFactory";
-    static inline EffectFactory* Instance = nullptr;
-    // Instance, made on a new persistent node when there is none.
-    static EffectFactory& Ensure();
+    // Instance and Ensure() (made on a new persistent node when there is none) from PersistentService.
 
     // By template name.
     std::map<std::string, std::vector<NodeRef>, std::less<>> Effects;
@@ -40,10 +38,6 @@ public:
     Node* GetEffect(std::string_view name);
     // Every instance back under the factory, hidden.
     void SetClear();
-
-protected:
-    void Awake() override;
-    void OnDestroy() override;
 };
 
 } // namespace hero
