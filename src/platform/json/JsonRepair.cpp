@@ -41,14 +41,29 @@ std::string_view StripBom(std::string_view text) {
 }
 
 size_t RepairUtf8(std::string& text) {
+    // One pass that copies only once a fault is found: a table-sized answer with one bad name
+    // must not cost a frame.
+    std::string out;
     size_t replaced = 0;
+    size_t copied = 0;
     for (size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         utf8::Decoded d = utf8::DecodeAt(text, i);
-        replaced += d.valid ? 0 : 1;
+        if (!d.valid) {
+            out.append(text, copied, i - copied);
+            utf8::Append(out, utf8::REPLACEMENT);
+            copied = i + d.length;
+            ++replaced;
+        }
         i += d.length;
     }
-    if (replaced > 0)
-        text = utf8::Sanitize(text);
+    if (replaced == 0)
+        return 0;
+    out.append(text, copied, text.size() - copied);
+    text = std::move(out);
     return replaced;
 }
 
