@@ -1,7 +1,7 @@
 #include "ProtocolFixture.h"
 #include "state/EquipList.h"
 #include "tables/EquipDB.h"
-#include "tables/GameData.h"
+#include "protocol/GameData.h"
 
 namespace hero::test {
 namespace {
