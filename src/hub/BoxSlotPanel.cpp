@@ -6,6 +6,7 @@
 #include "hub/BoxSlotRules.h"
 #include "kit/NumberFormat.h"
 #include "hub/GuideManager.h"
+#include "hub/HubRequests.h"
 #include "hub/MainScene.h"
 #include "hub/ShopPanel.h"
 #include "platform/engine/BehaviourRef.h"
@@ -242,18 +243,6 @@ void BoxSlotPanel::SetBoxPopupUpdate() {
 
 // ---------------------------------------------------------------- box actions
 
-namespace {
-// Box requests: the standard error text, "다시 시도해주세요." on a failure; the slot list stays as
-// it was on either.
-ScreenRequest::Options BoxRequestOptions(ScreenRequest::Wait wait) {
-    ScreenRequest::Options o;
-    o.wait = wait;
-    o.error = ScreenRequest::Handling::Standard;
-    o.fail = ScreenRequest::Handling::Retry;
-    return o;
-}
-} // namespace
-
 void BoxSlotPanel::OnBoxPopupStart() {
     const int slot = BoxPopupCurrentSlot;
     request_.Send(
@@ -261,7 +250,7 @@ void BoxSlotPanel::OnBoxPopupStart() {
         [slot](auto ok, auto err, auto fail) {
             NetworkManager::Instance().RequestSlotOpenStart(slot, std::move(ok), std::move(err), std::move(fail));
         },
-        BoxRequestOptions(ScreenRequest::Wait::Popup), [this](const JsonValue&) {
+        HubRequests::SlotOpenStart, [this](const JsonValue&) {
             SetOffBoxPopup();
             SetBoxList();
             RefreshGuide();
@@ -287,7 +276,7 @@ void BoxSlotPanel::OnBoxPopupOpenCash() {
         [slot](auto ok, auto err, auto fail) {
             NetworkManager::Instance().RequestSlotOpenCash(slot, std::move(ok), std::move(err), std::move(fail));
         },
-        BoxRequestOptions(ScreenRequest::Wait::Popup), [this](const JsonValue& answer) { OnBoxOpened(answer, true); });
+        HubRequests::SlotOpenCashOrAD, [this](const JsonValue& answer) { OnBoxOpened(answer, true); });
 }
 
 void BoxSlotPanel::OnBoxPopupAD() {
@@ -307,7 +296,7 @@ void BoxSlotPanel::OnBoxPopupAD() {
             [slot](auto ok, auto err, auto fail) {
                 NetworkManager::Instance().RequestSlotOpenAD(slot, std::move(ok), std::move(err), std::move(fail));
             },
-            BoxRequestOptions(ScreenRequest::Wait::Popup),
+            HubRequests::SlotOpenCashOrAD,
             [panel](const JsonValue& answer) { panel->OnBoxOpened(answer, true); });
     });
 }
@@ -320,7 +309,7 @@ void BoxSlotPanel::OnSlotComplete(int _slot) {
         [_slot](auto ok, auto err, auto fail) {
             NetworkManager::Instance().RequestSlotOpen(_slot, std::move(ok), std::move(err), std::move(fail));
         },
-        BoxRequestOptions(ScreenRequest::Wait::BlockPress), [this](const JsonValue& answer) { OnBoxOpened(answer, false); });
+        HubRequests::SlotOpen, [this](const JsonValue& answer) { OnBoxOpened(answer, false); });
 }
 
 // ---------------------------------------------------------------- bonus slots
