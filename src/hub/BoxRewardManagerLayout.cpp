@@ -11,7 +11,7 @@
 #include "platform/engine/Node.h"
 #include "platform/engine/ParticleEffect.h"
 #include "platform/engine/UINode.h"
-#include "presentation/UIFactory.h"
+#include "kit/LayoutBuilder.h"
 #include "presentation/UIProductMoveEffect.h"
 
 namespace hero {
@@ -31,27 +31,27 @@ BoxRewardManager* BoxRewardManager::Build(Node* root) {
     auto* panel = root->AddComponent<BoxRewardManager>();
     panel->Root = root;
 
-    Node* base = UIFactory::Stretch(root, "PopupBase");
+    Node* base = LayoutBuilder(root).Fill("PopupBase").node();
     panel->PopupBase = base;
-    Image* dim = base->AddComponent<Image>();
-    dim->color = Color(0.f, 0.f, 0.f, 0.78f);
-    dim->raycastTarget = true;
+    LayoutBuilder(base).Dim(0.78f);
 
-    UIFactory::Text(base, "Title", "상자 열기", {0.f, 470.f}, {600.f, 70.f}, 46, Color::FromBytes(255, 225, 120))
+    LayoutBuilder(base)
+        .Text("Title", "상자 열기", {0.f, 470.f}, {600.f, 70.f}, 46, Color::FromBytes(255, 225, 120))
         ->fontStyle = FontStyle::Bold;
 
-    Node* anim = UIFactory::Box(base, "BoxAnimation", {0.f, 250.f}, {280.f, 280.f});
+    Node* anim = LayoutBuilder(base).Panel("BoxAnimation", {0.f, 250.f}, {280.f, 280.f}).node();
     panel->BoxAnimation = anim;
-    UIFactory::Picture(anim, "Glow", "Effect/box_glow", {0.f, 0.f}, {380.f, 380.f});
-    panel->BoxBeforeImg = UIFactory::Picture(anim, "BoxBeforeImg", "UI/Box/box_1_1", {0.f, 0.f}, {260.f, 260.f});
-    panel->BoxAfterImg = UIFactory::Picture(anim, "BoxAfterImg", "UI/Box/box_1_2", {0.f, 0.f}, {260.f, 260.f});
+    LayoutBuilder(anim).Picture("Glow", "Effect/box_glow", {0.f, 0.f}, {380.f, 380.f}).image;
+    panel->BoxBeforeImg =
+        LayoutBuilder(anim).Picture("BoxBeforeImg", "UI/Box/box_1_1", {0.f, 0.f}, {260.f, 260.f}).image;
+    panel->BoxAfterImg = LayoutBuilder(anim).Picture("BoxAfterImg", "UI/Box/box_1_2", {0.f, 0.f}, {260.f, 260.f}).image;
     auto* animation = anim->AddComponent<BoxOpenAnimation>();
     animation->Before = panel->BoxBeforeImg->node;
     animation->After = panel->BoxAfterImg->node;
 
-    panel->EffectRootPos = UIFactory::Box(base, "EffectRootPos", {0.f, 230.f}, {10.f, 10.f});
+    panel->EffectRootPos = LayoutBuilder(base).Panel("EffectRootPos", {0.f, 230.f}, {10.f, 10.f}).node();
 
-    Image* board = UIFactory::Picture(base, "RewardBase", "UI/Common/popup_bg", {0.f, -170.f}, {620.f, 420.f});
+    Image* board = LayoutBuilder(base).Picture("RewardBase", "UI/Common/popup_bg", {0.f, -170.f}, {620.f, 420.f}).image;
     Node* b = board->node;
     panel->RewardBase = b;
     for (int row = 0; row < PLACE_ROWS; ++row)
@@ -59,27 +59,30 @@ BoxRewardManager* BoxRewardManager::Build(Node* root) {
             const int id = row * PLACE_COLUMNS + col;
             const float x = (static_cast<float>(col) - 1.5f) * (PLACE_W + 10.f);
             const float y = row == 0 ? 95.f : -95.f;
-            Node* place = UIFactory::Box(b, "Slot" + std::to_string(id), {x, y}, {PLACE_W, PLACE_H});
+            Node* place = LayoutBuilder(b).Panel("Slot" + std::to_string(id), {x, y}, {PLACE_W, PLACE_H}).node();
             place->AddComponent<UINode>()->ID = id;
-            Image* bg = UIFactory::Picture(place, "ActiveBG", "", {0.f, 24.f}, {116.f, 116.f},
-                                           Color::FromBytes(255, 236, 190));
-            Image* icon = UIFactory::Picture(bg->node, "Icon", "", {0.f, 0.f}, {92.f, 92.f});
+            Image* bg = LayoutBuilder(place)
+                            .Picture("ActiveBG", "", {0.f, 24.f}, {116.f, 116.f}, Color::FromBytes(255, 236, 190))
+                            .image;
+            Image* icon = LayoutBuilder(bg->node).Picture("Icon", "", {0.f, 0.f}, {92.f, 92.f}).image;
             // The icon's first child: an item's count.
-            Label* count = UIFactory::Text(icon->node, "Count", "", {30.f, -36.f}, {80.f, 32.f}, 24,
-                                           Color::FromBytes(200, 40, 40), TextAnchor::MiddleRight);
+            Label* count = LayoutBuilder(icon->node)
+                               .Text("Count", "", {30.f, -36.f}, {80.f, 32.f}, 24, Color::FromBytes(200, 40, 40),
+                                     TextAnchor::MiddleRight);
             count->fontStyle = FontStyle::Bold;
-            Label* label = UIFactory::Text(place, "Label", "", {0.f, -64.f}, {PLACE_W + 8.f, 56.f}, 22,
-                                           Color::FromBytes(60, 45, 35));
-            label->fontStyle = FontStyle::Bold;
             // Item and equipment names come from the server's tables: shown as given, never as markup.
-            label->richText = false;
+            Label* label = LayoutBuilder(place).UserText("Label", {0.f, -64.f}, {PLACE_W + 8.f, 56.f}, 22,
+                                                         Color::FromBytes(60, 45, 35));
+            label->fontStyle = FontStyle::Bold;
             place->SetActive(false);
         }
-    Node* effects = UIFactory::Box(b, "Effects", {0.f, 0.f}, {620.f, 420.f});
+    Node* effects = LayoutBuilder(b).Panel("Effects", {0.f, 0.f}, {620.f, 420.f}).node();
     for (int i = 0; i < EFFECT_COUNT; ++i) {
-        Image* spark = UIFactory::Picture(effects, "Effect" + std::to_string(i), "Effect/particle", {0.f, 0.f},
-                                          {44.f, 44.f}, Color::FromBytes(255, 235, 130));
-        Node* particles = UIFactory::Box(spark->node, "Particles", {0.f, 0.f}, {44.f, 44.f});
+        Image* spark = LayoutBuilder(effects)
+                           .Picture("Effect" + std::to_string(i), "Effect/particle", {0.f, 0.f}, {44.f, 44.f},
+                                    Color::FromBytes(255, 235, 130))
+                           .image;
+        Node* particles = LayoutBuilder(spark->node).Panel("Particles", {0.f, 0.f}, {44.f, 44.f}).node();
         auto* p = particles->AddComponent<ParticleEffect>();
         p->looping = true;
         spark->node->AddComponent<UIProductMoveEffect>();
@@ -87,8 +90,8 @@ BoxRewardManager* BoxRewardManager::Build(Node* root) {
     }
     b->SetActive(false);
 
-    panel->BtnExit = UIFactory::TextButton(base, "BtnExit", "UI/Common/button_yellow", "확인", {0.f, -470.f},
-                                           {300.f, 96.f}, 36, [panel] { panel->OnBoxRewardClose(); });
+    panel->BtnExit = LayoutBuilder(base).TextButton("BtnExit", "UI/Common/button_yellow", "확인", {0.f, -470.f},
+                                                    {300.f, 96.f}, 36, [panel] { panel->OnBoxRewardClose(); });
     panel->BtnExit->node->SetActive(false);
 
     panel->Collect();
