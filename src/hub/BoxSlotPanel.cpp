@@ -4,11 +4,12 @@
 
 #include "hub/BoxRewardManager.h"
 #include "hub/BoxSlotRules.h"
-#include "kit/NumberFormat.h"
 #include "hub/GuideManager.h"
 #include "hub/HubRequests.h"
 #include "hub/MainScene.h"
 #include "hub/ShopPanel.h"
+#include "kit/NumberFormat.h"
+#include "kit/PopupManager.h"
 #include "platform/engine/BehaviourRef.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Label.h"
@@ -22,7 +23,6 @@
 #include "state/UserDatas.h"
 #include "tables/BoxDB.h"
 #include "tables/ConfigDB.h"
-#include "kit/PopupManager.h"
 
 namespace hero {
 
@@ -31,11 +31,6 @@ namespace {
 void PlayButton() {
     if (SoundManager* s = SoundManager::Instance)
         s->PlayEffects(s->EFFECT_BUTTON);
-}
-
-void CloseWaitPopup() {
-    if (PopupManager* pm = PopupManager::Instance; pm && pm->isWaitPopup())
-        pm->SetOffPopup();
 }
 
 void Show(Node* n, bool on) {
@@ -259,10 +254,9 @@ void BoxSlotPanel::OnBoxPopupStart() {
 }
 
 void BoxSlotPanel::OnBoxOpened(const JsonValue& answer, bool closePopups) {
-    if (closePopups) {
-        CloseWaitPopup();
+    // The request helper has closed its wait popup already.
+    if (closePopups)
         SetOffBoxPopup();
-    }
     SetBoxList();
     if (hub && hub->mBoxRewardManager)
         hub->mBoxRewardManager->SetReward(answer);
