@@ -259,6 +259,8 @@ TEST_F(BoxSlotPanelTest, ThePresentationPlacesEachRewardOnce) {
     for (const Case& c : cases) {
         reward->SetReward(*JsonValue::Parse(c.answer));
         Frames(2);
+        EXPECT_TRUE(reward->BoxBeforeImg->node->activeSelf()) << "every presentation starts with the closed box";
+        EXPECT_FALSE(reward->BoxAfterImg->node->activeSelf());
         reward->SkipEffect();
         EXPECT_FALSE(reward->RewardBase->activeSelf()) << "a press in the first second does nothing";
         Seconds(1.05f);
