@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "server/battle/BattlePayouts.h"
+
 namespace heroserver {
 
 class BattleAccounts;
@@ -41,6 +43,8 @@ struct BattleServerOptions {
     // Protocol time now: ms since 1970-01-01 09:00:00 without zone. Empty = the system clock.
     std::function<std::int64_t()> nowMs;
     std::uint64_t randomSeed = 0; // 0 = seeded from the system
+    // Gold, boxes and ranking points by rank (required: from the rules file).
+    BattlePayouts payouts;
 };
 
 // The stand-in battle server: the binary battle protocol over TCP on its own thread. Start and
