@@ -251,6 +251,7 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
         std::vector<std::int64_t> monsters = d.service.Rules().BattleMonsters();
         if (!monsters.empty()) bo.monsters = monsters;
         bo.randomSeed = options.randomSeed;
+        bo.payouts = d.service.Rules().battlePayouts;
         d.battle = std::make_unique<BattleServer>();
         std::string battleError;
         if (!d.battle->Start(options.battlePort, bo, &battleError)) {

@@ -229,7 +229,7 @@ std::int64_t GameService::Now() const {
     using namespace std::chrono;
     std::int64_t unixMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     std::lock_guard<std::mutex> lock(clockMutex_);
-    return unixMs + NINE_HOURS_MS + clockOffset_;
+    return unixMs + clockOffset_;
 }
 
 void GameService::AdvanceClock(std::int64_t ms) {
@@ -238,7 +238,9 @@ void GameService::AdvanceClock(std::int64_t ms) {
 }
 
 std::int64_t GameService::DayOf(std::int64_t protocolMs) {
-    return protocolMs >= 0 ? protocolMs / DAY_MS : -((-protocolMs + DAY_MS - 1) / DAY_MS);
+    // Protocol times are plain Unix ms; the calendar day turns at midnight UTC+9.
+    const std::int64_t local = protocolMs + NINE_HOURS_MS;
+    return local >= 0 ? local / DAY_MS : -((-local + DAY_MS - 1) / DAY_MS);
 }
 
 std::string GameService::ProtocolName(const std::string& requestText) {
