@@ -13,6 +13,7 @@
 
 #include "platform/crypto/Cipher.h"
 #include "platform/log/Log.h"
+#include "platform/settings/ProgramPaths.h"
 #include "server/battle/BattleServer.h"
 #include "server/game/GameService.h"
 #include "server/game/StoreBattleAccounts.h"
@@ -31,25 +32,17 @@ std::string EnvOr(const char* name, const std::string& fallback) {
     return v && *v ? std::string(v) : fallback;
 }
 
+// HERO_SERVER_TABLES, else server/data beside the program (a build folder links it there) or
+// above it (a build inside the source tree), else the source tree it was built from.
 std::string DefaultTablesDir() {
     std::string env = EnvOr("HERO_SERVER_TABLES", "");
     if (!env.empty()) return env;
-    namespace fs = std::filesystem;
-    std::vector<fs::path> candidates;
+    std::vector<std::string> fallbacks;
 #ifdef HERO_SOURCE_DIR
-    candidates.push_back(fs::path(HERO_SOURCE_DIR) / "server" / "data");
+    fallbacks.push_back(std::string(HERO_SOURCE_DIR) + "/server/data");
 #endif
-    // A build tree sits in the source tree; an installed copy next to the program.
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
-            candidates.push_back(dir / "server" / "data");
-    }
-    candidates.push_back(fs::path("server") / "data");
-    for (const fs::path& dir : candidates)
-        if (fs::exists(dir / "configDB.json", ec)) return dir.string();
-    return (fs::path("server") / "data").string();
+    if (auto dir = hero::ProgramPaths::Find("server/data", "configDB.json", fallbacks)) return *dir;
+    return "server/data";
 }
 
 } // namespace

@@ -177,6 +177,8 @@ int RunBattleProbeTool(const std::vector<std::string>& args) {
     tcp.OnApplicationQuit();
     tcp.SetPacketObserver(nullptr);
     if (!connected) {
+        // The data folder's log is not where a tool's user looks.
+        std::fprintf(stderr, "battle-probe: could not connect to %s\n", tcp.ServerAddress().c_str());
         Log::Error("battle-probe: could not connect to " + tcp.ServerAddress());
         return 1;
     }
