@@ -36,7 +36,9 @@
 #include "platform/engine/ScreenshotHook.h"
 #include "platform/log/Log.h"
 #include "platform/settings/AppSettings.h"
+#include "platform/settings/DataFolderLock.h"
 #include "platform/settings/ProgramPaths.h"
+#include "platform/settings/TempPath.h"
 #include "tables/GameData.h"
 
 namespace hero {
@@ -61,7 +63,7 @@ bool MakeDirs(const std::string& path, std::string& error) {
 }
 
 bool Writable(const std::string& dir, std::string& error) {
-    std::string probe = dir + "/.write_test";
+    std::string probe = TempPath::For(dir + "/.write_test");
     FILE* f = std::fopen(probe.c_str(), "w");
     if (!f) {
         error = dir + ": " + std::strerror(errno);
@@ -294,6 +296,10 @@ int Main(int argc, char** argv) {
 
     if (!FindAssets(settings, error))
         return Fail(error);
+    // Two clients on one folder would overwrite each other's caches and saves.
+    DataFolderLock folderLock;
+    if (!folderLock.Acquire(dataDir, error))
+        return Fail(error, 1);
 
     RegisterScenes();
     InstallGameData();

@@ -52,7 +52,7 @@ void AppSettings::ResetInstance() { Slot().reset(); }
 AppSettings::AppSettings() {
     Register({DATA_DIR, "folder for saves, caches, settings and the log"});
     Register({GAME_URL, "encrypted game endpoint; empty starts the embedded local server"});
-    Register({GAME_TEST_URL, "plain-JSON test endpoint"});
+    Register({GAME_TEST_URL, "plain-JSON test endpoint: when set, every request goes there unencrypted"});
     Register({BATTLE_ADDR, "battle server address host:port"});
     // A key on the command line would show in process lists: file or environment only.
     Register({CRYPTO_KEY, "cipher key (HERO_CRYPTO_KEY)", false, true});
