@@ -16,6 +16,7 @@
 #include "platform/settings/ProgramPaths.h"
 #include "server/battle/BattleServer.h"
 #include "server/game/GameService.h"
+#include "server/game/RequestGuard.h"
 #include "server/game/StoreBattleAccounts.h"
 #include "server/game/RulesData.h"
 
@@ -54,6 +55,7 @@ struct GameServer::Impl {
     StoreBattleAccounts accounts{service};
     std::unique_ptr<BattleServer> battle;
     std::unique_ptr<httplib::Server> http;
+    std::unique_ptr<RequestGuard> guard;
     std::thread thread;
     std::atomic<int> port{-1};
     std::atomic<bool> running{false};
@@ -220,14 +222,30 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
     d.http->Post("/protocolTest.api",
                  [self](const httplib::Request& req, httplib::Response& res) { self->Serve(req, res, false); });
 
-    int port = options.port == 0 ? d.http->bind_to_any_port(options.host) :
-               (d.http->bind_to_port(options.host, options.port) ? options.port : -1);
-    if (port <= 0) {
-        *error = "cannot listen on " + options.host + ":" + std::to_string(options.port);
+    // The handlers listen on a loopback port of their own; the guard owns the public port and
+    // hands them only whole requests.
+    int backendPort = d.http->bind_to_any_port("127.0.0.1");
+    if (backendPort <= 0) {
+        *error = "cannot listen on a loopback port for the request handlers";
         d.http.reset();
         d.service.Close();
         return false;
     }
+    RequestGuardOptions go;
+    go.host = options.host;
+    go.port = options.port;
+    go.backendPort = backendPort;
+    go.maxBodyBytes = options.maxBodyBytes;
+    if (options.requestDeadlineMs > 0) go.requestDeadlineMs = options.requestDeadlineMs;
+    if (options.maxConnectionsPerPeer > 0) go.maxPerPeer = options.maxConnectionsPerPeer;
+    d.guard = std::make_unique<RequestGuard>();
+    if (!d.guard->Start(go, error)) {
+        d.guard.reset();
+        d.http.reset();
+        d.service.Close();
+        return false;
+    }
+    int port = d.guard->Port();
     d.port = port;
     d.running = true;
     d.thread = std::thread([self] { self->http->listen_after_bind(); });
@@ -275,6 +293,8 @@ void GameServer::Stop() {
     d.faultChanged.notify_all();
     if (d.battle) d.battle->Stop();
     d.battle.reset();
+    if (d.guard) d.guard->Stop();
+    d.guard.reset();
     d.http->stop();
     if (d.thread.joinable()) d.thread.join();
     d.http.reset();
