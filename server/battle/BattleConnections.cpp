@@ -30,7 +30,7 @@ void BattleServer::Impl::StartRead(const std::shared_ptr<Client>& c) {
         try {
             OnRead(c, ec, n);
         } catch (const std::exception& e) {
-            hero::Log::Error(std::string("battle server: ") + e.what());
+            log.Write(hero::LogLevel::Error, "handler failed", std::string("battle server: ") + e.what());
             Close(c, "handler failed");
         }
     });
@@ -51,7 +51,7 @@ void BattleServer::Impl::OnRead(const std::shared_ptr<Client>& c, const asio::er
         std::int16_t length = static_cast<std::int16_t>(d[offset + 2] | (d[offset + 3] << 8));
         if (length < 4 || length > MAX_CLIENT_PACKET) {
             ++stats.malformedPackets;
-            hero::Log::Warn("battle server: unframable header " + std::to_string(protocol) + " / " +
+            log.Write(hero::LogLevel::Warn, "unframable header", "battle server: unframable header " + std::to_string(protocol) + " / " +
                             std::to_string(length) + " from client " + std::to_string(c->id));
             Close(c, "unframable header");
             return;
@@ -117,12 +117,13 @@ void BattleServer::Impl::Close(const std::shared_ptr<Client>& ref, const char* w
         auto it = members.find(c->memberUID);
         if (it != members.end() && it->second == c)
             members.erase(it);
-        hero::Log::Info("battle server: member " + std::to_string(c->memberUID) + " left (" + why + ")");
+        log.Write(hero::LogLevel::Info, "member left", "battle server: member " + std::to_string(c->memberUID) + " left (" + why + ")");
     }
     Leave(c);
 }
 
 void BattleServer::Impl::Heartbeat() {
+    log.Flush();
     auto now = Clock::now();
     std::vector<std::shared_ptr<Client>> all;
     for (auto& [id, c] : clients)
@@ -184,7 +185,7 @@ bool BattleServer::Impl::HandlePacket(const std::shared_ptr<Client>& c, const st
     // Every other packet speaks for the member bound to this connection, and only for them.
     if (!c->loggedIn || uid != c->memberUID) {
         ++stats.refusedPackets;
-        hero::Log::Warn("battle server: refused packet " + std::to_string(protocol) + " for member " +
+        log.Write(hero::LogLevel::Warn, "refused packet", "battle server: refused packet " + std::to_string(protocol) + " for member " +
                         std::to_string(uid) + " on client " + std::to_string(c->id));
         return true;
     }
@@ -251,13 +252,13 @@ bool BattleServer::Impl::HandlePacket(const std::shared_ptr<Client>& c, const st
 void BattleServer::Impl::OnLogin(const std::shared_ptr<Client>& c, std::int64_t uid) {
     std::optional<BattleMember> m = opt.accounts ? opt.accounts->LookupMember(uid) : std::nullopt;
     if (!m) {
-        hero::Log::Warn("battle server: login of unknown member " + std::to_string(uid));
+        log.Write(hero::LogLevel::Warn, "unknown member", "battle server: login of unknown member " + std::to_string(uid));
         Send(c, Packet(PACKET_BOTH_PROTOCOL_ERROR).String(TEXT_UNKNOWN_MEMBER).Done());
         CloseAfterFlush(c);
         return;
     }
     if (members.count(uid)) {
-        hero::Log::Warn("battle server: member " + std::to_string(uid) + " is already connected");
+        log.Write(hero::LogLevel::Warn, "already connected", "battle server: member " + std::to_string(uid) + " is already connected");
         Send(c, Packet(PACKET_BOTH_PROTOCOL_ERROR).String(TEXT_ALREADY_IN_BATTLE).Done());
         CloseAfterFlush(c);
         return;
@@ -413,6 +414,7 @@ BattleServer::Stats BattleServer::GetStats() const {
         s.connections = static_cast<int>(m.clients.size());
         s.loggedIn = static_cast<int>(m.members.size());
         s.rooms = static_cast<int>(m.rooms.size());
+        s.droppedLogLines = m.log.Dropped();
         return s;
     });
 }

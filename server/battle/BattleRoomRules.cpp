@@ -67,7 +67,7 @@ void BattleServer::Impl::Place(const std::shared_ptr<Client>& c) {
     in.Int(others).Raw(records);
     Send(c, in.Done());
     Broadcast(*room, Packet(PACKET_S2C_PROTOCOL_USER_IN).Raw(PlayerRecord(c->member, c->track)).Done(), c->memberUID);
-    hero::Log::Info("battle server: member " + std::to_string(c->memberUID) + " seated on track " +
+    log.Write(hero::LogLevel::Info, "member seated", "battle server: member " + std::to_string(c->memberUID) + " seated on track " +
                     std::to_string(c->track) + " of room " + std::to_string(room->id));
 }
 

@@ -122,6 +122,7 @@ public:
         int malformedPackets = 0;  // shorter than their layout, or with an unframable length
         int cappedAttacks = 0;     // attack reports lowered to what the statistics allow
         int ignoredAttacks = 0;    // over the rate limit or outside the battle
+        std::uint64_t droppedLogLines = 0; // per-connection log lines held back by the rate limit
     };
     Stats GetStats() const;
 

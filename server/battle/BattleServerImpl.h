@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/bytes/ByteStream.h"
+#include "platform/log/LogLimiter.h"
 #include "server/battle/BattleAccounts.h"
 #include "server/battle/BattleServer.h"
 
@@ -153,6 +154,8 @@ struct BattleServer::Impl {
     std::map<std::int64_t, std::shared_ptr<Client>> members;
     std::vector<std::shared_ptr<Room>> rooms;
     Stats stats;
+    // Lines written once per connection: a flood of hostile connections must not flood the log.
+    hero::LogLimiter log;
 
     std::int64_t NowMs() const {
         if (opt.nowMs)
