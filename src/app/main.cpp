@@ -39,7 +39,7 @@
 #include "platform/settings/DataFolderLock.h"
 #include "platform/settings/ProgramPaths.h"
 #include "platform/settings/TempPath.h"
-#include "tables/GameData.h"
+#include "protocol/GameData.h"
 
 namespace hero {
 namespace {
