@@ -103,6 +103,7 @@ struct RequestGuard::Impl {
         void Refuse(int status, const char* reason, const std::string& text);
         void Forward(const std::string& bytes);
         void Relay();
+        void WatchClient();
         void Finish();
     };
 
@@ -257,7 +258,22 @@ void RequestGuard::Impl::Conn::Forward(const std::string& bytes) {
                 return;
             }
             self->Relay();
+            self->WatchClient();
         });
+    });
+}
+
+// A client that gives up on a held answer closes; the exchange ends with it, so its slot under
+// the per-peer cap is free again.
+void RequestGuard::Impl::Conn::WatchClient() {
+    auto self = shared_from_this();
+    client.async_read_some(asio::buffer(buf), [self](const asio::error_code& ec, std::size_t n) {
+        if (self->done) return;
+        if (ec || n == 0) {
+            self->Finish();
+            return;
+        }
+        self->WatchClient(); // bytes past the one request are ignored
     });
 }
 
