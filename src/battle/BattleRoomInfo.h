@@ -11,7 +11,7 @@
 #include "battle/ResultInfo.h"
 #include "battle/RoomPlayerInfo.h"
 #include "platform/bytes/ByteStream.h"
-#include "protocol/ServerTime.h"
+#include "clock/ServerTime.h"
 
 namespace hero {
 

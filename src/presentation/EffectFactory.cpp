@@ -4,29 +4,6 @@
 
 namespace hero {
 
-EffectFactory& EffectFactory::Ensure() {
-    if (Instance && Instance->node && !Instance->node->IsDestroyed())
-        return *Instance;
-    Instance = nullptr;
-    Node* n = Node::Create(NODE_NAME, Engine::Get().persistentRoot());
-    n->AddComponent<EffectFactory>();
-    return *Instance;
-}
-
-void EffectFactory::Awake() {
-    if (Instance && Instance != this && Instance->node && !Instance->node->IsDestroyed()) {
-        Node::Destroy(node);
-        return;
-    }
-    Instance = this;
-    Node::DontDestroyOnLoad(node);
-}
-
-void EffectFactory::OnDestroy() {
-    if (Instance == this)
-        Instance = nullptr;
-}
-
 void EffectFactory::SetEffect(const EffectTemplate* _template, int count) {
     if (!_template || Effects.count(_template))
         return;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/Behaviour.h"
+#include "platform/engine/PersistentService.h"
 #include "platform/engine/Node.h"
 
 namespace hero {
@@ -18,12 +18,10 @@ struct EffectTemplate {
 
 // The process-wide pool of effect instances shared by the battle screens. Instances are handed
 // out in turn, whether or not they still show.
-class EffectFactory : public Behaviour {
+class EffectFactory : public PersistentService<EffectFactory> {
 public:
     static constexpr const char* NODE_NAME = "EffectFactory";
-    static inline EffectFactory* Instance = nullptr;
-    // Instance, made on a new persistent node when there is none.
-    static EffectFactory& Ensure();
+    // Instance and Ensure() (made on a new persistent node when there is none) from PersistentService.
 
     std::map<const EffectTemplate*, std::vector<NodeRef>> Effects;
     std::map<const EffectTemplate*, int> EffectIdxs;
@@ -34,10 +32,6 @@ public:
     Node* GetEffect(const EffectTemplate* _template);
     // Every instance back under the factory, hidden.
     void SetClear();
-
-protected:
-    void Awake() override;
-    void OnDestroy() override;
 };
 
 } // namespace hero

@@ -12,6 +12,8 @@
 #include "protocol/Crypto.h"
 #include "protocol/NetworkHandler.h"
 #include "state/BossList.h"
+#include "state/LocalData.h"
+#include "tables/EquipDB.h"
 
 namespace hero {
 
@@ -60,9 +62,18 @@ NetworkManager& NetworkManager::Instance() {
     return *slot;
 }
 
-void NetworkManager::ResetInstance() { Slot().reset(); }
+void NetworkManager::ResetInstance() {
+    Slot().reset();
+    // A new manager starts with a zero offset, as the first one did.
+    ServerClock::ResetInstance();
+}
 
-NetworkManager::NetworkManager() : localClock([] { return ServerTime::LocalNow(); }) {
+NetworkManager::NetworkManager() {
+    // The tables and the local save sit below this layer and do not know each other's owner:
+    // the shop's offer roll weighs grades by the hero's attack (the profile lives here), and its
+    // candidate pools follow every rebuild of the equipment table.
+    LocalData::PlayerAttack = [] { return Instance().UserData.GetCurrentStatL(EquipDB::EQUIP_STAT_ATK); };
+    EquipDB::onRowsReplaced = [] { LocalData::Instance().SetShopEquipEntry(); };
     const AppSettings& settings = AppSettings::Instance();
     std::string game = settings.Get(SETTING_GAME_URL, "");
     if (game.empty())
@@ -86,8 +97,7 @@ void NetworkManager::SetServerBase(const std::string& base) {
 void NetworkManager::UseTestEndpoint(bool test) { JSON_PROTOCOL_URL = test ? JSON_PROTOCOL_URL_TEST : JSON_PROTOCOL_URL_CRYPTO; }
 
 ServerTime NetworkManager::GetServerNow() const {
-    ServerTime local = localClock ? localClock() : ServerTime::LocalNow();
-    return local + ServerTimeDepth;
+    return ServerClock::Instance().GetServerNow();
 }
 
 // ---------------------------------------------------------------- envelope
@@ -227,8 +237,7 @@ void NetworkManager::ApplyAnswer(const JsonValue& answer, const std::string& pro
         // read as the base instant and throw every countdown decades off).
         JsonValue serverNow = answer["currentTimeAtServer"];
         if (serverNow.IsNumber()) {
-            ServerTime local = localClock ? localClock() : ServerTime::LocalNow();
-            ServerTimeDepth = (ServerBaseTime + std::chrono::milliseconds(serverNow.AsLong())) - local;
+            ServerClock::Instance().SetServerTime(ServerBaseTime + std::chrono::milliseconds(serverNow.AsLong()));
         } else {
             Log::Warn("request " + protocol + ": the answer carries no server time; the clock keeps its offset");
         }

@@ -229,6 +229,19 @@ float SdlBackend::MeasureText(std::string_view utf8, int fontSize, FontStyle sty
     return static_cast<float>(w);
 }
 
+bool SdlBackend::CanDrawCharacter(char32_t codePoint) {
+    if (codePoint < 0x80)
+        return true;
+    TTF_Font* font = SdlFontCache::Instance().Get(28, false, false);
+    if (!font)
+        return Backend::CanDrawCharacter(codePoint);
+#if SDL_TTF_VERSION_ATLEAST(2, 0, 18)
+    return TTF_GlyphIsProvided32(font, static_cast<Uint32>(codePoint)) != 0;
+#else
+    return codePoint <= 0xFFFF && TTF_GlyphIsProvided(font, static_cast<Uint16>(codePoint)) != 0;
+#endif
+}
+
 float SdlBackend::LineHeight(int fontSize) {
     TTF_Font* font = SdlFontCache::Instance().Get(fontSize, false, false);
     return font ? static_cast<float>(TTF_FontLineSkip(font)) : Backend::LineHeight(fontSize);

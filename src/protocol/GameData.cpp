@@ -1,4 +1,4 @@
-#include "tables/GameData.h"
+#include "protocol/GameData.h"
 
 #include "protocol/AnswerSections.h"
 #include "state/BossList.h"
