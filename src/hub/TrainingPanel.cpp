@@ -7,6 +7,8 @@
 
 #include "battle/scene/BattlePlayer.h"
 #include "hub/MainScene.h"
+#include "kit/NumberFormat.h"
+#include "kit/PopupManager.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Camera.h"
@@ -25,7 +27,6 @@
 #include "state/BuffList.h"
 #include "state/LocalData.h"
 #include "tables/ConfigDB.h"
-#include "title/PopupManager.h"
 
 namespace hero {
 
@@ -38,9 +39,10 @@ void PlayEffect(const AudioClip* SoundManager::*clip) {
         s->PlayEffects(s->*clip);
 }
 
-void ShowMessage(const std::string& text) {
+// The server's texts are shown as sent, never as markup.
+void ShowMessage(const std::string& text, TextMode mode = TextMode::Markup) {
     if (PopupManager* pm = PopupManager::Instance)
-        pm->SetPopup(text, nullptr, false, "", "");
+        pm->SetPopup(text, nullptr, false, "", "", mode);
 }
 
 void SaveLocal() {
@@ -59,24 +61,13 @@ void Restart(Node* n) {
 
 // ---------------------------------------------------------------- texts
 
-std::string TrainingPanel::FormatWhole(int64_t value) { return "+" + std::to_string(value); }
+std::string TrainingPanel::FormatWhole(int64_t value) { return "+" + NumberFormat::Format(value, "0"); }
 
 std::string TrainingPanel::FormatFraction(float value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "+%.2f", std::isfinite(value) ? static_cast<double>(value) : 0.0);
-    return buf;
+    return "+" + NumberFormat::Format(static_cast<double>(value), "0.00");
 }
 
-std::string TrainingPanel::FormatUpToTwo(float value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", std::isfinite(value) ? static_cast<double>(value) : 0.0);
-    std::string s = buf;
-    while (!s.empty() && s.back() == '0')
-        s.pop_back();
-    if (!s.empty() && s.back() == '.')
-        s.pop_back();
-    return s == "-0" ? "0" : s;
-}
+std::string TrainingPanel::FormatUpToTwo(float value) { return NumberFormat::Format(static_cast<double>(value), "0.##"); }
 
 int TrainingPanel::RobotIndex(int _type) {
     for (size_t i = 0; i < ROBOT_TYPES.size(); ++i)
@@ -135,6 +126,10 @@ void TrainingPanel::DressFigures() {
 
 void TrainingPanel::OnHubFrame(float dt) {
     _training_input_delay_timer = std::max(0.f, _training_input_delay_timer - dt);
+    // A watched video's reset waits for the finish answer behind the wait popup (the video's
+    // close may have taken it away).
+    if (resetWaiting_ && PopupManager::Instance && !PopupManager::Instance->isOnPopup())
+        PopupManager::Instance->SetPopupWait();
 
     const UserDatas& u = Profile();
     LocalData& local = LocalData::Instance();
@@ -188,10 +183,10 @@ void TrainingPanel::OnTrainingInput() {
                                              buffs.GetBuffPower(BuffList::BUFF_TYPE_CRITICAL_RATE_POINT), roll);
     }
     if (TrainingPlayer) {
-        NodeRef self(node);
-        TrainingPlayer->SetCharacterFire(true, 0, damage, 0, [self, this](int64_t) {
-            if (self.Get())
-                OnTrainingHit();
+        BehaviourRef<TrainingPanel> self(this);
+        TrainingPlayer->SetCharacterFire(true, 0, damage, 0, [self](int64_t) {
+            if (TrainingPanel* p = self.Get())
+                p->OnTrainingHit();
         });
     }
     _training_input_delay_timer = TrainingRules::INPUT_DELAY;
@@ -228,26 +223,26 @@ void TrainingPanel::OnTrainingHit() {
 }
 
 void TrainingPanel::SendTrainingFinish() {
+    ScreenRequest::Options options;
+    options.wait = ScreenRequest::Wait::BlockPress;
+    options.error = ScreenRequest::Handling::Standard;
+    options.report = ScreenRequest::Report::Caller;
+    // Set first: the answer can come back before Send returns.
     finishOutstanding_ = true;
-    NodeRef self(node);
-    auto alive = [self, this]() -> TrainingPanel* { return self.Get() ? this : nullptr; };
-    NetworkManager::Instance().RequestTrainingFinish(
-        [alive](const JsonValue&) {
-            if (TrainingPanel* p = alive())
-                p->OnFinishAnswered(true);
+    const bool sent = finishRequest_.Send(
+        "training finish",
+        [](ScreenRequest::Success s, auto e, auto f) {
+            NetworkManager::Instance().RequestTrainingFinish(std::move(s), std::move(e), std::move(f));
         },
-        [alive](int, const std::string& message) {
-            if (TrainingPanel* p = alive()) {
-                p->OnFinishAnswered(false);
-                ShowMessage(message);
-            }
+        options, [this](const JsonValue&) { OnFinishAnswered(true); },
+        [this](int, const std::string& shown) {
+            OnFinishAnswered(false);
+            ShowMessage(shown, TextMode::AsTyped);
         },
-        [alive](const std::string& reason) {
-            if (TrainingPanel* p = alive()) {
-                Log::Info("training: the finish request failed: " + reason);
-                p->OnFinishAnswered(false);
-            }
-        });
+        // A failure reopens the bout silently: the next landed hit asks again.
+        [this](const std::string&) { OnFinishAnswered(false); });
+    if (!sent)
+        OnFinishAnswered(false);
 }
 
 void TrainingPanel::OnFinishAnswered(bool success) {
@@ -457,33 +452,31 @@ void TrainingPanel::SetTrainingHealthResetPopup() {
 }
 
 void TrainingPanel::SetTrainingHealthReset() {
-    if (resetWaiting_ || (hub && hub->isRequestBusy()))
+    if (resetWaiting_ || resetRequest_.busy())
         return;
     if (PopupManager* pm = PopupManager::Instance)
         pm->SetPopupWait();
-    NodeRef self(node);
-    AdManager::getInstance().showVideoAd([self, this] {
-        if (!self.Get())
+    BehaviourRef<TrainingPanel> self(this);
+    AdManager::getInstance().showVideoAd([self] {
+        TrainingPanel* p = self.Get();
+        if (!p)
             return;
         // The reset answer must not cross the finish answer: it waits for it.
-        if (finishOutstanding_)
-            resetWaiting_ = true;
+        if (p->finishOutstanding_)
+            p->resetWaiting_ = true;
         else
-            SendHealthReset();
+            p->SendHealthReset();
     });
 }
 
 void TrainingPanel::SendHealthReset() {
-    if (!hub) {
-        ShowMessage(TEXT_RETRY);
-        return;
-    }
-    const bool sent = hub->SendRequest(
-        MainScene::RequestWait::Popup, MainScene::RequestFail::Retry,
-        [](MainScene::Success s, MainScene::Error e, MainScene::Fail f) {
+    ScreenRequest::Options options; // wait popup, the server's message, "다시 시도해주세요."
+    const bool sent = resetRequest_.Send(
+        "training health reset",
+        [](ScreenRequest::Success s, auto e, auto f) {
             NetworkManager::Instance().RequestTrainingHealthReset(std::move(s), std::move(e), std::move(f));
         },
-        [this](const JsonValue&) {
+        options, [this](const JsonValue&) {
             SetTrainingHealthLabel();
             if (TrainingHealthResetPopup)
                 TrainingHealthResetPopup->SetActive(false);

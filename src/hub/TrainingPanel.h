@@ -6,6 +6,7 @@
 
 #include "hub/HubPanel.h"
 #include "hub/TrainingRules.h"
+#include "kit/ScreenRequest.h"
 #include "platform/engine/Vector2.h"
 
 namespace hero {
@@ -141,6 +142,8 @@ private:
     void Push(Node* effectLabel);
     void DressFigures();
 
+    ScreenRequest finishRequest_{this};
+    ScreenRequest resetRequest_{this};
     bool finishOutstanding_ = false;
     bool resetWaiting_ = false;
     TrainingGains boutGains_;

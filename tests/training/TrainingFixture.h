@@ -33,8 +33,8 @@
 #include "services/AdManager.h"
 #include "services/SoundManager.h"
 #include "state/LocalData.h"
-#include "tables/GameData.h"
-#include "title/PopupManager.h"
+#include "protocol/GameData.h"
+#include "kit/PopupManager.h"
 
 namespace hero::test {
 
@@ -156,7 +156,7 @@ protected:
             ASSERT_TRUE(Call([&](S s, E e, F f) { net.RequestSetGender("훈련생" + std::to_string(::getpid() % 1000), 0, -1, -1, s, e, f); }));
         if (net.UserData.memberGrade < 2)
             ASSERT_TRUE(Call([&](S s, E e, F f) { net.RequestCompleteTutorial(s, e, f); }));
-        LocalData::Instance().LoadFile();
+        LocalData::Instance().LoadFile(NetworkManager::Instance().UserData.memberUID);
     }
     void Login() {
         NetworkManager& net = NetworkManager::Instance();
@@ -165,7 +165,7 @@ protected:
         using F = NetworkManager::FailCallback;
         ASSERT_TRUE(Call([&](S s, E e, F f) { net.RequestLoadDB(s, e, f); }));
         ASSERT_TRUE(Call([&](S s, E e, F f) { net.Login(NetworkManager::ACCOUNT_TYPE_DEVICE, device, s, e, f); }));
-        LocalData::Instance().LoadFile();
+        LocalData::Instance().LoadFile(NetworkManager::Instance().UserData.memberUID);
     }
 
     void OpenHub() {

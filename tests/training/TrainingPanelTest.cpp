@@ -69,7 +69,8 @@ TEST_F(TrainingPanelTest, AFullBoutPaysTheAnnouncedGainAndBringsTheNextTarget) {
 
     // Taps while the bout ends send nothing and change nothing.
     Tap();
-    ASSERT_TRUE(StepUntil([&] { return !p->isFinishOutstanding(); }));
+    ASSERT_TRUE(StepUntil([&] { return !p->isFinishOutstanding(); }))
+        << Requests("protocolTrainingFinish") << " on " << p->_is_on_training << " progress " << progress();
     EXPECT_EQ(Requests("protocolTrainingFinish"), 1);
     EXPECT_FALSE(PopupManager::Instance->isOnPopup()) << PopupManager::Instance->PopupMessage->text();
     Frames(33); // 0.55 s: the stand-by copy of the next target, progress back to 0
@@ -220,6 +221,7 @@ TEST_F(TrainingPanelTest, AVideoWatchedWhileTheBoutEndsWaitsForTheFinishAnswer) 
     p->SetTrainingHealthResetPopup();
     p->SetTrainingHealthReset();
     ASSERT_TRUE(StepUntil([&] { return p->isResetWaiting(); }, 5.f, true)) << "the video ends while the finish is out";
+    Frames(3); // past the video's close
     EXPECT_TRUE(p->isFinishOutstanding());
     EXPECT_TRUE(PopupManager::Instance->isWaitPopup()) << "the player sees that something is under way";
     ASSERT_TRUE(StepUntil([&] { return PopupShows(TrainingPanel::TEXT_HEALTH_RESET); }, 10.f, true));
