@@ -311,6 +311,18 @@ TEST_F(BattlePlayerTest, AThousandShotsReuseTheFixedPools) {
     EXPECT_EQ(row->bulletsInFlight(), 0);
 }
 
+TEST_F(BattlePlayerTest, MoreThanAPoolOfBulletsInFlightTakesOverTheOldestAndEveryShotStillLands) {
+    int landed = 0;
+    for (int shot = 0; shot < 60; ++shot)
+        row->SetCharacterFire(true, shot % 5, 4, 2, [&](int64_t) { ++landed; });
+    EXPECT_EQ(row->bulletsInFlight(), 60);
+    EXPECT_EQ(Active(row->EffectBullet2).size(), 50u);
+    Frames(60);
+    EXPECT_EQ(landed, 60);
+    EXPECT_EQ(row->bulletsInFlight(), 0);
+    EXPECT_TRUE(Active(row->EffectBullet2).empty()) << "no bullet is left hanging in the air";
+}
+
 TEST_F(BattlePlayerTest, SetClearStopsBulletsInFlightAndReturnsEveryEffect) {
     int landed = 0;
     for (int seat = 0; seat < 5; ++seat)

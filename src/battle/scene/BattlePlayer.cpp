@@ -208,6 +208,10 @@ Routine BattlePlayer::FireBullet(bool _my_bullet, int _pos, Node* _fire_point, N
     if (!bullet)
         co_return;
     NodeRef bulletRef(bullet);
+    // A pool that wraps hands a bullet still in flight to a newer shot: the older flight then
+    // stops drawing it but still lands its damage.
+    const uint64_t flight = ++flightSerial_;
+    flightOwner_[bullet] = flight;
     if (SoundManager* s = Sound()) {
         const AudioClip* clip = Random::Range(0, 2) == 0 ? s->EFFECT_HERO_FIRE_START_1 : s->EFFECT_HERO_FIRE_START_2;
         if (_my_bullet)
@@ -256,17 +260,19 @@ Routine BattlePlayer::FireBullet(bool _my_bullet, int _pos, Node* _fire_point, N
         if (distance <= 1e-4f || !before)
             break;
         co_await NextFrame{};
-        Node* b = bulletRef.Get();
-        if (!b)
-            break;
         pos += direction * (BULLET_SPEED * WORLD_UNIT * Time::deltaTime);
+        Node* b = bulletRef.Get();
+        if (!b || flightOwner_[b] != flight)
+            continue;
         PlaceAtWorld(b, layer, pos);
         float remaining = (target - pos).Length();
         float s = (distance - remaining) / distance + BULLET_BASE_SCALE;
         b->localScale = {s, s};
     }
-    if (Node* b = bulletRef.Get())
+    if (Node* b = bulletRef.Get(); b && flightOwner_[b] == flight) {
         b->SetActive(false);
+        flightOwner_.erase(b);
+    }
     Land(_my_bullet, target, _damage, _onHit);
 }
 
@@ -465,6 +471,7 @@ void BattlePlayer::SetMessageMiss(Node* _pos) {
 
 void BattlePlayer::SetClear() {
     StopAllRoutines();
+    flightOwner_.clear();
     if (EffectFactory::Instance)
         EffectFactory::Instance->SetClear();
 }
