@@ -190,11 +190,9 @@ void BattlePlayer::SetCharacterFire(bool _my_fire, int _pos, int64_t _damage, in
     Node* seat = hero->node->parent();
     if (_type != 1 && seat && FireBase && EffectFactory::Instance)
         if (Node* flash = EffectFactory::Instance->GetEffect(EffectFire)) {
-            Vector2 scale = flash->localScale;
-            flash->SetParent(FireBase);
+            // The template's own scale: the flash's clip scales the instance as it plays.
+            Adopt(flash, FireBase, 1.f);
             flash->anchoredPosition = seat->anchoredPosition;
-            flash->localRotation = 0.f;
-            flash->localScale = scale;
             Restart(flash);
         }
     SetMessage(seat);
