@@ -8,6 +8,7 @@
 #include "hub/DialogManager.h"
 #include "hub/GiftPanel.h"
 #include "hub/GuideManager.h"
+#include "hub/HubRequests.h"
 #include "hub/InventoryPanel.h"
 #include "hub/PackagePopup.h"
 #include "hub/QuestPopup.h"
@@ -95,6 +96,7 @@ void MainScene::OnDestroy() {
         Instance = nullptr;
 }
 
+// In the creation order.
 std::vector<HubPanel*> MainScene::Panels() const {
     std::vector<HubPanel*> all = {mBoxSlotPanel,   mInventoryPanel, mTrainingPanel, mShopPanel,
                                   mQuestPopup,     mBossListPopup,  mRankingPopup,  mGiftPanel,
@@ -115,16 +117,11 @@ void MainScene::Create() {
         EffectFactory::Instance->SetClear();
     BtnsFontColorActive = Color::White();
     BtnsFontColorBase = Color::Parse("#389EF8").value_or(Color::White());
-    for (HubPanel* p : Panels())
+    const std::vector<HubPanel*> panels = Panels();
+    for (HubPanel* p : panels)
         p->hub = this;
-    for (HubPanel* p : {static_cast<HubPanel*>(mBoxSlotPanel), static_cast<HubPanel*>(mInventoryPanel),
-                        static_cast<HubPanel*>(mTrainingPanel), static_cast<HubPanel*>(mShopPanel),
-                        static_cast<HubPanel*>(mQuestPopup), static_cast<HubPanel*>(mBossListPopup),
-                        static_cast<HubPanel*>(mRankingPopup), static_cast<HubPanel*>(mGiftPanel),
-                        static_cast<HubPanel*>(mRatePopup), static_cast<HubPanel*>(mPackagePopup),
-                        static_cast<HubPanel*>(mBoxRewardManager)})
-        if (p)
-            p->OnHubCreate();
+    for (HubPanel* p : panels)
+        p->OnHubCreate();
     if (OptionLabelMemberUID)
         OptionLabelMemberUID->SetText(NumberFormat::Format(NetworkManager::Instance().UserData.memberUID, "0"));
     if (BaseRank)
@@ -290,7 +287,7 @@ void MainScene::OpenMailbox() {
     request_.Send(
         "mail list",
         [](auto s, auto e, auto f) { NetworkManager::Instance().RequestMailList(std::move(s), std::move(e), std::move(f)); },
-        {ScreenRequest::Wait::Popup, ScreenRequest::Handling::Standard, ScreenRequest::Handling::Retry},
+        HubRequests::MailList,
         [this](const JsonValue&) {
             if (mGiftPanel)
                 mGiftPanel->SetGiftUIInfo();
@@ -455,7 +452,7 @@ void MainScene::SetOptionSendCoupon() {
         [coupon](auto s, auto e, auto f) {
             NetworkManager::Instance().RequestActiveCoupon(coupon, std::move(s), std::move(e), std::move(f));
         },
-        {ScreenRequest::Wait::Popup, ScreenRequest::Handling::Standard, ScreenRequest::Handling::Retry},
+        HubRequests::ActiveCoupon,
         [this](const JsonValue& answer) {
             if (PopupManager* pm = PopupManager::Instance)
                 pm->SetPopup(answer.GetText("resultMessage"), nullptr, false, "", "", TextMode::AsTyped);
