@@ -88,7 +88,7 @@ void RegisterAppFlags(AppSettings& s) {
     s.Register({"headless", "run without a window (with --script: a scripted session)", true, false, true});
     s.Register({"script", "JSON script of a headless session"});
     s.Register({"screenshot", "render a frame to this PNG file and exit (no display needed)"});
-    s.Register({"frames", "with --screenshot or --headless: frames to step first (default 1 / 60)"});
+    s.Register({"frames", "frames to step first (default 1 / 60); --screenshot draws only the last of them"});
     s.Register({"assets", "assets folder (default: the source tree's assets/)"});
     s.Register({"seed", "seed of the random source (deterministic runs)"});
     s.Register({"mute", "no sound device", true, false, true});
