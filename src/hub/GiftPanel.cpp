@@ -1,9 +1,192 @@
 #include "hub/GiftPanel.h"
 
+#include <cstdlib>
+
+#include "hub/BoxRewardManager.h"
+#include "hub/GuideManager.h"
+#include "hub/HubRequests.h"
+#include "hub/MainScene.h"
+#include "kit/PopupManager.h"
+#include "platform/engine/BehaviourRef.h"
+#include "platform/engine/Image.h"
+#include "platform/engine/Label.h"
+#include "platform/engine/Node.h"
+#include "platform/engine/UINode.h"
+#include "platform/log/Log.h"
+#include "protocol/NetworkManager.h"
+#include "services/AdManager.h"
+#include "services/SoundManager.h"
+#include "state/MailList.h"
+#include "tables/ConfigDB.h"
+#include "tables/EquipDB.h"
+
 namespace hero {
 
-void GiftPanel::SetGiftUIInfo() {}
-void GiftPanel::SetGiftListScrollNodes() {}
-void GiftPanel::GetMailGift(int _idx) {}
+namespace {
+
+void PlayButton() {
+    SoundManager& s = SoundManager::Ensure();
+    s.PlayEffects(s.EFFECT_BUTTON);
+}
+
+Label* LabelAt(Node* base, const char* path) {
+    Node* n = base->Find(path);
+    return n ? n->GetComponent<Label>() : nullptr;
+}
+
+} // namespace
+
+void GiftPanel::OnHubCreate() {
+    Rows.Content = GiftListRoot;
+    Rows.RowHeight = ROW_HEIGHT;
+    Rows.Rows = GiftNodes;
+    Rows.OnFill = [this](Node* row, int, int index) {
+        const MailList& list = MailList::Instance();
+        if (auto* id = row->GetComponent<UINode>())
+            id->ID = index;
+        if (index < 0 || index >= static_cast<int>(list.Mails.size())) {
+            row->SetActive(false);
+            return;
+        }
+        SetGiftNodeInfo(row, list, index);
+    };
+    for (Node* row : GiftNodes)
+        row->SetActive(false);
+}
+
+void GiftPanel::OnHubFrame(float) {
+    if (Rows.Step())
+        GiftCurrentScrollIdx = Rows.CurrentIndex();
+}
+
+void GiftPanel::SetGiftUIInfo() {
+    const int count = static_cast<int>(MailList::Instance().Mails.size());
+    GiftCurrentScrollIdx = 0;
+    GiftList.SetContent(ROW_HEIGHT * static_cast<float>(count), 0.f);
+    if (GiftLabelEmpty)
+        GiftLabelEmpty->node->SetActive(count == 0);
+    SetGiftListScrollNodes();
+}
+
+void GiftPanel::SetGiftListScrollNodes() {
+    Rows.Reset(static_cast<int>(MailList::Instance().Mails.size()));
+    GiftCurrentScrollIdx = Rows.CurrentIndex();
+}
+
+bool GiftPanel::DescribeGift(int giftType, int amount, int reserveInt, std::string* title) {
+    const std::string n = std::to_string(amount);
+    switch (std::abs(giftType)) {
+    case ConfigDB::ITEM_TYPE_GOLD: *title = TEXT_GOLD + n; return true;
+    case ConfigDB::ITEM_TYPE_CASH: *title = TEXT_CASH + n; return true;
+    case ConfigDB::ITEM_TYPE_EQUIP: {
+        const EquipDB& equips = EquipDB::Instance();
+        if (!equips.Equips.Contains(reserveInt))
+            return false;
+        *title = equips.GetEquip(reserveInt).equipName + " x" + n;
+        return true;
+    }
+    case ConfigDB::ITEM_TYPE_BOX: *title = (reserveInt != 0 ? TEXT_BOX : TEXT_RANDOM_BOX) + n; return true;
+    default: *title = ""; return true;
+    }
+}
+
+void GiftPanel::SetGiftNodeInfo(Node* _base, const MailList& list, int index) {
+    const MailList::MailMember& mail = list.Mails[index];
+    _base->SetActive(true);
+    Node* icon = _base->Find("IconArea/Icon");
+    Label* title = LabelAt(_base, "LabelTitle");
+    Node* receive = _base->Find("BtnReceive");
+    Node* ad = _base->Find("BtnAD");
+    std::string text;
+    if (DescribeGift(mail.giftType, mail.amount, mail.reserveInt, &text)) {
+        if (icon) {
+            icon->SetActive(true);
+            if (Image* img = icon->GetComponent<Image>())
+                img->sprite = ConfigDB::Instance().GetProductImg(std::abs(mail.giftType), mail.reserveInt);
+        }
+        if (title)
+            title->SetText(text, TextMode::AsTyped);
+        if (receive)
+            receive->SetActive(mail.giftType >= 0);
+        if (ad)
+            ad->SetActive(mail.giftType < 0);
+    } else {
+        // Still collectable: the sender and the message say what it is.
+        if (icon)
+            icon->SetActive(false);
+        if (title)
+            title->SetText(mail.sendNickname, TextMode::AsTyped);
+        if (receive)
+            receive->SetActive(true);
+        if (ad)
+            ad->SetActive(false);
+    }
+    if (Label* date = LabelAt(_base, "LabelDate"))
+        date->SetText("");
+    if (Label* message = LabelAt(_base, "LabelMessage"))
+        message->SetText(mail.message, TextMode::AsTyped);
+}
+
+void GiftPanel::OnRowReceive(Node* row) {
+    auto* id = row->GetComponent<UINode>();
+    if (!id || id->ID < 0)
+        return;
+    PlayButton();
+    GetMailGift(id->ID);
+}
+
+void GiftPanel::OnRowAD(Node* row) {
+    auto* id = row->GetComponent<UINode>();
+    const MailList& list = MailList::Instance();
+    if (!id || id->ID < 0 || id->ID >= static_cast<int>(list.Mails.size()))
+        return;
+    const MailList::MailMember& mail = list.Mails[id->ID];
+    if (mail.giftType >= 0)
+        return;
+    PlayButton();
+    // The list may change while the video plays: collect the mail by its id, not its place.
+    const int64_t uid = mail.mailUID;
+    BehaviourRef<GiftPanel> self(this);
+    AdManager::getInstance().showVideoAd([self, uid] {
+        GiftPanel* panel = self.Get();
+        if (!panel)
+            return;
+        const auto& mails = MailList::Instance().Mails;
+        for (int i = 0; i < static_cast<int>(mails.size()); ++i)
+            if (mails[i].mailUID == uid) {
+                panel->GetMailGift(i);
+                return;
+            }
+    });
+}
+
+void GiftPanel::GetMailGift(int _idx) {
+    const auto& mails = MailList::Instance().Mails;
+    if (_idx < 0 || _idx >= static_cast<int>(mails.size()))
+        return;
+    const int64_t uid = mails[_idx].mailUID;
+    // One collection at a time: a second tap while the first is answered sends nothing.
+    request_.Send(
+        "mail " + std::to_string(uid),
+        [uid](auto ok, auto err, auto fail) {
+            NetworkManager::Instance().RequestGetMail(uid, std::move(ok), std::move(err), std::move(fail));
+        },
+        HubRequests::GetMail,
+        [this](const JsonValue& answer) {
+            SetGiftUIInfo();
+            if (GuideManager::Instance)
+                GuideManager::Instance->SetGuide();
+            const JsonValue& box = answer["boxType"];
+            const bool noBox = !box.Exists() || box.IsNull() || (box.IsString() && box.AsStringView().empty());
+            if (noBox) {
+                HubShowMessage(answer.GetText("resultMessage"));
+                return;
+            }
+            if (PopupManager::Instance)
+                PopupManager::Instance->SetOffPopup();
+            if (BoxRewardManager* r = hub ? hub->mBoxRewardManager : BoxRewardManager::Instance)
+                r->SetReward(answer);
+        });
+}
 
 } // namespace hero
