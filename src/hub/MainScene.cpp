@@ -475,11 +475,13 @@ void MainScene::StartBattle() {
     tcp.socketConnect();
 }
 
-void MainScene::StartTCP() {
+void MainScene::StartTCP() { LeaveHubFor("BattleScene"); }
+
+void MainScene::LeaveHubFor(const std::string& scene) {
     SaveLocal();
     for (HubPanel* p : Panels())
         p->OnHubLeave();
-    SceneManager::LoadScene("BattleScene");
+    SceneManager::LoadScene(scene);
 }
 
 void MainScene::PlaySoundEffect(const AudioClip* _effect) { SoundManager::Ensure().PlayEffects(_effect); }

@@ -187,6 +187,8 @@ public:
     void SetOptionSendCoupon();
     void StartBattle();
     void StartTCP();
+    // Saves the local data, tells every panel the hub is being left, and loads `scene`.
+    void LeaveHubFor(const std::string& scene);
     void PlaySoundEffect(const AudioClip* _effect);
     void SetQuestNotificate();
     void SetTutorialObj();
