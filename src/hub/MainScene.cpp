@@ -158,7 +158,7 @@ void MainScene::Start() {
         JsonValue reward = *BoxRewardManager::RewardInfos;
         mBoxRewardManager->SetReward(reward);
     }
-    if (u.memberGrade <= 2 && LocalData::Instance().GetPlayCountForRate() == 6 && mRatePopup)
+    if (mRatePopup && RatePopup::ShouldAsk(u.memberGrade, LocalData::Instance().GetPlayCountForRate()))
         mRatePopup->SetPopup();
     if (!OnLoadSceneMessage.empty()) {
         std::string message = std::move(OnLoadSceneMessage);

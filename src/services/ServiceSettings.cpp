@@ -29,6 +29,8 @@ void ServiceSettings::Register(AppSettings& s) {
     s.Register({SIGNIN_ACCOUNT, "platform account id the stand-in sign-in yields"});
     s.Register({PUSH_STATUS, "stand-in push service: available or missing"});
     s.Register({PUSH_MESSAGE, "a push message the stand-in delivers at start"});
+    s.Register({RATE_STORE_URL, "the app's store listing a high rating opens"});
+    s.Register({RATE_COUPON, "the coupon a high rating redeems (agreed with the game server)"});
 }
 
 bool ServiceSettings::ParseOutcome(const std::string& text, StandInOutcome& out) {

@@ -35,6 +35,11 @@ public:
     // The push service's dependency check: "available" or anything else for missing.
     static constexpr const char* PUSH_STATUS = "push-status";
     static constexpr const char* PUSH_MESSAGE = "push-message"; // one message delivered at start, for trying
+    // The app's store listing, opened by a high rating, and the coupon such a rating redeems.
+    static constexpr const char* RATE_STORE_URL = "rate-store-url";
+    static constexpr const char* DEFAULT_RATE_STORE_URL = "https://store.hero.example/apps/hero";
+    static constexpr const char* RATE_COUPON = "rate-coupon";
+    static constexpr const char* DEFAULT_RATE_COUPON = "q8wmz2r";
 
     // Makes the keys known so they can be given as flags (the store key only by file or environment).
     static void Register(AppSettings& settings);
