@@ -200,6 +200,10 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
     settings.devRequests = options.devRequests;
     settings.randomSeed = options.randomSeed;
     if (!d.service.Open(std::move(rules), settings, error)) return false;
+    if (!d.service.SeedRankingPlayers(error)) {
+        d.service.Close();
+        return false;
+    }
     for (const auto& [device, nickname] : options.devAccounts)
         if (!d.service.SeedDevAccount(device, nickname, error)) {
             d.service.Close();

@@ -62,6 +62,8 @@ public:
     // Makes (or keeps) the guest account of `deviceID` past the tutorial with `nickname`; for
     // developer set-ups only (hero-server --dev-account).
     bool SeedDevAccount(const std::string& deviceID, const std::string& nickname, std::string* error);
+    // Makes the ranking's seeded players (one per name of the rules) and puts them on today's list.
+    bool SeedRankingPlayers(std::string* error);
     // Reads an account under the lock (no transaction change).
     bool ReadAccount(std::int64_t memberUID, const std::function<void(const Account&)>& read);
 

@@ -109,6 +109,8 @@ public:
     int buffSlotCount = 3;
     int mailKeepDays = 30;
     int rankListSize = 50;
+    // Players the server keeps on its ranking so the lists are never empty (not reachable by login).
+    std::vector<std::string> rankSeedNames;
     std::vector<std::int64_t> bossMonsters;
     std::int64_t bossBaseHp = 400;
     std::int64_t bossHpGrowth = 300;

@@ -54,7 +54,7 @@ void BossListPopup::OnHubCreate() {
         SetLabel(row, "Label", monster ? monster->monsterDesc : std::string());
         if (Node* img = row->Find("Img"))
             if (Image* i = img->GetComponent<Image>())
-                i->sprite = BossList::GetBossListIcon(b.monsterUID);
+                HubSetSprite(i, BossList::GetBossListIcon(b.monsterUID));
         SetLabel(row, "RewardArea/RewardGold", NumberFormat::Format(b.rewardGold(), "#,##0"));
         SetLabel(row, "RewardArea/RewardGem", NumberFormat::Format(static_cast<int64_t>(b.rewardCash()), "#,##0"));
         if (Node* start = row->Find("BtnStart"))

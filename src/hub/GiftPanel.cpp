@@ -102,7 +102,7 @@ void GiftPanel::SetGiftNodeInfo(Node* _base, const MailList& list, int index) {
         if (icon) {
             icon->SetActive(true);
             if (Image* img = icon->GetComponent<Image>())
-                img->sprite = ConfigDB::Instance().GetProductImg(std::abs(mail.giftType), mail.reserveInt);
+                HubSetSprite(img, ConfigDB::Instance().GetProductImg(std::abs(mail.giftType), mail.reserveInt));
         }
         if (title)
             title->SetText(text, TextMode::AsTyped);

@@ -21,8 +21,8 @@ GiftPanel* GiftPanel::Build(Node* root) {
     panel->Root = root;
     LayoutBuilder ui(root);
     LayoutBuilder board = ui.Picture("GiftBoard", "UI/Common/popup_bg", {0.f, -30.f}, {680.f, 1000.f}).Panel();
-    board.Text("GiftTitle", "우편함", {0.f, 450.f}, {600.f, 60.f}, 40, kInk)->fontStyle = FontStyle::Bold;
-    panel->GiftList = HubListView::Create(board.node(), "GiftList", "GiftListRoot", {0.f, -40.f}, {640.f, 860.f});
+    board.Text("GiftTitle", "우편함", {0.f, 415.f}, {600.f, 60.f}, 40, kInk)->fontStyle = FontStyle::Bold;
+    panel->GiftList = HubListView::Create(board.node(), "GiftList", "GiftListRoot", {0.f, -60.f}, {640.f, 820.f});
     panel->GiftListRoot = panel->GiftList.content;
     panel->GiftLabelEmpty = board.Text("GiftLabelEmpty", TEXT_EMPTY, {0.f, 0.f}, {600.f, 60.f}, 30, kInk);
     panel->GiftLabelEmpty->node->SetActive(false);

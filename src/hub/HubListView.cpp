@@ -52,3 +52,12 @@ void HubShowMessage(const std::string& text) {
 }
 
 } // namespace hero
+
+namespace hero {
+void HubSetSprite(Image* image, const Sprite* sprite) {
+    if (!image)
+        return;
+    image->sprite = sprite;
+    image->color = sprite ? Color::White() : Color::Clear();
+}
+} // namespace hero

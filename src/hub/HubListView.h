@@ -25,3 +25,10 @@ struct HubListView {
 void HubShowMessage(const std::string& text);
 
 } // namespace hero
+
+namespace hero {
+class Image;
+struct Sprite;
+// Shows a sprite on a picture; without one the picture draws nothing (not a blank box).
+void HubSetSprite(Image* image, const Sprite* sprite);
+} // namespace hero

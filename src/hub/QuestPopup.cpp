@@ -148,7 +148,7 @@ void QuestPopup::SetQuestInfo() {
             QuestObjCharacter->node->SetActive(false);
         if (QuestImgCharacter) {
             QuestImgCharacter->node->SetActive(true);
-            QuestImgCharacter->sprite = QuestData::GetClinetimg(client);
+            HubSetSprite(QuestImgCharacter, QuestData::GetClinetimg(client));
         }
     } else {
         if (QuestImgCharacter)
@@ -177,7 +177,7 @@ void QuestPopup::SetQuestInfo() {
             SetShown(n->Find("IconItem"), false);
             if (Node* icon = n->Find("IconProduct"))
                 if (Image* img = icon->GetComponent<Image>())
-                    img->sprite = config.GetProductImg(type, 0);
+                    HubSetSprite(img, config.GetProductImg(type, 0));
             if (Node* l = n->Find("RewardLabel"))
                 if (Label* label = l->GetComponent<Label>())
                     label->SetText(NumberFormat::Format(amount, "#,##0"));
@@ -191,7 +191,7 @@ void QuestPopup::SetQuestInfo() {
             SetShown(n->Find("IconItem"), true);
             if (Node* icon = n->Find("IconItem"))
                 if (Image* img = icon->GetComponent<Image>())
-                    img->sprite = sprite;
+                    HubSetSprite(img, sprite);
         }
         ++c;
     };

@@ -93,7 +93,7 @@ void RankingPopup::BuildRewardTable() {
             l->SetText(std::to_string(r.rewardAmount));
         if (Node* icon = row->Find("Base/RewardLabel/RewardIcon"))
             if (Image* img = icon->GetComponent<Image>())
-                img->sprite = config.GetProductImg(r.rewardType, 0);
+                HubSetSprite(img, config.GetProductImg(r.rewardType, 0));
     }
 }
 
@@ -194,7 +194,7 @@ void RankingPopup::SetRankNodeInfo(Node* _base, const JsonValue& _node) {
         SetShown(_base, "RankLabel", false);
         if (Node* icon = _base->Find("RankIcon"))
             if (Image* img = icon->GetComponent<Image>())
-                img->sprite = icons[static_cast<size_t>(r - 1)];
+                HubSetSprite(img, icons[static_cast<size_t>(r - 1)]);
     } else {
         SetShown(_base, "RankIcon", false);
         SetShown(_base, "RankLabel", true);

@@ -28,7 +28,7 @@ Node* RankBase(Node* parent) {
     b.Picture("ScoreIconDay", "UI/Common/icon_pt", {150.f, 22.f}, {30.f, 30.f});
     b.Picture("ScoreIconAll", "UI/Common/stat_icon_1", {150.f, 22.f}, {30.f, 30.f});
     b.Text("ScoreLabel", "", {235.f, 22.f}, {130.f, 36.f}, 24, kInk, TextAnchor::MiddleLeft);
-    b.Text("DPSTitle", "DPS", {160.f, -24.f}, {60.f, 30.f}, 18, Color::FromBytes(140, 120, 100));
+    b.Text("DPSTitle", "DPS", {128.f, -24.f}, {60.f, 30.f}, 18, Color::FromBytes(140, 120, 100));
     b.Text("DPSLabel", "", {235.f, -24.f}, {130.f, 30.f}, 20, kInk, TextAnchor::MiddleLeft);
     return b.node();
 }
@@ -57,20 +57,20 @@ RankingPopup* RankingPopup::Build(Node* root) {
     panel->Root = root;
     LayoutBuilder ui(root);
     ui.Dim(0.6f);
-    LayoutBuilder bg = ui.Window("RankPanel", "UI/Common/popup_bg", {0.f, 0.f}, {680.f, 1140.f}).Panel();
-    panel->RankTitle = bg.Text("RankTitle", TEXT_TITLE_TODAY, {0.f, 520.f}, {560.f, 60.f}, 40, kInk);
+    LayoutBuilder bg = ui.Window("RankPanel", "UI/Common/popup_bg", {0.f, -20.f}, {680.f, 1090.f}).Panel();
+    panel->RankTitle = bg.Text("RankTitle", TEXT_TITLE_TODAY, {0.f, 470.f}, {560.f, 60.f}, 40, kInk);
     panel->RankTitle->fontStyle = FontStyle::Bold;
-    bg.TextButton("BtnClose", "UI/Common/button_gray", "X", {300.f, 530.f}, {64.f, 64.f}, 30,
+    bg.TextButton("BtnClose", "UI/Common/button_gray", "X", {300.f, 500.f}, {64.f, 64.f}, 30,
                   [panel] { panel->SetOffRankUI(); });
     const char* tabs[3] = {"일일", "파워", "보상"};
     for (int i = 0; i < 3; ++i) {
         Button* b = bg.TextButton("BtnRankTab" + std::to_string(i), "UI/Common/button_blue", tabs[i],
-                                  {-210.f + 210.f * static_cast<float>(i), 440.f}, {190.f, 72.f}, 30,
+                                  {-210.f + 210.f * static_cast<float>(i), 395.f}, {190.f, 72.f}, 30,
                                   [panel, i] { panel->SetRankState(i); });
         panel->TabButtons.push_back(b->node);
     }
 
-    panel->RankList = HubListView::Create(bg.node(), "RankListBase", "RankListRoot", {0.f, -10.f}, {640.f, 780.f});
+    panel->RankList = HubListView::Create(bg.node(), "RankListBase", "RankListRoot", {0.f, -20.f}, {640.f, 720.f});
     panel->RankListBase = panel->RankList.view;
     panel->RankListRoot = panel->RankList.content;
     // The highlight sits under the rows, on the player's place in the list.
@@ -84,14 +84,14 @@ RankingPopup* RankingPopup::Build(Node* root) {
         panel->RankNodes.push_back(row);
     }
 
-    panel->RankReward = HubListView::Create(bg.node(), "RankRewardBase", "RankRewardRoot", {0.f, -10.f}, {640.f, 780.f});
+    panel->RankReward = HubListView::Create(bg.node(), "RankRewardBase", "RankRewardRoot", {0.f, -20.f}, {640.f, 720.f});
     panel->RankRewardBase = panel->RankReward.view;
     panel->RankRewardRoot = panel->RankReward.content;
     panel->RankRewardNode = CreateRewardRow(bg.node(), "RankRewardNode");
     panel->RankRewardNode->SetActive(false);
     panel->RankRewardBase->SetActive(false);
 
-    Node* area = bg.Panel("NodeMyArea", {0.f, -480.f}, {640.f, 130.f}).node();
+    Node* area = bg.Panel("NodeMyArea", {0.f, -460.f}, {640.f, 130.f}).node();
     LayoutBuilder(area).Picture("Frame", "", {0.f, 0.f}, {640.f, 126.f}, Color::FromBytes(255, 200, 40));
     Node* nodeMy = LayoutBuilder(area).Panel("NodeMy", {0.f, 0.f}, {620.f, 112.f}).node();
     LayoutBuilder myArea(nodeMy);

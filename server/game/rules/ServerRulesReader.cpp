@@ -65,6 +65,10 @@ bool RulesData::ReadServerRules(const std::string& dir, std::string* error) {
     buffSlotCount = rules.value("buffSlotCount", buffSlotCount);
     mailKeepDays = rules.value("mailKeepDays", mailKeepDays);
     rankListSize = rules.value("rankListSize", rankListSize);
+    if (rules.contains("rankSeedNames") && rules["rankSeedNames"].is_array())
+        for (const auto& n : rules["rankSeedNames"])
+            if (n.is_string() && !n.get<std::string>().empty())
+                rankSeedNames.push_back(n.get<std::string>());
     bossBaseHp = rules.value("bossBaseHp", bossBaseHp);
     bossHpGrowth = rules.value("bossHpGrowth", bossHpGrowth);
     bossMaxLevel = rules.value("bossMaxLevel", bossMaxLevel);
