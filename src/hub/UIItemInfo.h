@@ -47,6 +47,10 @@ public:
     // Kind icons by equipment kind, -2 for items; shared by every card.
     static inline std::map<int, const Sprite*> ItemInfoIconImgs;
 
+    // Builds a card of `size` at `pos` under `parent` ("Name", "Level", "ItemIcon", "Stat1".."Stat3",
+    // "Explain", "SkinBG/SkinIcon"); Init is the caller's (the hub calls it when it starts).
+    static UIItemInfo* Build(Node* parent, const std::string& name, Vector2 pos, Vector2 size);
+
     // Finds the children by name, holds the empty record, remembers the picture position and
     // loads the kind icons once.
     void Init();

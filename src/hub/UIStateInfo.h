@@ -1,11 +1,15 @@
 #pragma once
 #include <array>
+#include <string>
+
+#include "platform/engine/Vector2.h"
 
 #include "platform/engine/Behaviour.h"
 
 namespace hero {
 
 class Label;
+class Node;
 class UIItemInfo;
 
 // The hero's six totals (profile statistics plus the worn pieces) and, beside each, how the total
@@ -28,6 +32,9 @@ public:
         double total = 0;
         double difference = 0;
     };
+
+    // Builds the panel of `size` at `pos`: six rows of icon, name, total and difference.
+    static UIStateInfo* Build(Node* parent, const std::string& name, Vector2 pos, Vector2 size);
 
     // Finds the six texts by name ("InfoStatAtk" ...) under this node.
     void Init();

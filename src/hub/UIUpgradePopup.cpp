@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hub/MainScene.h"
 #include "hub/UIItemInfo.h"
 #include "kit/NumberFormat.h"
 #include "platform/engine/Button.h"
@@ -23,8 +24,6 @@
 namespace hero {
 
 namespace {
-
-constexpr const char* RETRY_TEXT = "다시 시도해주세요.";
 
 void Play(const AudioClip* SoundManager::*clip) {
     if (SoundManager::Instance)
@@ -527,45 +526,36 @@ void UIUpgradePopup::SetInfo() {
 
 void UIUpgradePopup::SetUpgrade() {
     const int amount = ItemAmountSlider ? static_cast<int>(ItemAmountSlider->value()) : 0;
-    if (amount <= 0 || _current_equip.equipID < 0 || _current_item.itemID == ITEM_ID_NONE || _requesting)
+    if (amount <= 0 || _current_equip.equipID < 0 || _current_item.itemID == ITEM_ID_NONE || !hub)
         return;
     if (!EquipList::Instance().GetEquip(_current_equip.equipID)) {
         Log::Warn("upgrade popup: the selected piece is no longer owned");
         return;
     }
-    _requesting = true;
-    if (PopupManager::Instance)
-        PopupManager::Instance->SetPopupWait();
     const EquipList::EquipMember before = _current_equip;
+    const int itemID = _current_item.itemID;
     std::weak_ptr<bool> alive = _alive;
-    auto onSuccess = [this, alive, before](const JsonValue&) {
-        if (alive.expired() || !*alive.lock())
-            return;
-        _requesting = false;
-        if (PopupManager::Instance)
-            PopupManager::Instance->SetOffPopup();
-        _result_before = before;
-        SetResultPopup();
-        SetOffPopup();
-        if (const EquipList::EquipMember* now = EquipList::Instance().GetEquip(before.equipID))
-            if (onUpgraded)
-                onUpgraded(*now);
-    };
-    auto show = [this, alive](const std::string& message) {
-        if (alive.expired() || !*alive.lock())
-            return;
-        _requesting = false;
-        if (PopupManager::Instance)
-            PopupManager::Instance->SetPopup(message.empty() ? RETRY_TEXT : message, nullptr, false,
-                                             PopupManager::DEFAULT_OK_LABEL, "");
-    };
-    auto onError = [show](int, const std::string& message) { show(message); };
-    auto onFail = [show](const std::string& message) { show(message); };
-    NetworkManager& net = NetworkManager::Instance();
-    if (_current_item.itemID == ITEM_ID_UPGRADE_POINT)
-        net.RequestUpgradeEquipPoint(before.equipID, amount, onSuccess, onError, onFail);
-    else
-        net.RequestUpgradeEquipTicket(before.equipID, _current_item.itemID, amount, onSuccess, onError, onFail);
+    hub->SendRequest(
+        MainScene::RequestWait::Popup, MainScene::RequestFail::Raw,
+        [before, itemID, amount](MainScene::Success s, MainScene::Error e, MainScene::Fail f) {
+            NetworkManager& net = NetworkManager::Instance();
+            if (itemID == ITEM_ID_UPGRADE_POINT)
+                net.RequestUpgradeEquipPoint(before.equipID, amount, std::move(s), std::move(e), std::move(f));
+            else
+                net.RequestUpgradeEquipTicket(before.equipID, itemID, amount, std::move(s), std::move(e), std::move(f));
+        },
+        [this, alive, before](const JsonValue&) {
+            if (alive.expired() || !*alive.lock())
+                return;
+            if (PopupManager::Instance)
+                PopupManager::Instance->SetOffPopup();
+            _result_before = before;
+            SetResultPopup();
+            SetOffPopup();
+            if (const EquipList::EquipMember* now = EquipList::Instance().GetEquip(before.equipID))
+                if (onUpgraded)
+                    onUpgraded(*now);
+        });
 }
 
 void UIUpgradePopup::SetResultPopup() {

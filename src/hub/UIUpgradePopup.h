@@ -15,6 +15,7 @@ namespace hero {
 class Button;
 class Image;
 class Label;
+class MainScene;
 class Node;
 class Slider;
 struct Sprite;
@@ -95,8 +96,17 @@ public:
     std::array<Label*, 3> ResultStatBefore{};
     std::array<Label*, 3> ResultStatAfter{};
 
+    // The hub whose request handling the upgrade uses; without one the button does nothing.
+    MainScene* hub = nullptr;
     // After a successful upgrade, with the player's updated record of the piece.
     std::function<void(const EquipList::EquipMember&)> onUpgraded;
+
+    // Builds the popup and its result panel over `parent` (both hidden after Init); the widget
+    // fields are set, the named texts are found by Init.
+    static UIUpgradePopup* Build(Node* parent);
+    // A grid cell (pivot top-left): a slot frame and "ActiveBG" (the tap area) with "Icon" (its first
+    // child a badge label), "Equip" (the worn mark) and "Value". Shared with the inventory grid.
+    static Node* BuildCell(Node* root, int index);
 
     void Init();
     void SetEquip(const EquipList::EquipMember& _equip);
@@ -114,8 +124,6 @@ public:
     bool isOnResult() const;
     void SetOffPopup();
     void SetOffResult();
-    // True while an upgrade request is unanswered.
-    bool isRequesting() const { return _requesting; }
 
     // The cumulative action-point prices of 1, 2, 3 ... further levels from `equipLevel`, as many
     // as `actionPoint` pays for; stops at a step that costs nothing and at PRICE_LIST_MAX entries.
@@ -144,7 +152,6 @@ private:
     void Grow(std::vector<Node*>& cells, const CellFactory& make, Node* root, int count, void (UIUpgradePopup::*onTap)(Node*));
 
     EquipList::EquipMember _result_before{-1, -1, -1};
-    bool _requesting = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
