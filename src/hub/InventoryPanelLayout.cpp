@@ -40,8 +40,8 @@ Node* Modal(Node* parent, const std::string& name) {
     return root;
 }
 
-Button* CloseButton(Node* window, Node* popup, Vector2 pos, const std::string& text) {
-    Button* b = UIFactory::TextButton(window, "BtnClose", "UI/Common/button_gray", text, pos, {200.f, 76.f}, 30, nullptr);
+Button* CloseButton(Node* window, const std::string& name, Node* popup, Vector2 pos, const std::string& text) {
+    Button* b = UIFactory::TextButton(window, name, "UI/Common/button_gray", text, pos, {200.f, 76.f}, 30, nullptr);
     NodeRef ref(popup);
     b->onClick = [ref] {
         if (Node* p = ref.Get())
@@ -131,7 +131,7 @@ InventoryPanel* InventoryPanel::Build(Node* root) {
     panel->InventoryScroll = viewport->node->AddComponent<ScrollView>();
     panel->InventoryScroll->content = content;
     panel->InventoryScroll->horizontal = false;
-    panel->InventoryNode = &UIUpgradePopup::BuildCell;
+    panel->InventoryNode = [](Node* r, int i) { return UIUpgradePopup::BuildCell(r, "InventoryCell", i); };
     Image* select = UIFactory::Picture(content, "InventorySelectEffect", "UI/Character/select_frame", {}, {68.f, 68.f});
     select->node->anchorMin = select->node->anchorMax = {0.f, 1.f};
     select->node->pivot = {0.f, 1.f};
@@ -144,7 +144,7 @@ InventoryPanel* InventoryPanel::Build(Node* root) {
     // ---- dismantling and its result ----
     Node* sell = Modal(root, "SellPopup");
     panel->SellPopup = sell;
-    Image* sw = UIFactory::Picture(sell, "PopupBG", "UI/Common/popup_bg", {0.f, 40.f}, {560.f, 520.f});
+    Image* sw = UIFactory::Picture(sell, "PopupBG", "UI/Character/popup_large", {0.f, 0.f}, {560.f, 520.f});
     sw->raycastTarget = true;
     UIFactory::Text(sw->node, "Title", "장비 분해", {0.f, 200.f}, {480.f, 56.f}, 36, kInk)->fontStyle = FontStyle::Bold;
     Image* iconFrame = UIFactory::Picture(sw->node, "IconFrame", "UI/Character/slot_bg", {0.f, 80.f}, {140.f, 140.f});
@@ -160,17 +160,17 @@ InventoryPanel* InventoryPanel::Build(Node* root) {
     UIFactory::Picture(panel->SellBtnConfirm->node, "GoldIcon", "UI/Common/icon_gold", {-70.f, 0.f}, {38.f, 38.f});
     panel->SellTxtPrice = UIFactory::Text(panel->SellBtnConfirm->node, "Price", "", {20.f, 0.f}, {140.f, 60.f}, 30, kInk);
     panel->SellTxtPrice->fontStyle = FontStyle::Bold;
-    CloseButton(sw->node, sell, {-120.f, -170.f}, "취소");
+    CloseButton(sw->node, "BtnSellClose", sell, {-120.f, -170.f}, "취소");
     sell->SetActive(false);
 
     Node* done = Modal(root, "SellResultPopup");
     panel->SellResultPopup = done;
-    Image* dw = UIFactory::Picture(done, "PopupBG", "UI/Common/popup_bg", {0.f, 40.f}, {560.f, 480.f});
+    Image* dw = UIFactory::Picture(done, "PopupBG", "UI/Character/popup_large", {0.f, 0.f}, {560.f, 480.f});
     dw->raycastTarget = true;
     Image* area = UIFactory::Picture(dw->node, "EquipIconArea", "UI/Character/slot_bg", {0.f, 100.f}, {140.f, 140.f});
     panel->SellResultEquipIcon = UIFactory::Picture(area->node, "Icon", "", {}, {120.f, 120.f});
     panel->SellResultLabel = UIFactory::Text(dw->node, "ResultLabel", "", {0.f, -40.f}, {480.f, 100.f}, 26, kInk);
-    CloseButton(dw->node, done, {0.f, -160.f}, "확인");
+    CloseButton(dw->node, "BtnSellResultClose", done, {0.f, -160.f}, "확인");
     done->SetActive(false);
 
     // ---- upgrade popup (and its result) over the whole tab ----

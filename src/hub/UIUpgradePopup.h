@@ -106,7 +106,7 @@ public:
     static UIUpgradePopup* Build(Node* parent);
     // A grid cell (pivot top-left): a slot frame and "ActiveBG" (the tap area) with "Icon" (its first
     // child a badge label), "Equip" (the worn mark) and "Value". Shared with the inventory grid.
-    static Node* BuildCell(Node* root, int index);
+    static Node* BuildCell(Node* root, const std::string& prefix, int index);
 
     void Init();
     void SetEquip(const EquipList::EquipMember& _equip);

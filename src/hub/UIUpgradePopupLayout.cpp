@@ -60,15 +60,15 @@ void Row(Node* parent, const std::string& prefix, float y, int size, bool title)
         UIFactory::Picture(t->node, "StatIcon", "", {-95.f, 0.f}, {30.f, 30.f});
     }
     UIFactory::Text(parent, prefix + "Before", "", {30.f, y}, {120.f, 40.f}, size, kInk);
-    Label* after = UIFactory::Text(parent, prefix + "After", "", {200.f, y}, {120.f, 40.f}, size,
+    Label* after = UIFactory::Text(parent, prefix + "After", "", {175.f, y}, {120.f, 40.f}, size,
                                    Color::FromBytes(30, 150, 60));
     after->fontStyle = FontStyle::Bold;
 }
 
 } // namespace
 
-Node* UIUpgradePopup::BuildCell(Node* root, int index) {
-    Image* slot = UIFactory::Picture(root, "Cell" + std::to_string(index), "UI/Character/slot_bg", {}, {68.f, 68.f});
+Node* UIUpgradePopup::BuildCell(Node* root, const std::string& prefix, int index) {
+    Image* slot = UIFactory::Picture(root, prefix + std::to_string(index), "UI/Character/slot_bg", {}, {68.f, 68.f});
     Node* cell = slot->node;
     cell->anchorMin = cell->anchorMax = {0.f, 1.f};
     cell->pivot = {0.f, 1.f};
@@ -88,31 +88,31 @@ Node* UIUpgradePopup::BuildCell(Node* root, int index) {
 UIUpgradePopup* UIUpgradePopup::Build(Node* parent) {
     Node* root = Modal(parent, "UpgradePopup");
     auto* popup = root->AddComponent<UIUpgradePopup>();
-    Image* window = UIFactory::Picture(root, "PopupBG", "UI/Common/popup_bg", {0.f, 0.f}, {680.f, 1040.f});
+    Image* window = UIFactory::Picture(root, "PopupBG", "UI/Character/popup_large", {0.f, -20.f}, {680.f, 980.f});
     window->raycastTarget = true;
     Node* w = window->node;
-    UIFactory::Text(w, "Title", "장비 강화", {0.f, 470.f}, {600.f, 56.f}, 34, kInk)->fontStyle = FontStyle::Bold;
-    popup->TxtExplain = UIFactory::Text(w, "TxtExplain", "", {0.f, 420.f}, {600.f, 40.f}, 24, kSoft);
+    UIFactory::Text(w, "Title", "장비 강화", {0.f, 440.f}, {600.f, 56.f}, 34, kInk)->fontStyle = FontStyle::Bold;
+    popup->TxtExplain = UIFactory::Text(w, "TxtExplain", "", {0.f, 395.f}, {600.f, 40.f}, 24, kSoft);
 
     // Preview: the piece and the means on the left, levels and statistics on the right.
-    Image* pieceFrame = UIFactory::Picture(w, "EquipFrame", "UI/Character/slot_bg", {-240.f, 300.f}, {130.f, 130.f});
+    Image* pieceFrame = UIFactory::Picture(w, "EquipFrame", "UI/Character/slot_bg", {-240.f, 270.f}, {130.f, 130.f});
     popup->EquipCurrentImg = UIFactory::Picture(pieceFrame->node, "EquipCurrentImg", "", {}, {112.f, 112.f});
-    Image* meansFrame = UIFactory::Picture(w, "ItemFrame", "UI/Character/slot_bg", {-240.f, 150.f}, {96.f, 96.f});
+    Image* meansFrame = UIFactory::Picture(w, "ItemFrame", "UI/Character/slot_bg", {-240.f, 130.f}, {96.f, 96.f});
     popup->ItemCurrentImg = UIFactory::Picture(meansFrame->node, "ItemCurrentImg", "", {}, {80.f, 80.f});
     Label* meansBadge = UIFactory::Text(popup->ItemCurrentImg->node, "Badge", "", {6.f, -28.f}, {70.f, 26.f}, 18,
                                         Color::White(), TextAnchor::MiddleRight);
     meansBadge->fontStyle = FontStyle::Bold;
 
-    Node* info = UIFactory::Box(w, "BaseInfo", {110.f, 240.f}, {420.f, 260.f});
+    Node* info = UIFactory::Box(w, "BaseInfo", {80.f, 215.f}, {420.f, 260.f});
     popup->BaseInfo = info;
     UIFactory::Text(info, "LevelTitle", "레벨", {-150.f, 90.f}, {150.f, 40.f}, 26, kInk, TextAnchor::MiddleLeft);
     Row(info, "Level", 90.f, 26, false);
     for (int i = 0; i < 3; ++i)
         Row(info, "Stat" + std::to_string(i + 1), 40.f - 50.f * i, 24, true);
-    UIFactory::Picture(info, "Icon", "UI/Common/arrow", {115.f, 40.f}, {30.f, 30.f});
+    UIFactory::Picture(info, "Icon", "UI/Common/arrow", {103.f, 90.f}, {30.f, 30.f});
 
     // Amount: the slider and what it costs or spends.
-    Image* track = UIFactory::Picture(w, "ItemAmountSlider", "", {-50.f, 20.f}, {440.f, 34.f},
+    Image* track = UIFactory::Picture(w, "ItemAmountSlider", "", {-50.f, 35.f}, {440.f, 34.f},
                                       Color::FromBytes(200, 190, 170));
     track->raycastTarget = true;
     Node* fill = Node::Create("Fill", track->node);
@@ -122,36 +122,36 @@ UIUpgradePopup* UIUpgradePopup::Build(Node* parent) {
     fill->AddComponent<Image>()->color = Color::FromBytes(255, 190, 40);
     popup->ItemAmountSlider = track->node->AddComponent<Slider>();
     popup->ItemAmountSlider->fillRect = fill;
-    popup->ItemAmountLabel = UIFactory::Text(w, "ItemAmountLabel", "0", {250.f, 20.f}, {140.f, 44.f}, 28, kInk,
+    popup->ItemAmountLabel = UIFactory::Text(w, "ItemAmountLabel", "0", {250.f, 35.f}, {140.f, 44.f}, 28, kInk,
                                              TextAnchor::MiddleLeft);
     popup->ItemAmountLabel->fontStyle = FontStyle::Bold;
 
     // Tabs, with the marker behind the active one.
-    Image* marker = UIFactory::Picture(w, "BaseSelectEffect", "", {}, {300.f, 76.f}, Color::FromBytes(255, 200, 40));
+    Image* marker = UIFactory::Picture(w, "BaseSelectEffect", "", {}, {292.f, 74.f}, Color::FromBytes(255, 200, 40));
     popup->BaseSelectEffect = marker->node;
-    popup->BaseEquipBtn = UIFactory::TextButton(w, "BaseEquipBtn", "UI/Common/button_blue", "장비", {-160.f, -60.f},
+    popup->BaseEquipBtn = UIFactory::TextButton(w, "BaseEquipBtn", "UI/Common/button_blue", "장비", {-160.f, -45.f},
                                                 {280.f, 64.f}, 28, nullptr);
-    popup->BaseItemBtn = UIFactory::TextButton(w, "BaseItemBtn", "UI/Common/button_blue", "강화 재료", {160.f, -60.f},
+    popup->BaseItemBtn = UIFactory::TextButton(w, "BaseItemBtn", "UI/Common/button_blue", "강화 재료", {160.f, -45.f},
                                                {280.f, 64.f}, 28, nullptr);
     marker->node->anchoredPosition = popup->BaseItemBtn->node->anchoredPosition;
 
     // Grids: both tabs share the area; five columns scaled up for touch.
-    popup->BaseEquip = Grid(w, "BaseEquip", {0.f, -265.f}, 3, 1.55f, &popup->EquipListRoot);
-    popup->BaseItem = Grid(w, "BaseItem", {0.f, -265.f}, 3, 1.55f, &popup->ItemListRoot);
+    popup->BaseEquip = Grid(w, "BaseEquip", {0.f, -240.f}, 3, 1.35f, &popup->EquipListRoot);
+    popup->BaseItem = Grid(w, "BaseItem", {0.f, -240.f}, 3, 1.35f, &popup->ItemListRoot);
     popup->EquipSelectEffect = Marker(popup->EquipListRoot, "EquipSelectEffect");
     popup->ItemSelectEffect = Marker(popup->ItemListRoot, "ItemSelectEffect");
-    popup->EquipNode = &UIUpgradePopup::BuildCell;
-    popup->ItemNode = &UIUpgradePopup::BuildCell;
+    popup->EquipNode = [](Node* r, int i) { return BuildCell(r, "EquipCell", i); };
+    popup->ItemNode = [](Node* r, int i) { return BuildCell(r, "ItemCell", i); };
 
-    popup->BtnClose = UIFactory::TextButton(w, "BtnClose", "UI/Common/button_gray", "닫기", {-150.f, -465.f},
-                                            {240.f, 76.f}, 30, nullptr);
-    popup->BtnUpgrade = UIFactory::TextButton(w, "BtnUpgrade", "UI/Common/button_yellow", "강화", {150.f, -465.f},
-                                              {240.f, 76.f}, 30, nullptr);
+    popup->BtnClose = UIFactory::TextButton(w, "BtnUpgradeClose", "UI/Common/button_gray", "닫기", {-150.f, -435.f},
+                                            {240.f, 70.f}, 30, nullptr);
+    popup->BtnUpgrade = UIFactory::TextButton(w, "BtnUpgradeEquip", "UI/Common/button_yellow", "강화", {150.f, -435.f},
+                                              {240.f, 70.f}, 30, nullptr);
 
     // The result panel: a window of its own, shown after the popup closes.
     Node* result = Modal(parent, "BaseResult");
     popup->BaseResult = result;
-    Image* rw = UIFactory::Picture(result, "PopupBG", "UI/Common/popup_bg", {0.f, 40.f}, {600.f, 640.f});
+    Image* rw = UIFactory::Picture(result, "PopupBG", "UI/Character/popup_large", {0.f, 0.f}, {600.f, 640.f});
     rw->raycastTarget = true;
     UIFactory::Text(rw->node, "Title", "강화 성공!", {0.f, 260.f}, {520.f, 56.f}, 36, kInk)->fontStyle = FontStyle::Bold;
     Image* area = UIFactory::Picture(rw->node, "IconArea", "UI/Character/slot_bg", {0.f, 140.f}, {140.f, 140.f});
@@ -161,7 +161,7 @@ UIUpgradePopup* UIUpgradePopup::Build(Node* parent) {
     Row(rinfo, "Level", 80.f, 26, false);
     for (int i = 0; i < 3; ++i)
         Row(rinfo, "Stat" + std::to_string(i + 1), 30.f - 50.f * i, 24, true);
-    UIFactory::Picture(rinfo, "Arrow", "UI/Common/arrow", {115.f, 80.f}, {30.f, 30.f});
+    UIFactory::Picture(rinfo, "Arrow", "UI/Common/arrow", {103.f, 80.f}, {30.f, 30.f});
     Button* ok = UIFactory::TextButton(rw->node, "BtnResultClose", "UI/Common/button_yellow", "확인", {0.f, -250.f},
                                        {240.f, 76.f}, 30, nullptr);
     NodeRef resultRef(result);
