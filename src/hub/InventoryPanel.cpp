@@ -9,6 +9,7 @@
 #include "hub/UIStateInfo.h"
 #include "hub/UIUpgradePopup.h"
 #include "kit/NumberFormat.h"
+#include "kit/PopupManager.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Label.h"
@@ -26,7 +27,6 @@
 #include "tables/EquipDB.h"
 #include "tables/ItemDB.h"
 #include "tables/UpgradeDB.h"
-#include "title/PopupManager.h"
 
 namespace hero {
 
@@ -130,7 +130,6 @@ void InventoryPanel::OnHubCreate() {
     Shown(SellPopup, false);
     Shown(SellResultPopup, false);
     if (UpgradePopup) {
-        UpgradePopup->hub = hub;
         UpgradePopup->Init();
         UpgradePopup->onUpgraded = [this](const EquipList::EquipMember& e) { SetInventoryItemInfoAfterUpgrade(e); };
     }
@@ -141,8 +140,6 @@ void InventoryPanel::OnHubCreate() {
     if (InventoryInfoState)
         InventoryInfoState->Init();
 }
-
-void InventoryPanel::OnDestroy() { *_alive = false; }
 
 void InventoryPanel::OnTabShown(TabEntry) {
     const int remembered = InventoryCurrentType;
@@ -309,9 +306,9 @@ void InventoryPanel::SetInventoryScrollNodes() {
             // A ticket shows the levels it adds; other items how many are held.
             const ItemDB::ItemInfo* row = items.Items.Find(entry.equipID);
             if (row && row->itemType == ItemDB::ITEM_TYPE_UPGRADE)
-                badge->SetText("+" + NumberFormat::Integer(row->itemLong));
+                badge->SetText("+" + NumberFormat::Format(static_cast<int64_t>(row->itemLong), "0"));
             else
-                badge->SetText("x" + NumberFormat::Integer(entry.level));
+                badge->SetText("x" + NumberFormat::Format(static_cast<int64_t>(entry.level), "0"));
         }
         Shown(cell->Find("ActiveBG/Equip"), !itemPage && entry.equipID == worn);
         Shown(cell->Find("ActiveBG/Value"), false);
@@ -458,7 +455,7 @@ const EquipList::EquipMember* InventoryPanel::SelectedPiece() const {
 
 void InventoryPanel::RequestEquip() {
     const UIItemInfo* card = InventoryItemInfoRoot;
-    if (!card || _requesting)
+    if (!card || request_.busy())
         return;
     const int t = card->GetCurrentType();
     const int id = card->GetCurrentID();
@@ -467,36 +464,28 @@ void InventoryPanel::RequestEquip() {
     if (!colour && (t < EquipDB::EQUIP_TYPE_SKIN || id < 0 || !SelectedPiece()))
         return;
     const bool unequip = id == NetworkManager::Instance().UserData.GetCurrentEquip(t);
-    _requesting = true;
-    std::weak_ptr<bool> alive = _alive;
-    auto live = [alive] { return !alive.expired() && *alive.lock(); };
-    auto onSuccess = [this, live, unequip](const JsonValue&) {
-        if (!live())
-            return;
-        _requesting = false;
-        Redraw();
-        if (!unequip)
-            Play(&SoundManager::EFFECT_EQUIP);
-        if (hub)
-            hub->DressMainCharacters();
-    };
-    auto onError = [this, live](int code, const std::string& message) {
-        if (!live())
-            return;
-        _requesting = false;
-        ShowError(code, message);
-    };
-    auto onFail = [this, live](const std::string& reason) {
-        if (!live())
-            return;
-        _requesting = false;
-        Log::Warn("inventory: equip failed: " + reason);
-    };
-    NetworkManager& net = NetworkManager::Instance();
-    if (unequip)
-        net.RequestUnEquipItem(t, onSuccess, onError, onFail);
-    else
-        net.RequestEquipItem(id, t, onSuccess, onError, onFail);
+    ScreenRequest::Options options;
+    // No wait popup; an error shows its code with the message, a failure nothing.
+    options.wait = ScreenRequest::Wait::BlockPress;
+    options.report = ScreenRequest::Report::Caller;
+    request_.Send(
+        unequip ? "unequip" : "equip",
+        [unequip, id, t](auto ok, auto err, auto fail) {
+            NetworkManager& net = NetworkManager::Instance();
+            if (unequip)
+                net.RequestUnEquipItem(t, std::move(ok), std::move(err), std::move(fail));
+            else
+                net.RequestEquipItem(id, t, std::move(ok), std::move(err), std::move(fail));
+        },
+        options,
+        [this, unequip](const JsonValue&) {
+            Redraw();
+            if (!unequip)
+                Play(&SoundManager::EFFECT_EQUIP);
+            if (hub)
+                hub->DressMainCharacters();
+        },
+        [](int code, const std::string& message) { ShowError(code, message); }, [](const std::string&) {});
 }
 
 void InventoryPanel::Redraw() {
@@ -531,11 +520,11 @@ void InventoryPanel::OpenSellPopup() {
     const Sprite* sprite = EquipDB::Instance().GetEquipImg(piece->equipID);
     UIItemInfo::PlaceSprite(SellEquipIcon, sprite, SellIconPos);
     UIItemInfo::PlaceSprite(SellResultEquipIcon, sprite, {});
-    const std::string amount = NumberFormat::Integer(GetSellAmount(*piece));
+    const std::string amount = NumberFormat::Format(static_cast<int64_t>(GetSellAmount(*piece)), "0");
     if (SellTxtAmount)
         SellTxtAmount->SetText(amount);
     if (SellTxtPrice)
-        SellTxtPrice->SetText(NumberFormat::Integer(GetSellPrice(*piece)));
+        SellTxtPrice->SetText(NumberFormat::Format(static_cast<int64_t>(GetSellPrice(*piece)), "0"));
     if (SellResultLabel) {
         std::string text = TEXT_SELL_RESULT;
         text.replace(text.find("{0}"), 3, amount);
@@ -555,16 +544,15 @@ void InventoryPanel::OnSellConfirm() {
 
 void InventoryPanel::RequestSell() {
     const int id = _sell_current_equip;
-    if (id < 0 || !EquipList::Instance().GetEquip(id) || !hub)
+    if (id < 0 || !EquipList::Instance().GetEquip(id))
         return;
-    hub->SendRequest(
-        MainScene::RequestWait::Popup, MainScene::RequestFail::Retry,
-        [id](MainScene::Success s, MainScene::Error e, MainScene::Fail f) {
-            NetworkManager::Instance().RequestSellEquip(id, std::move(s), std::move(e), std::move(f));
+    request_.Send(
+        "dismantle",
+        [id](auto ok, auto err, auto fail) {
+            NetworkManager::Instance().RequestSellEquip(id, std::move(ok), std::move(err), std::move(fail));
         },
+        {},
         [this](const JsonValue&) {
-            if (PopupManager* pm = PopupManager::Instance)
-                pm->SetOffPopup();
             Shown(SellPopup, false);
             Shown(SellResultPopup, true);
             _sell_current_equip = -1;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "hub/HubPanel.h"
+#include "kit/ScreenRequest.h"
 #include "platform/engine/Color.h"
 #include "platform/engine/Vector2.h"
 #include "state/EquipList.h"
@@ -120,15 +121,12 @@ public:
     // Content height of the grid for a number of entries.
     static float GridHeight(int entries);
     // Whether an equip, unequip or dismantling answer is outstanding.
-    bool isRequesting() const { return _requesting; }
+    bool isRequesting() const { return request_.busy(); }
 
     // ---- hub hooks ----
     void OnHubCreate() override;
     void OnTabShown(TabEntry entry) override;
     bool OnBackKey() override;
-
-protected:
-    void OnDestroy() override;
 
 private:
     void OnCellTap(Node* cell);
@@ -139,8 +137,7 @@ private:
     void Redraw();
     // The card's selection when it shows an owned piece, else null.
     const EquipList::EquipMember* SelectedPiece() const;
-    bool _requesting = false;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    ScreenRequest request_{this};
 };
 
 } // namespace hero

@@ -29,7 +29,7 @@
 #include "protocol/NetworkManager.h"
 #include "services/SoundManager.h"
 #include "state/LocalData.h"
-#include "title/PopupManager.h"
+#include "kit/PopupManager.h"
 
 namespace hero {
 
@@ -42,13 +42,13 @@ Color LerpColour(Color a, Color b, float t) {
 }
 
 void PlayEffect(const AudioClip* SoundManager::*clip) {
-    if (SoundManager* s = SoundManager::Instance)
-        s->PlayEffects(s->*clip);
+    SoundManager& s = SoundManager::Ensure();
+    s.PlayEffects(s.*clip);
 }
 
 void ShowMessage(const std::string& text) {
     if (PopupManager* pm = PopupManager::Instance)
-        pm->SetPopup(text, nullptr, false, "", "");
+        pm->SetPopup(text, nullptr, false, "", "", TextMode::AsTyped);
 }
 
 void SaveLocal() {
@@ -89,6 +89,7 @@ void MainScene::Register() {
 void MainScene::Awake() { Instance = this; }
 
 void MainScene::OnDestroy() {
+    BackKeyDispatcher::Unregister(backEntry_);
     if (Instance == this)
         Instance = nullptr;
 }
@@ -128,6 +129,11 @@ void MainScene::Create() {
         BaseOption->SetActive(false);
     if (mGuideManager)
         mGuideManager->Init();
+    // The hub takes every back key the message popup leaves: its list ends with the quit question.
+    backEntry_ = BackKeyDispatcher::Register(this, [this] {
+        OnBackKey();
+        return true;
+    });
 }
 
 void MainScene::Start() {
@@ -186,8 +192,14 @@ void MainScene::Update(float dt) {
         mGiftPanel->OnHubFrame(dt);
 
     TabBarStep();
-    if (Input::GetBackDown())
-        OnBackKey();
+
+    // A connect that ended without a room (refused, dropped) frees the battle button again.
+    if (connectingBattle_) {
+        using State = TcpManager::ConnectionState;
+        const State state = TcpManager::Instance().GetState();
+        if (state == State::Down || state == State::None)
+            connectingBattle_ = false;
+    }
 }
 
 void MainScene::OnFocusChanged(bool) { SaveLocal(); }
@@ -229,7 +241,7 @@ void MainScene::SetBtnState(int _id) {
     if (BaseBanner)
         BaseBanner->SetActive(onMain);
 
-    SoundManager* sound = SoundManager::Instance;
+    SoundManager* sound = &SoundManager::Ensure();
     switch (_id) {
     case BtnStateMain:
         if (sound)
@@ -271,12 +283,11 @@ void MainScene::DressMainCharacters() {
 }
 
 void MainScene::OpenMailbox() {
-    SendRequest(
-        RequestWait::Popup, RequestFail::Retry,
-        [](Success s, Error e, Fail f) { NetworkManager::Instance().RequestMailList(std::move(s), std::move(e), std::move(f)); },
+    request_.Send(
+        "mail list",
+        [](auto s, auto e, auto f) { NetworkManager::Instance().RequestMailList(std::move(s), std::move(e), std::move(f)); },
+        {ScreenRequest::Wait::Popup, ScreenRequest::Handling::Standard, ScreenRequest::Handling::Retry},
         [this](const JsonValue&) {
-            if (PopupManager::Instance)
-                PopupManager::Instance->SetOffPopup();
             if (mGiftPanel)
                 mGiftPanel->SetGiftUIInfo();
             if (mGuideManager)
@@ -435,54 +446,18 @@ void MainScene::SetOptionSendCoupon() {
         return;
     PlayEffect(&SoundManager::EFFECT_BUTTON);
     std::string coupon = OptionInputCoupon->text();
-    SendRequest(
-        RequestWait::Popup, RequestFail::Retry,
-        [coupon](Success s, Error e, Fail f) {
+    request_.Send(
+        "coupon",
+        [coupon](auto s, auto e, auto f) {
             NetworkManager::Instance().RequestActiveCoupon(coupon, std::move(s), std::move(e), std::move(f));
         },
+        {ScreenRequest::Wait::Popup, ScreenRequest::Handling::Standard, ScreenRequest::Handling::Retry},
         [this](const JsonValue& answer) {
-            ShowMessage(answer.GetText("resultMessage"));
+            if (PopupManager* pm = PopupManager::Instance)
+                pm->SetPopup(answer.GetText("resultMessage"), nullptr, false, "", "", TextMode::AsTyped);
             if (mGuideManager)
                 mGuideManager->SetGuide();
         });
-}
-
-// ---------------------------------------------------------------- requests
-
-bool MainScene::SendRequest(RequestWait wait, RequestFail fail, const Sender& send, Success onSuccess) {
-    if (requestBusy_)
-        return false;
-    requestBusy_ = true;
-    if (wait == RequestWait::Popup && PopupManager::Instance)
-        PopupManager::Instance->SetPopupWait();
-    NodeRef self(node);
-    auto alive = [self, this]() -> MainScene* { return self.Get() ? this : nullptr; };
-    send(
-        [alive, onSuccess = std::move(onSuccess)](const JsonValue& answer) {
-            if (MainScene* hub = alive()) {
-                hub->requestBusy_ = false;
-                if (onSuccess)
-                    onSuccess(answer);
-            }
-        },
-        [alive](int, const std::string& message) {
-            if (MainScene* hub = alive()) {
-                hub->requestBusy_ = false;
-                ShowMessage(message);
-            }
-        },
-        [alive, fail](const std::string& reason) {
-            if (MainScene* hub = alive()) {
-                hub->requestBusy_ = false;
-                if (fail == RequestFail::Retry || (fail == RequestFail::Raw && reason.empty()))
-                    ShowMessage(TEXT_RETRY);
-                else if (fail == RequestFail::Raw)
-                    ShowMessage(reason);
-                else if (PopupManager::Instance && PopupManager::Instance->isWaitPopup())
-                    PopupManager::Instance->SetOffPopup();
-            }
-        });
-    return true;
 }
 
 // ---------------------------------------------------------------- battle
@@ -506,10 +481,7 @@ void MainScene::StartTCP() {
     SceneManager::LoadScene("BattleScene");
 }
 
-void MainScene::PlaySoundEffect(const AudioClip* _effect) {
-    if (SoundManager* s = SoundManager::Instance)
-        s->PlayEffects(_effect);
-}
+void MainScene::PlaySoundEffect(const AudioClip* _effect) { SoundManager::Ensure().PlayEffects(_effect); }
 
 // ---------------------------------------------------------------- quest icons and hint markers
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/ScreenRequest.h"
+#include "platform/engine/BackKeyDispatcher.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Color.h"
 #include "platform/engine/Vector2.h"
@@ -207,23 +209,14 @@ public:
     // Distance the strip jumps when the page wraps between the last and the first page.
     float BannerWrapDistance() const { return _banner_depth * static_cast<float>(_max_banner_id); }
 
-    // The back key's priority list; public so tests can run it without a key event.
+    // The back key's priority list (the hub's entry of the back-key dispatcher; the message popup
+    // takes the key first while it is open). Public so tests can run it without a key event.
     void OnBackKey();
     // Whether a battle connect is under way (the battle button then does nothing).
     bool isConnectingBattle() const { return connectingBattle_; }
 
-    // A hub request with the frame's handling: the wait popup when asked; one at a time (false and
-    // nothing sent while one is outstanding); an error shows the server's message; a fail shows
-    // "다시 시도해주세요." (Retry), the failure text (Raw) or nothing (Silent). The success handler
-    // runs only while the hub is alive.
-    enum class RequestWait { None, Popup };
-    enum class RequestFail { Retry, Raw, Silent };
-    using Success = std::function<void(const JsonValue&)>;
-    using Error = std::function<void(int, const std::string&)>;
-    using Fail = std::function<void(const std::string&)>;
-    using Sender = std::function<void(Success, Error, Fail)>;
-    bool SendRequest(RequestWait wait, RequestFail fail, const Sender& send, Success onSuccess);
-    bool isRequestBusy() const { return requestBusy_; }
+    // Whether a hub request (mailbox list, coupon) is outstanding.
+    bool isRequestBusy() const { return request_.busy(); }
 
 protected:
     void Awake() override;
@@ -239,7 +232,8 @@ private:
     void RedrawOptionToggles();
     void OpenMailbox();
     std::vector<HubPanel*> Panels() const;
-    bool requestBusy_ = false;
+    ScreenRequest request_{this};
+    BackKeyDispatcher::EntryId backEntry_ = 0;
     bool connectingBattle_ = false;
     bool created_ = false;
 };

@@ -24,7 +24,7 @@
 #include "platform/engine/RectMask.h"
 #include "presentation/ObjectCharacter.h"
 #include "presentation/UIFactory.h"
-#include "title/PopupManager.h"
+#include "kit/PopupManager.h"
 
 namespace hero {
 
@@ -186,6 +186,7 @@ MainScene* MainScene::Build(Node& root) {
     hub->MainTxtNickname = UIFactory::Text(t, "MainTxtNickname", "", {-200.f, 18.f}, {260.f, 44.f}, 28, Color::White(),
                                            TextAnchor::MiddleLeft);
     hub->MainTxtNickname->fontStyle = FontStyle::Bold;
+    hub->MainTxtNickname->richText = false; // the player's own text, shown as typed
     hub->MainTxtBossLevel = UIFactory::Text(t, "MainTxtBossLevel", "", {-200.f, -22.f}, {260.f, 36.f}, 24,
                                             Color::FromBytes(255, 220, 120), TextAnchor::MiddleLeft);
     auto currency = [t](const char* name, const char* icon, float x) {
@@ -207,6 +208,7 @@ MainScene* MainScene::Build(Node& root) {
     Label* tickerObj = UIFactory::Text(tickerArea->node, "TickerObj", "", {0.f, 0.f}, {100.f, 46.f}, 24,
                                        Color::FromBytes(255, 240, 170), TextAnchor::MiddleLeft);
     tickerObj->horizontalOverflow = TextOverflow::Overflow;
+    tickerObj->richText = false; // the server's lines, shown as sent
     tickerObj->node->anchorMin = tickerObj->node->anchorMax = {0.f, 0.5f};
     tickerObj->node->pivot = {0.f, 0.5f};
     tickerObj->node->SetActive(false);

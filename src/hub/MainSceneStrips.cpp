@@ -15,7 +15,7 @@
 #include "protocol/NetworkManager.h"
 #include "state/TickerList.h"
 #include "tables/TickerDB.h"
-#include "title/PopupManager.h"
+#include "kit/PopupManager.h"
 
 namespace hero {
 

@@ -8,7 +8,7 @@
 #include "presentation/UIFactory.h"
 #include "protocol/NetworkManager.h"
 #include "state/QuestData.h"
-#include "hub/Utf8Chars.h"
+#include "platform/text/Utf8.h"
 
 namespace hero {
 
@@ -90,7 +90,7 @@ void ObjDialogNode::SetNode(const std::string& _name, int _npc_id) {
 
 void ObjDialogNode::SetMessage(const std::string& _message) {
     CurrentMessage = _message;
-    totalChars_ = static_cast<int>(utf8::CountChars(CurrentMessage));
+    totalChars_ = static_cast<int>(utf8::Count(CurrentMessage));
     CurrentMessageIdx = 0;
     _tiemr = 0.f;
     if (LabelCurrentMessage)
@@ -117,7 +117,7 @@ void ObjDialogNode::TypeStep(float realDt) {
 
 void ObjDialogNode::ShowTyped() {
     if (LabelCurrentMessage)
-        LabelCurrentMessage->SetText(std::string(utf8::PrefixChars(CurrentMessage, CurrentMessageIdx)));
+        LabelCurrentMessage->SetText(std::string(utf8::CutChars(CurrentMessage, CurrentMessageIdx)));
 }
 
 // Real time: slow motion does not slow the typing.

@@ -5,7 +5,7 @@
 namespace hero {
 
 bool PackagePopup::isOnPopup() const { return Root && Root->activeSelf(); }
-void PackagePopup::SetPopup(int _id) {}
-void PackagePopup::OnEscape() {}
+void PackagePopup::SetPopup(int _id) { Root->SetActive(true); }
+void PackagePopup::OnEscape() { Root->SetActive(false); }
 
 } // namespace hero

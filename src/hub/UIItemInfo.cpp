@@ -259,12 +259,12 @@ double UIItemInfo::GetStatGain(int equipID, int stat) {
 
 std::string UIItemInfo::FormatStat(int stat, double value) {
     if (IsIntegerStat(stat))
-        return NumberFormat::Integer(static_cast<int64_t>(std::llround(value)));
-    return NumberFormat::Decimal2(value);
+        return NumberFormat::Format(static_cast<int64_t>(static_cast<int64_t>(std::llround(value))), "0");
+    return NumberFormat::Format(static_cast<double>(value), "0.##");
 }
 
 std::string UIItemInfo::FormatStatRow(int stat, double value) {
-    std::string text = EquipDB::Instance().GetStatName(stat) + "+" + NumberFormat::Decimal2(value);
+    std::string text = EquipDB::Instance().GetStatName(stat) + "+" + NumberFormat::Format(static_cast<double>(value), "0.##");
     if (!IsIntegerStat(stat))
         text += "%";
     return text;

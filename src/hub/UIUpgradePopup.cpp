@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hub/MainScene.h"
 #include "hub/UIItemInfo.h"
 #include "kit/NumberFormat.h"
 #include "platform/engine/Button.h"
@@ -19,7 +18,6 @@
 #include "tables/ConfigDB.h"
 #include "tables/EquipDB.h"
 #include "tables/ItemDB.h"
-#include "title/PopupManager.h"
 
 namespace hero {
 
@@ -189,8 +187,6 @@ void UIUpgradePopup::Init() {
     Shown(BaseResult, false);
 }
 
-void UIUpgradePopup::OnDestroy() { *_alive = false; }
-
 ItemList::ItemMember UIUpgradePopup::PointEntry() const {
     return ItemList::ItemMember(-1, ITEM_ID_UPGRADE_POINT, NetworkManager::Instance().UserData.actionPoint);
 }
@@ -337,7 +333,7 @@ void UIUpgradePopup::ShowMeansPicture(Image* image, const ItemList::ItemMember& 
     }
     UIItemInfo::PlaceSprite(image, ItemDB::Instance().GetItemIcon(item.itemID), image->node->anchoredPosition);
     Shown(badge, true);
-    Text(badge, "+" + NumberFormat::Integer(ItemDB::Instance().GetItem(item.itemID).itemLong));
+    Text(badge, "+" + NumberFormat::Format(static_cast<int64_t>(ItemDB::Instance().GetItem(item.itemID).itemLong), "0"));
 }
 
 void UIUpgradePopup::BuildItemGrid() {
@@ -439,11 +435,11 @@ void UIUpgradePopup::OnSlider(float value) {
 std::string UIUpgradePopup::GetAmountText(float value) const {
     const int n = static_cast<int>(value);
     if (_current_item.itemID != ITEM_ID_UPGRADE_POINT || n <= 0)
-        return NumberFormat::Integer(std::max(n, 0));
+        return NumberFormat::Format(static_cast<int64_t>(std::max(n, 0)), "0");
     if (_current_item_pt_price_list.empty())
         return "0";
     const size_t k = std::min(static_cast<size_t>(n), _current_item_pt_price_list.size());
-    return NumberFormat::Integer(_current_item_pt_price_list[k - 1]);
+    return NumberFormat::Format(static_cast<int64_t>(_current_item_pt_price_list[k - 1]), "0");
 }
 
 void UIUpgradePopup::SetItemAmountLabel(float value) { Text(ItemAmountLabel, GetAmountText(value)); }
@@ -514,19 +510,19 @@ void UIUpgradePopup::SetInfo() {
     }
     Shown(LevelTitle, true);
     Shown(LevelBefore, true);
-    Text(LevelBefore, NumberFormat::Integer(_current_equip.level));
+    Text(LevelBefore, NumberFormat::Format(static_cast<int64_t>(_current_equip.level), "0"));
     const int levels = _current_item.itemID == ITEM_ID_NONE ? 0 : GetPreviewLevels();
     FillRows(_current_equip, nullptr, levels, StatTitle, StatBefore, StatAfter);
     const bool preview = levels > 0;
     Shown(InfoIcon, preview);
     Shown(LevelAfter, preview);
     if (preview)
-        Text(LevelAfter, NumberFormat::Integer(static_cast<int64_t>(_current_equip.level) + levels));
+        Text(LevelAfter, NumberFormat::Format(static_cast<int64_t>(static_cast<int64_t>(_current_equip.level) + levels), "0"));
 }
 
 void UIUpgradePopup::SetUpgrade() {
     const int amount = ItemAmountSlider ? static_cast<int>(ItemAmountSlider->value()) : 0;
-    if (amount <= 0 || _current_equip.equipID < 0 || _current_item.itemID == ITEM_ID_NONE || !hub)
+    if (amount <= 0 || _current_equip.equipID < 0 || _current_item.itemID == ITEM_ID_NONE)
         return;
     if (!EquipList::Instance().GetEquip(_current_equip.equipID)) {
         Log::Warn("upgrade popup: the selected piece is no longer owned");
@@ -534,21 +530,21 @@ void UIUpgradePopup::SetUpgrade() {
     }
     const EquipList::EquipMember before = _current_equip;
     const int itemID = _current_item.itemID;
-    std::weak_ptr<bool> alive = _alive;
-    hub->SendRequest(
-        MainScene::RequestWait::Popup, MainScene::RequestFail::Raw,
-        [before, itemID, amount](MainScene::Success s, MainScene::Error e, MainScene::Fail f) {
+    ScreenRequest::Options options;
+    // Both an error and a transport failure show the text received.
+    options.fail = ScreenRequest::Handling::Raw;
+    request_.Send(
+        itemID == ITEM_ID_UPGRADE_POINT ? "upgrade by points" : "upgrade by ticket",
+        [before, itemID, amount](auto ok, auto err, auto fail) {
             NetworkManager& net = NetworkManager::Instance();
             if (itemID == ITEM_ID_UPGRADE_POINT)
-                net.RequestUpgradeEquipPoint(before.equipID, amount, std::move(s), std::move(e), std::move(f));
+                net.RequestUpgradeEquipPoint(before.equipID, amount, std::move(ok), std::move(err), std::move(fail));
             else
-                net.RequestUpgradeEquipTicket(before.equipID, itemID, amount, std::move(s), std::move(e), std::move(f));
+                net.RequestUpgradeEquipTicket(before.equipID, itemID, amount, std::move(ok), std::move(err),
+                                              std::move(fail));
         },
-        [this, alive, before](const JsonValue&) {
-            if (alive.expired() || !*alive.lock())
-                return;
-            if (PopupManager::Instance)
-                PopupManager::Instance->SetOffPopup();
+        options,
+        [this, before](const JsonValue&) {
             _result_before = before;
             SetResultPopup();
             SetOffPopup();
@@ -567,8 +563,8 @@ void UIUpgradePopup::SetResultPopup() {
     const EquipList::EquipMember shownAfter = after ? *after : _result_before;
     if (ResultIcon)
         UIItemInfo::PlaceSprite(ResultIcon, EquipDB::Instance().GetEquipImg(_result_before.equipID), {});
-    Text(ResultLevelBefore, NumberFormat::Integer(_result_before.level));
-    Text(ResultLevelAfter, NumberFormat::Integer(shownAfter.level));
+    Text(ResultLevelBefore, NumberFormat::Format(static_cast<int64_t>(_result_before.level), "0"));
+    Text(ResultLevelAfter, NumberFormat::Format(static_cast<int64_t>(shownAfter.level), "0"));
     FillRows(_result_before, &shownAfter, 0, ResultStatTitle, ResultStatBefore, ResultStatAfter);
 }
 

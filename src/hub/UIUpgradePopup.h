@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine/Behaviour.h"
+#include "kit/ScreenRequest.h"
 #include "platform/engine/Vector2.h"
 #include "state/EquipList.h"
 #include "state/ItemList.h"
@@ -15,7 +16,6 @@ namespace hero {
 class Button;
 class Image;
 class Label;
-class MainScene;
 class Node;
 class Slider;
 struct Sprite;
@@ -96,8 +96,6 @@ public:
     std::array<Label*, 3> ResultStatBefore{};
     std::array<Label*, 3> ResultStatAfter{};
 
-    // The hub whose request handling the upgrade uses; without one the button does nothing.
-    MainScene* hub = nullptr;
     // After a successful upgrade, with the player's updated record of the piece.
     std::function<void(const EquipList::EquipMember&)> onUpgraded;
 
@@ -135,9 +133,6 @@ public:
     // The text SetItemAmountLabel shows.
     std::string GetAmountText(float value) const;
 
-protected:
-    void OnDestroy() override;
-
 private:
     void BuildEquipGrid();
     void BuildItemGrid();
@@ -152,7 +147,7 @@ private:
     void Grow(std::vector<Node*>& cells, const CellFactory& make, Node* root, int count, void (UIUpgradePopup::*onTap)(Node*));
 
     EquipList::EquipMember _result_before{-1, -1, -1};
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    ScreenRequest request_{this};
 };
 
 } // namespace hero

@@ -6,6 +6,7 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/AsyncOperation.h"
+#include "platform/engine/BackKeyDispatcher.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Device.h"
@@ -187,6 +188,7 @@ void Engine::Reset() {
     Resources::ClearCache();
     SettingsStore::Unload();
     Device::Reset();
+    BackKeyDispatcher::Reset();
 }
 
 Camera* Camera::main() { return &Engine::Get().s_->mainCamera; }
@@ -470,6 +472,8 @@ void Engine::Step(float dt) {
     RunInvokes();
     RunBehaviours(0); // Start
     RunFixedSteps();
+    if (Input::GetBackDown())
+        Guarded("back key", [] { BackKeyDispatcher::Dispatch(); });
     RunBehaviours(1); // Update
     RunBehaviours(2); // LateUpdate
     RunRoutines();
