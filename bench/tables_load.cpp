@@ -13,7 +13,7 @@
 #include "platform/log/Log.h"
 #include "tables/CacheFile.h"
 #include "tables/EquipDB.h"
-#include "tables/GameData.h"
+#include "protocol/GameData.h"
 #include "tables/mDB.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "battle/BattleProbeTool.h"
 #include "protocol/CryptoTool.h"
-#include "tables/DumpTool.h"
+#include "state/DumpTool.h"
 
 namespace hero {
 namespace {

@@ -33,7 +33,7 @@
 #include "platform/engine/ScreenshotHook.h"
 #include "platform/log/Log.h"
 #include "platform/settings/AppSettings.h"
-#include "tables/GameData.h"
+#include "protocol/GameData.h"
 
 namespace hero {
 namespace {

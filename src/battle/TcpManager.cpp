@@ -255,6 +255,7 @@ public:
         });
     }
     void OnRoomIn(const uint8_t* packet, size_t size, const RoomInData&) override {
+        roomEntered = true;
         Queue([bytes = Bytes(packet, packet + size)] {
             BattleRoomInfo::Instance().SetRoomIn(bytes);
             if (SceneManager::GetActiveSceneName() == "MainScene") {
@@ -306,6 +307,19 @@ public:
     void OnDropped(int16_t protocol, int16_t length, const std::string& reason) override {
         Log::Warn(">>SOCKET DROPPED PACKET : " + std::to_string(protocol) + " / " + std::to_string(length) + " (" +
                   reason + ")");
+        if (protocol != BattleProtocol::PACKET_S2C_PROTOCOL_ROOM_IN || roomEntered)
+            return;
+        // Without a first room the player would sit connected in the hub with nothing happening:
+        // end this connection and tell them, as a server error does.
+        auto c = conn.lock();
+        if (!c)
+            return;
+        Queue([&m = m, generation = c->generation] {
+            auto& hub = BattleHubCalls::Get();
+            if (hub.setLoadSceneMessage)
+                hub.setLoadSceneMessage(TcpManager::MESSAGE_CONNECT_FAILED);
+            m.DisconnectGeneration(generation);
+        });
     }
     void OnFramingError(int16_t protocol, int16_t length) override {
         Log::Warn(">>SOCKET UNFRAMABLE HEADER : " + std::to_string(protocol) + " / " + std::to_string(length) +
@@ -331,6 +345,8 @@ private:
     TcpManager& m;
     TcpManager::Impl& impl;
     std::weak_ptr<Connection> conn;
+    // A usable ROOM_IN arrived on this connection (worker thread only).
+    bool roomEntered = false;
 };
 
 // ---- the worker ----
@@ -604,6 +620,19 @@ TcpManager& TcpManager::Instance() {
     return *slot;
 }
 
+bool TcpManager::IsConnectionOpen() {
+    auto& slot = Slot();
+    if (!slot)
+        return false;
+    ConnectionState state = slot->GetState();
+    return state == ConnectionState::Connecting || state == ConnectionState::Connected;
+}
+
+double TcpManager::RealClockSeconds() {
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void TcpManager::ResetInstance() {
     auto& slot = Slot();
     if (!slot)
@@ -618,7 +647,7 @@ TcpManager::TcpManager() : impl(std::make_unique<Impl>(*this)) {
     std::string addr = AppSettings::Instance().Get(SETTING_BATTLE_ADDR, "");
     if (addr.empty() || !SetServerAddress(addr))
         SetServerAddress(DEFAULT_SERVER_IP);
-    realTimeClock = [] { return Time::realtimeSinceStartup; };
+    realTimeClock = [] { return RealClockSeconds(); };
 }
 
 TcpManager::~TcpManager() {
@@ -671,7 +700,7 @@ bool TcpManager::SetServerAddress(const std::string& hostPort) {
 }
 
 void TcpManager::SetRealTimeClock(std::function<double()> clock) {
-    realTimeClock = clock ? std::move(clock) : std::function<double()>([] { return Time::realtimeSinceStartup; });
+    realTimeClock = clock ? std::move(clock) : std::function<double()>([] { return RealClockSeconds(); });
 }
 
 void TcpManager::SetPacketObserver(BattlePacketSink* observer) {

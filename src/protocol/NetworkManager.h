@@ -12,7 +12,8 @@
 
 #include "platform/bytes/ByteStream.h"
 #include "platform/json/Json.h"
-#include "protocol/ServerTime.h"
+#include "clock/ServerClock.h"
+#include "clock/ServerTime.h"
 #include "state/QuestData.h"
 #include "state/UserDatas.h"
 
@@ -82,11 +83,12 @@ public:
     QuestData mQuestData;
 
     // ---- server clock ----
+    // The clock itself lives in ServerClock (below the player state); these name it here.
     // Server time minus device local time, from the last answer with a usable clock.
-    std::chrono::milliseconds ServerTimeDepth{0};
+    std::chrono::milliseconds& ServerTimeDepth = ServerClock::Instance().ServerTimeDepth;
     ServerTime GetServerNow() const;
     // The device's local time source (tests replace it).
-    std::function<ServerTime()> localClock;
+    std::function<ServerTime()>& localClock = ServerClock::Instance().localClock;
 
     // ---- the callbacks of the latest request ----
     SuccessCallback OnProtocolSuccessCB;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/json/Json.h"
-#include "protocol/ServerTime.h"
+#include "clock/ServerTime.h"
 
 namespace hero {
 

@@ -1,7 +1,7 @@
 #include "state/BuffList.h"
 
 #include "platform/engine/Resources.h"
-#include "protocol/NetworkManager.h"
+#include "clock/ServerClock.h"
 #include "state/ListRebuild.h"
 #include "tables/ConfigDB.h"
 
@@ -33,7 +33,7 @@ BuffList::memberBuff::memberBuff(const JsonValue& json)
 }
 
 bool BuffList::memberBuff::isOnBuff() const {
-    return !buffEndTime.IsMin() && buffEndTime >= NetworkManager::Instance().GetServerNow();
+    return !buffEndTime.IsMin() && buffEndTime >= GetServerNow();
 }
 
 std::optional<std::string> BuffList::InitList(const JsonValue& array) {

@@ -7,7 +7,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/SettingsStore.h"
 #include "platform/log/Log.h"
-#include "protocol/NetworkManager.h"
+#include "clock/ServerClock.h"
 #include "tables/CacheFile.h"
 #include "tables/ConfigDB.h"
 #include "tables/mDB.h"
@@ -35,8 +35,8 @@ void LocalData::ResetRecord() {
     ShopEquipRefreshTime = ServerTime::MinValue();
 }
 
-void LocalData::LoadFile() {
-    std::string path = FilePathFor(NetworkManager::Instance().UserData.memberUID);
+void LocalData::LoadFile(int64_t memberUID) {
+    std::string path = FilePathFor(memberUID);
     if (path != FileSavePath)
         ResetRecord();
     FileSavePath = path;
@@ -197,7 +197,7 @@ void LocalData::SetShopEquipList() {
     if (PoolsEmpty())
         SetShopEquipEntry();
     ShopEquipList.Clear();
-    int64_t attack = NetworkManager::Instance().UserData.GetCurrentStatL(EquipDB::EQUIP_STAT_ATK);
+    const int64_t attack = PlayerAttack ? PlayerAttack() : 0;
     // The pieces of a grade not offered yet in this roll.
     auto candidates = [&](int grade) {
         std::vector<int> ids;
@@ -237,11 +237,11 @@ void LocalData::SetShopEquipRefreshTime() {
     double ms = ConfigDB::Instance().GetConfigFloat(ConfigDB::CONFIG_ID_SHOP_REFRESH);
     if (!std::isfinite(ms))
         ms = 0;
-    ShopEquipRefreshTime = NetworkManager::Instance().GetServerNow().AddSeconds(ms / 1000.0);
+    ShopEquipRefreshTime = GetServerNow().AddSeconds(ms / 1000.0);
 }
 
 float LocalData::GetShopEquipRefreshLeftTime() const {
-    return static_cast<float>(ShopEquipRefreshTime.SecondsFrom(NetworkManager::Instance().GetServerNow()));
+    return static_cast<float>(ShopEquipRefreshTime.SecondsFrom(GetServerNow()));
 }
 
 bool LocalData::SetShopEquipSold(int equipID) {

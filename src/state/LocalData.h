@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -8,7 +9,7 @@
 #include <vector>
 
 #include "platform/bytes/ByteStream.h"
-#include "protocol/ServerTime.h"
+#include "clock/ServerTime.h"
 #include "state/EquipList.h"
 #include "tables/EquipDB.h"
 #include "tables/OrderedMap.h"
@@ -59,10 +60,10 @@ public:
     // "{data folder}/LocalData_{memberUID}.dat".
     static std::string FilePathFor(int64_t memberUID);
 
-    // Fixes the file from the profile's memberUID, loads it if it exists and makes sure an offer
+    // Fixes the file from the player's memberUID, loads it if it exists and makes sure an offer
     // exists. A different account starts from a fresh record, so nothing of the previous one is
     // saved under the new name. A damaged file counts as missing, with one log line.
-    void LoadFile();
+    void LoadFile(int64_t memberUID);
     // Writes the file atomically; an error text when there is no path yet or the write failed.
     std::optional<std::string> SaveFile();
     // Applies a save record and saves at once; false (nothing changed) when it is damaged.
@@ -88,6 +89,9 @@ public:
 
     // Grade from a draw f in 0..99 and the hero's attack.
     static int RollGrade(int64_t attack, int f);
+    // The hero's current attack for the offer roll. The profile is owned above this layer, so its
+    // owner installs this once; unset, the roll uses attack 0.
+    static inline std::function<int64_t()> PlayerAttack;
 
     void AddPlayCountForRate();
     int GetPlayCountForRate() const;

@@ -1,7 +1,7 @@
 #include "state/UserDatas.h"
 
 #include "platform/json/Json.h"
-#include "protocol/NetworkManager.h"
+#include "clock/ServerClock.h"
 
 namespace hero {
 namespace {
@@ -57,7 +57,7 @@ void UserDatas::SetData(const JsonValue& d) {
 }
 
 int UserDatas::fireType() const {
-    if (fireEndTime < NetworkManager::Instance().GetServerNow())
+    if (fireEndTime < GetServerNow())
         return 0;
     return fireType_;
 }

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "protocol/ServerTime.h"
+#include "clock/ServerTime.h"
 
 namespace hero {
 

@@ -1,7 +1,7 @@
 // The profile's accessors that need the rules tables or the equipment collection.
 #include <cmath>
 
-#include "protocol/NetworkManager.h"
+#include "clock/ServerClock.h"
 #include "state/EquipList.h"
 #include "state/QuestData.h"
 #include "state/UserDatas.h"
@@ -32,7 +32,7 @@ float LeftSeconds(ServerTime since, int configID) {
     if (!std::isfinite(waitMillis))
         waitMillis = 0;
     ServerTime ready = since.AddSeconds(static_cast<double>(waitMillis) / 1000.0);
-    return static_cast<float>(ready.SecondsFrom(NetworkManager::Instance().GetServerNow()));
+    return static_cast<float>(ready.SecondsFrom(GetServerNow()));
 }
 
 } // namespace

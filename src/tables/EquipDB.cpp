@@ -4,7 +4,6 @@
 
 #include "platform/engine/Random.h"
 #include "platform/engine/Resources.h"
-#include "state/LocalData.h"
 
 namespace hero {
 
@@ -87,8 +86,8 @@ std::optional<std::string> EquipDB::InitDB(const JsonValue& _json) {
     Version = VersionAt(_json, DataVersion);
     std::optional<std::string> saved = SaveFile();
     // The shop's candidate pools follow the table the singleton holds.
-    if (this == _instance.get())
-        LocalData::Instance().SetShopEquipEntry();
+    if (this == _instance.get() && onRowsReplaced)
+        onRowsReplaced();
     return saved;
 }
 

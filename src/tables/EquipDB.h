@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -103,6 +104,9 @@ public:
 
     static EquipDB& Instance();
     static void ResetInstance();
+    // Runs after the singleton's rows were replaced from an answer and saved. The local save's
+    // shop pools follow this table; the save lives above the tables, so it installs this.
+    static inline std::function<void()> onRowsReplaced;
 
     explicit EquipDB(TableLoad load = TableLoad::FromCacheFile);
 

@@ -11,7 +11,7 @@
 #include "services/BillingManager.h"
 #include "services/SoundManager.h"
 #include "tables/ShopDB.h"
-#include "title/PopupManager.h"
+#include "kit/PopupManager.h"
 
 namespace hero {
 

@@ -27,7 +27,7 @@
 #include "services/SoundManager.h"
 #include "state/LocalData.h"
 #include "tables/EquipDB.h"
-#include "title/PopupManager.h"
+#include "kit/PopupManager.h"
 
 namespace hero {
 
@@ -384,7 +384,7 @@ void TitleScene::RequestLogin(int _type, const std::string& _id) {
 
 void TitleScene::OnLoginAnswered(const JsonValue& answer) {
     LoginMessage->SetText(answer.GetText("resultMessage"));
-    LocalData::Instance().LoadFile();
+    LocalData::Instance().LoadFile(NetworkManager::Instance().UserData.memberUID);
     // Receipts the server never answered are sent first, so a paid purchase is credited before play.
     Alive alive{NodeRef(node), this};
     BillingManager::Instance().ResendPendingPurchases(NetworkManager::Instance().UserData.memberUID, [alive] {

@@ -4,7 +4,7 @@
 
 #include "platform/json/Json.h"
 #include "protocol/NetworkManager.h"
-#include "protocol/ServerTime.h"
+#include "clock/ServerTime.h"
 #include "state/QuestData.h"
 #include "state/UserDatas.h"
 

@@ -20,7 +20,7 @@
 #include "protocol/AnswerSections.h"
 #include "protocol/NetworkManager.h"
 #include "server/game/GameServer.h"
-#include "tables/GameData.h"
+#include "protocol/GameData.h"
 #include "tests/support/RequestOutcome.h"
 
 namespace heroserver::test {

@@ -4,7 +4,7 @@
 
 #include "TablesFixture.h"
 #include "state/LocalData.h"
-#include "tables/DumpTool.h"
+#include "state/DumpTool.h"
 #include "tables/EquipDB.h"
 #include "tables/TickerDB.h"
 
@@ -25,7 +25,7 @@ TEST_F(TablesTest, DumpPrintsTablesAndSavesByFileName) {
     EXPECT_EQ(json["rows"][0].size(), 24u);
 
     NetworkManager::Instance().UserData.memberUID = 42;
-    LocalData::Instance().LoadFile();
+    LocalData::Instance().LoadFile(NetworkManager::Instance().UserData.memberUID);
     LocalData::Instance().SuperPowerProgress = 12.5f;
     LocalData::Instance().SetShopEquipSold(100);
     ASSERT_EQ(LocalData::Instance().SaveFile(), std::nullopt);

@@ -34,7 +34,7 @@ std::vector<int> OfferIds() {
 TEST_F(TablesTest, SaveWithNoOfferIsTheFortyEightByteFile) {
     NetworkManager::Instance().UserData.memberUID = 777;
     LocalData& local = LocalData::Instance();
-    local.LoadFile(); // no equipment table: nothing to offer
+    local.LoadFile(NetworkManager::Instance().UserData.memberUID); // no equipment table: nothing to offer
     EXPECT_EQ(local.FileSavePath, Path("LocalData_777.dat"));
     EXPECT_TRUE(local.ShopEquipList.Empty());
     Bytes file = ReadBytes(Path("LocalData_777.dat"));
@@ -61,7 +61,7 @@ TEST_F(TablesTest, SecondAccountInOneProcessGetsItsOwnRecord) {
     UserDatas& user = NetworkManager::Instance().UserData;
     LocalData& local = LocalData::Instance();
     user.memberUID = 1;
-    local.LoadFile();
+    local.LoadFile(NetworkManager::Instance().UserData.memberUID);
     local.SuperPowerProgress = 55;
     local.TrainingProgress = 12.5f;
     ASSERT_TRUE(local.SetShopEquipSold(local.ShopEquipList.At(2).first));
@@ -69,7 +69,7 @@ TEST_F(TablesTest, SecondAccountInOneProcessGetsItsOwnRecord) {
     std::vector<int> firstOffers = OfferIds();
 
     user.memberUID = 2;
-    local.LoadFile();
+    local.LoadFile(NetworkManager::Instance().UserData.memberUID);
     EXPECT_EQ(local.SuperPowerProgress, 0.f);
     EXPECT_EQ(local.TrainingProgress, 0.f);
     EXPECT_EQ(local.ShopEquipList.Size(), 8u);
@@ -81,7 +81,7 @@ TEST_F(TablesTest, SecondAccountInOneProcessGetsItsOwnRecord) {
     // The first account's file still holds its own record, sold mark in place.
     LocalData::ResetInstance();
     user.memberUID = 1;
-    LocalData::Instance().LoadFile();
+    LocalData::Instance().LoadFile(NetworkManager::Instance().UserData.memberUID);
     EXPECT_EQ(LocalData::Instance().SuperPowerProgress, 55.f);
     EXPECT_EQ(LocalData::Instance().TrainingProgress, 12.5f);
     EXPECT_EQ(OfferIds(), firstOffers);
@@ -102,7 +102,7 @@ TEST_F(TablesTest, DamagedSaveCountsAsMissing) {
         SCOPED_TRACE(i);
         LocalData::ResetInstance();
         WriteBytes(Path("LocalData_3.dat"), CacheFile::Wrap(records[i]));
-        LocalData::Instance().LoadFile();
+        LocalData::Instance().LoadFile(NetworkManager::Instance().UserData.memberUID);
         EXPECT_EQ(LocalData::Instance().SuperPowerProgress, 0.f);
         EXPECT_EQ(LocalData::Instance().ShopEquipList.Size(), 8u);
         // The new offer replaced the damaged file.
@@ -169,7 +169,7 @@ TEST_F(TablesTest, OfferRollDrawsEightDistinctShopPiecesAndPersistsThem) {
     NetworkManager::Instance().UserData.memberUID = 9;
     LocalData& local = LocalData::Instance();
     ASSERT_EQ(local.ShopEquipEntryGrade[1].size(), 12u); // the table rebuild refreshed the pools
-    local.LoadFile();
+    local.LoadFile(NetworkManager::Instance().UserData.memberUID);
     std::vector<int> ids = OfferIds();
     ASSERT_EQ(ids.size(), 8u);
     EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), 8u);
@@ -191,7 +191,7 @@ TEST_F(TablesTest, OfferRollDrawsEightDistinctShopPiecesAndPersistsThem) {
     // Restarted, the offer comes back in draw order and is not rolled again.
     now = now.AddMillis(150000);
     LocalData::ResetInstance();
-    LocalData::Instance().LoadFile();
+    LocalData::Instance().LoadFile(NetworkManager::Instance().UserData.memberUID);
     EXPECT_EQ(OfferIds(), ids);
     EXPECT_FLOAT_EQ(LocalData::Instance().GetShopEquipRefreshLeftTime(), -30.f);
 }

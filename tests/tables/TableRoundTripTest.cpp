@@ -8,7 +8,7 @@
 #include "tables/BoxDB.h"
 #include "tables/CacheFile.h"
 #include "tables/ConfigDB.h"
-#include "tables/DumpTool.h"
+#include "state/DumpTool.h"
 #include "tables/EquipDB.h"
 #include "tables/ItemDB.h"
 #include "tables/MonsterDB.h"

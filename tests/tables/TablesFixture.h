@@ -13,7 +13,7 @@
 #include "platform/engine/SettingsStore.h"
 #include "platform/json/Json.h"
 #include "protocol/NetworkManager.h"
-#include "tables/GameData.h"
+#include "protocol/GameData.h"
 
 namespace hero::test {
 

@@ -34,8 +34,8 @@
 #include "services/AdManager.h"
 #include "services/PushManager.h"
 #include "services/SoundManager.h"
-#include "tables/GameData.h"
-#include "title/PopupManager.h"
+#include "protocol/GameData.h"
+#include "kit/PopupManager.h"
 #include "title/TitleScenes.h"
 
 namespace hero::test {

@@ -130,4 +130,11 @@ bool IsBlankText(std::string_view text) {
     return true;
 }
 
+bool IsPictograph(char32_t c) {
+    return (c >= 0x1F000 && c <= 0x1FAFF) || // pictographs, emoticons, transport, flags, modifiers
+           (c >= 0x2600 && c <= 0x27BF) ||   // miscellaneous symbols and dingbats
+           (c >= 0x2B00 && c <= 0x2BFF) ||   // stars, arrows drawn as emoji
+           c == 0xFE0F || c == 0x200D || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F);
+}
+
 } // namespace hero::utf8

@@ -71,5 +71,7 @@ void Append(std::string& out, char32_t codePoint);
 bool IsBlank(char32_t codePoint);
 // True when the text has no character other than blanks (an empty text included).
 bool IsBlankText(std::string_view text);
+// Emoji and other pictographs, with their joiner, modifiers and presentation selector.
+bool IsPictograph(char32_t codePoint);
 
 } // namespace hero::utf8

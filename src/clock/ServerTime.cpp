@@ -1,4 +1,4 @@
-#include "protocol/ServerTime.h"
+#include "clock/ServerTime.h"
 
 #include <cmath>
 #include <cstdio>

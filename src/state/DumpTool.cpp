@@ -1,4 +1,4 @@
-#include "tables/DumpTool.h"
+#include "state/DumpTool.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -1,0 +1,45 @@
+# Keeps the layer rule from quietly rotting: each probe is one source that includes a single
+# header through one library's include roots. A refusal must fail to compile because the header
+# cannot be found; an allowance must compile. The probes are built only by the ctest below.
+set(HERO_PROBES)
+function(hero_layer_probe lib expect header)
+  string(MAKE_C_IDENTIFIER "${lib}_${header}" id)
+  set(src ${CMAKE_BINARY_DIR}/layer_probes/${id}.cpp)
+  file(CONFIGURE OUTPUT ${src} CONTENT "#include \"${header}\"\n")
+  add_library(probe_${id} OBJECT EXCLUDE_FROM_ALL ${src})
+  target_link_libraries(probe_${id} PRIVATE ${lib})
+  set(HERO_PROBES ${HERO_PROBES} "probe_${id}|${expect}|${header}" PARENT_SCOPE)
+endfunction()
+
+# Allowed arrows (one per layer, so a broken harness cannot pass the refusals for free).
+hero_layer_probe(hero_state     allow  tables/ConfigDB.h)
+hero_layer_probe(hero_state     allow  clock/ServerClock.h)
+hero_layer_probe(hero_protocol  allow  state/LocalData.h)
+hero_layer_probe(hero_battle    allow  protocol/NetworkManager.h)
+hero_layer_probe(hero_kit       allow  services/SoundManager.h)
+hero_layer_probe(hero_title     allow  kit/PopupManager.h)
+hero_layer_probe(hero_hub       allow  battle/TcpManager.h)
+
+# Refused arrows: the circles that once existed, and every upward step.
+hero_layer_probe(hero_common       refuse platform/engine/Node.h)
+hero_layer_probe(hero_engine       refuse protocol/NetworkManager.h)
+hero_layer_probe(hero_clock        refuse state/UserDatas.h)
+hero_layer_probe(hero_tables       refuse state/LocalData.h)
+hero_layer_probe(hero_tables       refuse protocol/AnswerSections.h)
+hero_layer_probe(hero_state        refuse protocol/NetworkManager.h)
+hero_layer_probe(hero_protocol     refuse battle/TcpManager.h)
+hero_layer_probe(hero_protocol     refuse services/BillingManager.h)
+hero_layer_probe(hero_battle       refuse title/TitleScene.h)
+hero_layer_probe(hero_battle       refuse kit/PopupManager.h)
+hero_layer_probe(hero_services     refuse presentation/UIFactory.h)
+hero_layer_probe(hero_services     refuse kit/PopupManager.h)
+hero_layer_probe(hero_presentation refuse kit/PopupManager.h)
+hero_layer_probe(hero_kit          refuse title/TitleScene.h)
+hero_layer_probe(hero_title        refuse battle/TcpManager.h)
+hero_layer_probe(hero_serverlib    refuse protocol/NetworkManager.h)
+
+add_test(NAME layers.WrongIncludesFailToBuild
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} "-DPROBES=${HERO_PROBES}"
+          -P ${CMAKE_SOURCE_DIR}/tests/layers/RunProbes.cmake)
+# The probes build inside this build folder; nothing else may run ninja there meanwhile.
+set_tests_properties(layers.WrongIncludesFailToBuild PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
