@@ -43,7 +43,7 @@ protected:
             [&](const std::string& m) { failure = "fail " + m; done = true; });
         ASSERT_TRUE(StepUntil([&] { return done; })) << "no login answer";
         ASSERT_EQ(failure, "");
-        LocalData::Instance().LoadFile();
+        LocalData::Instance().LoadFile(NetworkManager::Instance().UserData.memberUID);
         OpenHub();
     }
     void OpenHub() {

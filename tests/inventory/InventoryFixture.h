@@ -17,7 +17,7 @@
 #include "state/UpgradeList.h"
 #include "tables/ConfigDB.h"
 #include "tables/EquipDB.h"
-#include "tables/GameData.h"
+#include "protocol/GameData.h"
 #include "tables/ItemDB.h"
 #include "tables/UpgradeDB.h"
 
