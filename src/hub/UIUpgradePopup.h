@@ -119,6 +119,8 @@ public:
     void setUpgradEquipPriceList(int actionPoint, int equipID, int equipLevel);
 
     bool isOnPopup() const;
+    // Whether an upgrade answer is outstanding.
+    bool isRequesting() const { return request_.busy(); }
     bool isOnResult() const;
     void SetOffPopup();
     void SetOffResult();
