@@ -55,12 +55,12 @@ Node* Marker(Node* root, const std::string& name) {
 
 void Row(Node* parent, const std::string& prefix, float y, int size, bool title) {
     if (title) {
-        Label* t = UIFactory::Text(parent, prefix + "Title", "", {-150.f, y}, {150.f, 40.f}, size, kInk,
+        Label* t = UIFactory::Text(parent, prefix + "Title", "", {-140.f, y}, {150.f, 40.f}, size, kInk,
                                    TextAnchor::MiddleLeft);
-        UIFactory::Picture(t->node, "StatIcon", "", {-95.f, 0.f}, {30.f, 30.f});
+        UIFactory::Picture(t->node, "StatIcon", "", {-92.f, 0.f}, {30.f, 30.f});
     }
-    UIFactory::Text(parent, prefix + "Before", "", {30.f, y}, {120.f, 40.f}, size, kInk);
-    Label* after = UIFactory::Text(parent, prefix + "After", "", {175.f, y}, {120.f, 40.f}, size,
+    UIFactory::Text(parent, prefix + "Before", "", {20.f, y}, {110.f, 40.f}, size, kInk);
+    Label* after = UIFactory::Text(parent, prefix + "After", "", {160.f, y}, {110.f, 40.f}, size,
                                    Color::FromBytes(30, 150, 60));
     after->fontStyle = FontStyle::Bold;
 }
@@ -76,7 +76,7 @@ Node* UIUpgradePopup::BuildCell(Node* root, const std::string& prefix, int index
     bg->raycastTarget = true;
     bg->node->AddComponent<Button>();
     Image* icon = UIFactory::Picture(bg->node, "Icon", "", {}, {56.f, 56.f});
-    Label* badge = UIFactory::Text(icon->node, "Badge", "", {4.f, -20.f}, {60.f, 24.f}, 17, kInk,
+    Label* badge = UIFactory::Text(icon->node, "Badge", "", {-2.f, -20.f}, {56.f, 24.f}, 17, kInk,
                                    TextAnchor::MiddleRight);
     badge->fontStyle = FontStyle::Bold;
     Image* worn = UIFactory::Picture(bg->node, "Equip", "UI/Character/equip_badge", {-22.f, 22.f}, {22.f, 22.f});
@@ -103,13 +103,13 @@ UIUpgradePopup* UIUpgradePopup::Build(Node* parent) {
                                         Color::White(), TextAnchor::MiddleRight);
     meansBadge->fontStyle = FontStyle::Bold;
 
-    Node* info = UIFactory::Box(w, "BaseInfo", {80.f, 215.f}, {420.f, 260.f});
+    Node* info = UIFactory::Box(w, "BaseInfo", {100.f, 215.f}, {420.f, 260.f});
     popup->BaseInfo = info;
-    UIFactory::Text(info, "LevelTitle", "레벨", {-150.f, 90.f}, {150.f, 40.f}, 26, kInk, TextAnchor::MiddleLeft);
+    UIFactory::Text(info, "LevelTitle", "레벨", {-140.f, 90.f}, {150.f, 40.f}, 26, kInk, TextAnchor::MiddleLeft);
     Row(info, "Level", 90.f, 26, false);
     for (int i = 0; i < 3; ++i)
         Row(info, "Stat" + std::to_string(i + 1), 40.f - 50.f * i, 24, true);
-    UIFactory::Picture(info, "Icon", "UI/Common/arrow", {103.f, 90.f}, {30.f, 30.f});
+    UIFactory::Picture(info, "Icon", "UI/Common/arrow", {90.f, 90.f}, {30.f, 30.f});
 
     // Amount: the slider and what it costs or spends.
     Image* track = UIFactory::Picture(w, "ItemAmountSlider", "", {-50.f, 35.f}, {440.f, 34.f},
@@ -157,11 +157,11 @@ UIUpgradePopup* UIUpgradePopup::Build(Node* parent) {
     Image* area = UIFactory::Picture(rw->node, "IconArea", "UI/Character/slot_bg", {0.f, 140.f}, {140.f, 140.f});
     UIFactory::Picture(area->node, "Icon", "", {}, {120.f, 120.f});
     Node* rinfo = UIFactory::Box(rw->node, "BaseInfo", {0.f, -60.f}, {520.f, 220.f});
-    UIFactory::Text(rinfo, "LevelTitle", "레벨", {-150.f, 80.f}, {150.f, 40.f}, 26, kInk, TextAnchor::MiddleLeft);
+    UIFactory::Text(rinfo, "LevelTitle", "레벨", {-140.f, 80.f}, {150.f, 40.f}, 26, kInk, TextAnchor::MiddleLeft);
     Row(rinfo, "Level", 80.f, 26, false);
     for (int i = 0; i < 3; ++i)
         Row(rinfo, "Stat" + std::to_string(i + 1), 30.f - 50.f * i, 24, true);
-    UIFactory::Picture(rinfo, "Arrow", "UI/Common/arrow", {103.f, 80.f}, {30.f, 30.f});
+    UIFactory::Picture(rinfo, "Arrow", "UI/Common/arrow", {90.f, 80.f}, {30.f, 30.f});
     Button* ok = UIFactory::TextButton(rw->node, "BtnResultClose", "UI/Common/button_yellow", "확인", {0.f, -250.f},
                                        {240.f, 76.f}, 30, nullptr);
     NodeRef resultRef(result);
