@@ -8,6 +8,7 @@
 #include "hub/DialogManager.h"
 #include "hub/GiftPanel.h"
 #include "hub/GuideManager.h"
+#include "hub/HubRequests.h"
 #include "hub/InventoryPanel.h"
 #include "hub/PackagePopup.h"
 #include "hub/QuestPopup.h"
@@ -29,6 +30,7 @@
 #include "protocol/NetworkManager.h"
 #include "services/SoundManager.h"
 #include "state/LocalData.h"
+#include "kit/NumberFormat.h"
 #include "kit/PopupManager.h"
 
 namespace hero {
@@ -109,6 +111,9 @@ void MainScene::Create() {
         return;
     created_ = true;
     Instance = this;
+    // Effects pooled by a battle or boss scene are put away whenever the hub comes back.
+    if (EffectFactory::Instance)
+        EffectFactory::Instance->SetClear();
     BtnsFontColorActive = Color::White();
     BtnsFontColorBase = Color::Parse("#389EF8").value_or(Color::White());
     for (HubPanel* p : Panels())
@@ -122,7 +127,7 @@ void MainScene::Create() {
         if (p)
             p->OnHubCreate();
     if (OptionLabelMemberUID)
-        OptionLabelMemberUID->SetText(std::to_string(NetworkManager::Instance().UserData.memberUID));
+        OptionLabelMemberUID->SetText(NumberFormat::Format(NetworkManager::Instance().UserData.memberUID, "0"));
     if (BaseRank)
         BaseRank->SetActive(false);
     if (BaseOption)
@@ -144,7 +149,7 @@ void MainScene::Start() {
 
     const UserDatas& u = NetworkManager::Instance().UserData;
     MainTxtNickname->SetText(u.nickname);
-    MainTxtBossLevel->SetText("Lv" + std::to_string(u.bossLevel));
+    MainTxtBossLevel->SetText("Lv" + NumberFormat::Format(u.bossLevel, "0"));
 
     SetTicker(0, Ticker_Area_Main, Ticker_Root_Main, Ticker_Obj_Main, TICKER_SPEED);
     StartRoutine(InitTicker());
@@ -286,7 +291,7 @@ void MainScene::OpenMailbox() {
     request_.Send(
         "mail list",
         [](auto s, auto e, auto f) { NetworkManager::Instance().RequestMailList(std::move(s), std::move(e), std::move(f)); },
-        {ScreenRequest::Wait::Popup, ScreenRequest::Handling::Standard, ScreenRequest::Handling::Retry},
+        HubRequests::MailList,
         [this](const JsonValue&) {
             if (mGiftPanel)
                 mGiftPanel->SetGiftUIInfo();
@@ -451,7 +456,7 @@ void MainScene::SetOptionSendCoupon() {
         [coupon](auto s, auto e, auto f) {
             NetworkManager::Instance().RequestActiveCoupon(coupon, std::move(s), std::move(e), std::move(f));
         },
-        {ScreenRequest::Wait::Popup, ScreenRequest::Handling::Standard, ScreenRequest::Handling::Retry},
+        HubRequests::ActiveCoupon,
         [this](const JsonValue& answer) {
             if (PopupManager* pm = PopupManager::Instance)
                 pm->SetPopup(answer.GetText("resultMessage"), nullptr, false, "", "", TextMode::AsTyped);

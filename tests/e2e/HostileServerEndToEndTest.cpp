@@ -162,7 +162,7 @@ TEST(HostileServerEndToEnd, RedirectedMarkedAnswersWithNullsAndACutNicknameStill
             snapshot = e;
     EXPECT_EQ(snapshot.value("scene", ""), "TutorialScene");
     const Json labels = snapshot.value("labels", Json::array());
-    EXPECT_NE(std::find(labels.begin(), labels.end(), "용사\uFFFD"), labels.end()) << labels.dump();
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "용사\uFFFD\uFFFD"), labels.end()) << labels.dump();
     if (::testing::Test::HasFailure())
         for (const Json& e : events)
             std::printf("  %s\n", e.dump().c_str());

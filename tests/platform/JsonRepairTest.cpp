@@ -6,7 +6,7 @@
 namespace hero {
 namespace {
 
-// Ill-formed UTF-8 becomes one U+FFFD per maximal invalid subpart; valid text is untouched.
+// Every byte of ill-formed UTF-8 becomes one U+FFFD; valid text is untouched.
 TEST(JsonRepair, Utf8RepairKeepsValidTextAndReplacesEachBadSubpart) {
     const std::string R = "\xEF\xBF\xBD";
     struct Case {
@@ -17,15 +17,15 @@ TEST(JsonRepair, Utf8RepairKeepsValidTextAndReplacesEachBadSubpart) {
     const Case cases[] = {
         {"ASCII and Hangul", "ab 용사", "ab 용사", 0},
         {"four-byte character", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", 0},
-        {"syllable cut at the end", "용\xEC\x82", "용" + R, 1},
-        {"syllable cut before a quote", "\"\xEC\x82\"", "\"" + R + "\"", 1},
+        {"syllable cut at the end", "용\xEC\x82", "용" + R + R, 2},
+        {"syllable cut before a quote", "\"\xEC\x82\"", "\"" + R + R + "\"", 2},
         {"lone continuation bytes", "a\x80\xBF" "b", "a" + R + R + "b", 2},
         {"overlong two-byte form", "\xC0\xAF", R + R, 2},
         {"overlong three-byte form", "\xE0\x80\xAF", R + R + R, 3},
         {"encoded surrogate", "\xED\xA0\x80", R + R + R, 3},
         {"above U+10FFFF", "\xF4\x90\x80\x80", R + R + R + R, 4},
         {"bytes that never start a character", "\xFE\xFF", R + R, 2},
-        {"four-byte character cut", "\xF0\x9F\x98" "x", R + "x", 1},
+        {"four-byte character cut", "\xF0\x9F\x98" "x", R + R + R + "x", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,7 +46,7 @@ TEST(JsonRepair, ParseRepairedReadsWhatParseRefuses) {
     const Case cases[] = {
         {"clean", R"({"n":"용사"})", "용사", false, 0, 0},
         {"byte-order mark", "\xEF\xBB\xBF{\"n\":\"a\"}", "a", true, 0, 0},
-        {"cut syllable", "{\"n\":\"용\xEC\x82\"}", "용\uFFFD", false, 1, 0},
+        {"cut syllable", "{\"n\":\"용\xEC\x82\"}", "용\uFFFD\uFFFD", false, 2, 0},
         {"lone high surrogate", R"({"n":"\uD834x"})", "\uFFFDx", false, 0, 1},
         {"two high surrogates in a row", R"({"n":"\ud800\ud800\udc00"})", "\uFFFD\U00010000", false, 0, 1},
         {"escaped backslash before u", R"({"n":"\\ud800"})", "\\ud800", false, 0, 0},

@@ -117,9 +117,10 @@ TEST_F(HostileAnswerTest, EachEndsInItsDocumentedOutcome) {
          Ends::Error, 0, untouched},
         {"resultCode null", Encrypt(R"({"resultCode":null,"resultMessage":"점검 중","currentTimeAtServer":1})"),
          Ends::Error, 0, untouched},
-        // A nickname cut mid-syllable: the cut character reads as U+FFFD, the structure survives.
+        // A nickname cut mid-syllable: each byte of the cut character reads as U+FFFD, the structure
+        // around it survives.
         {"nickname cut mid-syllable", Encrypt("{\"memberData\":{\"gold\":7,\"nickname\":\"용\xEC\x82\"}," + tail),
-         Ends::Success, 0, nickname("용\uFFFD")},
+         Ends::Success, 0, nickname("용\uFFFD\uFFFD")},
         {"stray bytes and an encoded surrogate",
          Encrypt("{\"memberData\":{\"nickname\":\"a\xFF" "b\xED\xA0\x80" "c\"}," + tail), Ends::Success, 0,
          nickname("a\uFFFDb\uFFFD\uFFFD\uFFFDc")},

@@ -1,15 +1,9 @@
 #include "platform/json/JsonRepair.h"
 
-#include <cstdint>
+#include "platform/text/Utf8.h"
 
 namespace hero::JsonRepair {
 namespace {
-
-constexpr char REPLACEMENT[] = "\xEF\xBF\xBD";
-
-bool Continuation(unsigned char c, unsigned char low = 0x80, unsigned char high = 0xBF) {
-    return c >= low && c <= high;
-}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9')
@@ -47,60 +41,28 @@ std::string_view StripBom(std::string_view text) {
 }
 
 size_t RepairUtf8(std::string& text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    // Most answers are clean: find the first fault before copying anything.
-    size_t i = 0;
+    // One pass that copies only once a fault is found: a table-sized answer with one bad name
+    // must not cost a frame.
     std::string out;
     size_t replaced = 0;
-    size_t copiedUpTo = 0;
-    while (i < n) {
-        unsigned char c = s[i];
-        if (c < 0x80) {
+    size_t copied = 0;
+    for (size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
             ++i;
             continue;
         }
-        size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;  // no surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
+        utf8::Decoded d = utf8::DecodeAt(text, i);
+        if (!d.valid) {
+            out.append(text, copied, i - copied);
+            utf8::Append(out, utf8::REPLACEMENT);
+            copied = i + d.length;
+            ++replaced;
         }
-        size_t valid = 0;  // bytes of a well-formed prefix
-        if (length > 0) {
-            valid = 1;
-            if (i + 1 < n && Continuation(s[i + 1], low, high)) {
-                valid = 2;
-                while (valid < length && i + valid < n && Continuation(s[i + valid]))
-                    ++valid;
-            }
-        }
-        if (length > 0 && valid == length) {
-            i += length;
-            continue;
-        }
-        // An ill-formed subpart: the lead byte and the continuations that fit it.
-        size_t bad = valid == 0 ? 1 : valid;
-        out.append(text, copiedUpTo, i - copiedUpTo);
-        out.append(REPLACEMENT);
-        ++replaced;
-        i += bad;
-        copiedUpTo = i;
+        i += d.length;
     }
     if (replaced == 0)
         return 0;
-    out.append(text, copiedUpTo, n - copiedUpTo);
+    out.append(text, copied, text.size() - copied);
     text = std::move(out);
     return replaced;
 }

@@ -13,9 +13,9 @@ namespace JsonRepair {
 // The text without a leading UTF-8 byte-order mark.
 std::string_view StripBom(std::string_view text);
 
-// Replaces every ill-formed UTF-8 sequence with U+FFFD (one per maximal invalid subpart, as
-// Unicode recommends), keeping every valid character. Returns the number of replacements.
-// FIXME: move to the shared UTF-8 helper once it exists.
+// Replaces every byte that is not part of a well-formed UTF-8 character with U+FFFD, by the
+// rule of the shared UTF-8 helper, keeping every valid character. Returns the number of
+// replacements.
 size_t RepairUtf8(std::string& text);
 
 // Replaces each escape of a surrogate that is not half of a pair with the escape of U+FFFD,
