@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "hub/GuideManager.h"
+#include "hub/HubRequests.h"
 #include "hub/MainScene.h"
 #include "hub/UIItemInfo.h"
 #include "hub/UIStateInfo.h"
@@ -464,10 +465,6 @@ void InventoryPanel::RequestEquip() {
     if (!colour && (t < EquipDB::EQUIP_TYPE_SKIN || id < 0 || !SelectedPiece()))
         return;
     const bool unequip = id == NetworkManager::Instance().UserData.GetCurrentEquip(t);
-    ScreenRequest::Options options;
-    // No wait popup; an error shows its code with the message, a failure nothing.
-    options.wait = ScreenRequest::Wait::BlockPress;
-    options.report = ScreenRequest::Report::Caller;
     request_.Send(
         unequip ? "unequip" : "equip",
         [unequip, id, t](auto ok, auto err, auto fail) {
@@ -477,7 +474,7 @@ void InventoryPanel::RequestEquip() {
             else
                 net.RequestEquipItem(id, t, std::move(ok), std::move(err), std::move(fail));
         },
-        options,
+        HubRequests::EquipItem,
         [this, unequip](const JsonValue&) {
             Redraw();
             if (!unequip)
@@ -551,7 +548,7 @@ void InventoryPanel::RequestSell() {
         [id](auto ok, auto err, auto fail) {
             NetworkManager::Instance().RequestSellEquip(id, std::move(ok), std::move(err), std::move(fail));
         },
-        {},
+        HubRequests::SellEquip,
         [this](const JsonValue&) {
             Shown(SellPopup, false);
             Shown(SellResultPopup, true);
