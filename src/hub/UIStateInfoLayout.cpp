@@ -1,19 +1,18 @@
 // The statistic panel's layout: a title and six rows of icon, name, total and difference.
 #include "hub/UIStateInfo.h"
 
+#include "kit/LayoutBuilder.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Label.h"
 #include "platform/engine/Node.h"
-#include "presentation/UIFactory.h"
 #include "tables/EquipDB.h"
 
 namespace hero {
 
 UIStateInfo* UIStateInfo::Build(Node* parent, const std::string& name, Vector2 pos, Vector2 size) {
-    Image* bg = UIFactory::Picture(parent, name, "UI/Character/panel_dark", pos, size);
-    Node* panel = bg->node;
+    LayoutBuilder panel = LayoutBuilder(parent).Picture(name, "UI/Character/panel_dark", pos, size).Panel();
     const float top = size.y / 2.f;
-    UIFactory::Text(panel, "Title", "능력치", {0.f, top - 32.f}, {size.x - 30.f, 40.f}, 26, Color::White())->fontStyle =
+    panel.Text("Title", "능력치", {0.f, top - 32.f}, {size.x - 30.f, 40.f}, 26, Color::White())->fontStyle =
         FontStyle::Bold;
     const struct {
         const char* node;
@@ -26,19 +25,18 @@ UIStateInfo* UIStateInfo::Build(Node* parent, const std::string& name, Vector2 p
     EquipDB& db = EquipDB::Instance();
     for (int i = 0; i < STAT_COUNT; ++i) {
         const float y = top - 70.f - rowH * (static_cast<float>(i) + 0.5f);
-        Node* row = UIFactory::Box(panel, std::string("Row") + std::to_string(i + 1), {0.f, y}, {size.x - 20.f, rowH});
-        Image* icon = UIFactory::Picture(row, "Icon", "", {left + 34.f, 0.f}, {30.f, 30.f});
-        icon->sprite = db.GetStatIcon(rows[i].stat);
-        UIFactory::Text(row, "Name", db.GetStatName(rows[i].stat), {left + 100.f, 0.f}, {100.f, rowH}, 20,
-                        Color::FromBytes(190, 200, 225), TextAnchor::MiddleLeft);
-        Label* total = UIFactory::Text(row, rows[i].node, "", {left + 205.f, 0.f}, {96.f, rowH}, 22, Color::White(),
-                                       TextAnchor::MiddleRight);
+        LayoutBuilder row = panel.Panel("Row" + std::to_string(i + 1), {0.f, y}, {size.x - 20.f, rowH});
+        row.Picture("Icon", "", {left + 34.f, 0.f}, {30.f, 30.f}).image->sprite = db.GetStatIcon(rows[i].stat);
+        row.Text("Name", db.GetStatName(rows[i].stat), {left + 100.f, 0.f}, {100.f, rowH}, 20,
+                 Color::FromBytes(190, 200, 225), TextAnchor::MiddleLeft);
+        Label* total =
+            row.Text(rows[i].node, "", {left + 205.f, 0.f}, {96.f, rowH}, 22, Color::White(), TextAnchor::MiddleRight);
         total->fontStyle = FontStyle::Bold;
-        Label* diff = UIFactory::Text(total->node, "Diff", "", {86.f, 0.f}, {76.f, rowH}, 18, Color::White(),
-                                      TextAnchor::MiddleLeft);
+        Label* diff = LayoutBuilder(total->node)
+                          .Text("Diff", "", {86.f, 0.f}, {76.f, rowH}, 18, Color::White(), TextAnchor::MiddleLeft);
         diff->node->SetActive(false);
     }
-    return panel->AddComponent<UIStateInfo>();
+    return panel.node()->AddComponent<UIStateInfo>();
 }
 
 } // namespace hero

@@ -90,6 +90,15 @@ TEST_F(InfoPanels, CardKindsAndTexts) {
         EXPECT_FALSE(On(n, hidden)) << hidden;
 }
 
+TEST_F(InfoPanels, ServerTextsAreShownAsSent) {
+    Equips(R"({"equipID":60,"equipType":4,"equipGrade":1,"equipName":"<color=red>빨강</color>",)"
+           R"("equipDesc":"<size=90>큰</size>"})");
+    UIItemInfo* card = Card();
+    card->SetEquip(EquipList::EquipMember(1, 60, 1));
+    EXPECT_EQ(card->ItemInfoName->GetPlainText(), "<color=red>빨강</color>");
+    EXPECT_EQ(card->ItemInfoExplain->GetPlainText(), "<size=90>큰</size>");
+}
+
 TEST_F(InfoPanels, TotalsAndDifferences) {
     UIItemInfo* card = Card();
     UIStateInfo* stats = UIStateInfo::Build(nullptr, "Stats", {}, {290.f, 500.f});
