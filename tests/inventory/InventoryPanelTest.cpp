@@ -294,6 +294,30 @@ TEST_F(InventoryTab, RefusedUpgradeKeepsThePopupWithTheMessage) {
     EXPECT_EQ(Owned(138)->level, 1);
 }
 
+TEST_F(InventoryTab, FailedAnswersChangeNothing) {
+    Enter();
+    Tap("InventoryTab6");
+    Tap(CellOf(138));
+    // An equip whose answer is lost shows nothing, a second press may try again.
+    server->SetFault({"protocolMemberDataEquipU", heroserver::FaultKind::Garbage, 0, 1});
+    Tap("BtnEquip");
+    ASSERT_TRUE(AwaitIdle());
+    EXPECT_EQ(PopupText(), "");
+    EXPECT_EQ(user().headID, 39);
+    EXPECT_EQ(EquipLabel(), "장착");
+    // An upgrade whose answer is lost shows the failure and keeps the popup with its choice.
+    Tap("BtnUpgrade");
+    Tap("ItemCell0");
+    server->SetFault({"protocolMemberDataUpgradeEquipUActionPoint", heroserver::FaultKind::Http500, 0, 1});
+    Tap("BtnUpgradeEquip");
+    ASSERT_TRUE(AwaitIdle());
+    EXPECT_NE(PopupText(), "");
+    EXPECT_TRUE(Shown("UpgradePopup"));
+    EXPECT_FALSE(Shown("BaseResult"));
+    EXPECT_EQ(Owned(138)->level, 1);
+    EXPECT_EQ(panel->UpgradePopup->_current_equip.equipID, 138);
+}
+
 TEST_F(InventoryTab, BackKeyClosesTheInventoryPopupsFirst) {
     Enter();
     Tap("InventoryTab6");
