@@ -99,6 +99,36 @@ TEST_F(InventoryTab, EmptyRememberedPageFallsBackToSkinColours) {
         EXPECT_EQ(tab->GetComponent<Image>()->color.a, tab->GetComponent<UINode>()->ID == 1 ? 1.f : 0.f) << tab->name;
 }
 
+TEST_F(InventoryTab, GridShowsFiveRowsOrExactlyItsEntries) {
+    Enter();
+    // The client's list as an answer would leave it: 21 hair pieces (the tables get one more hair
+    // row for it), then none at all.
+    EquipDB::EquipInfo extra = EquipDB::Instance().GetEquip(7);
+    extra.equipID = 9001;
+    ASSERT_TRUE(EquipDB::Instance().Equips.Add(extra.equipID, extra));
+    std::string owned = "[";
+    int n = 0;
+    for (const auto& [id, row] : EquipDB::Instance().Equips)
+        if (row.equipType == EquipDB::EQUIP_TYPE_HAIR && n < 21)
+            owned += std::string(n++ ? "," : "") + "{\"equipID\":" + std::to_string(id) + ",\"level\":1}";
+    ASSERT_EQ(n, 21);
+    ASSERT_FALSE(EquipList::Instance().InitList(JsonValue::Parse(owned + "]").value()));
+    Tap("InventoryTab4");
+    EXPECT_EQ(VisibleCells(), 21);
+    EXPECT_EQ(panel->InventoryNodes.size(), 24u);
+    EXPECT_FLOAT_EQ(panel->InventoryScrollRoot->sizeDelta.y, 6 * 73.f + 10);
+
+    const int shownID = card().GetCurrentID();
+    ASSERT_FALSE(EquipList::Instance().InitList(JsonValue::Parse("[]").value()));
+    Tap("InventoryTab5");
+    EXPECT_EQ(panel->InventoryCurrentType, EquipDB::EQUIP_TYPE_FACE) << "an empty page is kept when chosen";
+    EXPECT_EQ(VisibleCells(), InventoryPanel::SHOWN_CELLS);
+    EXPECT_EQ(CellOf(shownID), "");
+    EXPECT_FALSE(Shown("InventorySelectEffect"));
+    EXPECT_EQ(card().GetCurrentID(), shownID) << "the card keeps what it showed";
+    EXPECT_FLOAT_EQ(panel->InventoryScrollRoot->sizeDelta.y, 5 * 73.f + 10);
+}
+
 TEST_F(InventoryTab, WearAColourAndEquipAndTakeOffAPiece) {
     Enter();
     // A colour: skin colour 5 is worn after one tap on its cell and one on the wear button.
