@@ -98,11 +98,12 @@ void InventoryPanel::OnHubCreate() {
     InventoryListColor.clear();
     for (int i = 1; i <= COLOR_COUNT; ++i)
         InventoryListColor.emplace_back(-1, -i, 0);
-    if (InventoryColorIconsSkin.empty())
-        for (int i = 1; i <= COLOR_COUNT; ++i) {
-            InventoryColorIconsSkin[-i] = Resources::LoadSprite("UI/Character/Color/item_skin_" + std::to_string(i));
-            InventoryColorIconsBody[-i] = Resources::LoadSprite("UI/Character/Color/item_color_" + std::to_string(i));
-        }
+    // Looked up again by every hub: the resource cache keeps the pictures, and one emptied by an
+    // engine reset must not leave these tables pointing at freed ones.
+    for (int i = 1; i <= COLOR_COUNT; ++i) {
+        InventoryColorIconsSkin[-i] = Resources::LoadSprite("UI/Character/Color/item_skin_" + std::to_string(i));
+        InventoryColorIconsBody[-i] = Resources::LoadSprite("UI/Character/Color/item_color_" + std::to_string(i));
+    }
     for (Node* tab : InventoryTabNodes) {
         Button* b = tab->GetOrAddComponent<Button>();
         const int type = CellID(tab);

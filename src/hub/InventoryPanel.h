@@ -97,7 +97,7 @@ public:
     Image* SellResultEquipIcon = nullptr;
     Label* SellResultLabel = nullptr;
 
-    // Colour icons by colour id (-1..-16), built by the first hub and kept for later ones.
+    // Colour icons by colour id (-1..-16), shared by the hubs (refreshed when one is created).
     static inline std::map<int, const Sprite*> InventoryColorIconsSkin;
     static inline std::map<int, const Sprite*> InventoryColorIconsBody;
 

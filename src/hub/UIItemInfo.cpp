@@ -94,9 +94,10 @@ void UIItemInfo::Init() {
     _current_equip = EquipList::EquipMember(-1, -1, -1);
     if (ItemInfoIcon)
         _icon_pos = ItemInfoIcon->node->anchoredPosition;
-    if (ItemInfoIconImgs.empty())
-        for (int key : {1, 2, 3, 4, 5, 6, 7, TYPE_ITEM})
-            ItemInfoIconImgs[key] = Resources::LoadSprite(KindIconPath(key));
+    // Looked up again for every card: the resource cache keeps the pictures, and a cache that was
+    // emptied (an engine reset) must not leave this table pointing at freed ones.
+    for (int key : {1, 2, 3, 4, 5, 6, 7, TYPE_ITEM})
+        ItemInfoIconImgs[key] = Resources::LoadSprite(KindIconPath(key));
 }
 
 void UIItemInfo::ShowNameIcon(int key) {

@@ -44,7 +44,7 @@ public:
     Vector2 _icon_pos{};
     // Empty until Init: GetCurrentType() is then TYPE_NONE.
     std::optional<EquipList::EquipMember> _current_equip;
-    // Kind icons by equipment kind, -2 for items; shared by every card.
+    // Kind icons by equipment kind, -2 for items; shared by every card (refreshed by Init).
     static inline std::map<int, const Sprite*> ItemInfoIconImgs;
 
     // Builds a card of `size` at `pos` under `parent` ("Name", "Level", "ItemIcon", "Stat1".."Stat3",
