@@ -512,7 +512,8 @@ int64_t InventoryPanel::GetSellPrice(const EquipList::EquipMember& _equip) {
 
 void InventoryPanel::OpenSellPopup() {
     const EquipList::EquipMember* piece = SelectedPiece();
-    if (!piece)
+    // While an equip answer is outstanding the card may be about to change.
+    if (!piece || request_.busy())
         return;
     _sell_current_equip = piece->equipID;
     const Sprite* sprite = EquipDB::Instance().GetEquipImg(piece->equipID);
@@ -568,14 +569,14 @@ void InventoryPanel::RequestSell() {
 void InventoryPanel::OnUpgradeButton() {
     Play(&SoundManager::EFFECT_BUTTON);
     const EquipList::EquipMember* piece = SelectedPiece();
-    if (piece && UpgradePopup)
+    if (piece && UpgradePopup && !request_.busy())
         UpgradePopup->SetEquip(*piece);
 }
 
 void InventoryPanel::OnUseButton() {
     Play(&SoundManager::EFFECT_BUTTON);
     const UIItemInfo* card = InventoryItemInfoRoot;
-    if (!card || card->GetCurrentType() != UIItemInfo::TYPE_ITEM || !UpgradePopup)
+    if (!card || card->GetCurrentType() != UIItemInfo::TYPE_ITEM || !UpgradePopup || request_.busy())
         return;
     UpgradePopup->SetItem(ItemList::ItemMember(-1, card->GetCurrentID(), card->_current_equip->level));
 }
