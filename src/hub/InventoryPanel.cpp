@@ -144,7 +144,8 @@ void InventoryPanel::OnHubCreate() {
 }
 
 void InventoryPanel::OnTabShown(TabEntry) {
-    const int remembered = InventoryCurrentType;
+    // The rebuild marker is no page: a panel left half-rebuilt starts again on the first page.
+    const int remembered = InventoryCurrentType == INVENTORY_TYPE_REBUILD ? INVENTORY_TYPE_START : InventoryCurrentType;
     InventoryCurrentType = INVENTORY_TYPE_REBUILD;
     SetInventoryType(remembered);
     SetInventoryCharacterState();
