@@ -639,6 +639,8 @@ def main():
     hero_parts()
     ui()
     sounds()
+    import gen_training_assets
+    gen_training_assets.draw(sys.modules[__name__])
     total = sum(os.path.getsize(p) for p in WRITTEN)
     print("wrote %d files, %d KiB" % (len(WRITTEN), total // 1024), file=sys.stderr)
 

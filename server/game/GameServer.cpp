@@ -205,6 +205,11 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
     settings.devRequests = options.devRequests;
     settings.randomSeed = options.randomSeed;
     if (!d.service.Open(std::move(rules), settings, error)) return false;
+    for (const auto& [device, nickname] : options.devAccounts)
+        if (!d.service.SeedDevAccount(device, nickname, error)) {
+            d.service.Close();
+            return false;
+        }
     {
         std::lock_guard<std::mutex> lock(d.faultMutex);
         d.faults = std::move(faults);

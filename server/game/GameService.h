@@ -58,6 +58,9 @@ public:
     // account is saved and committed when it returns true. False when the account is unknown,
     // `change` declined or the store failed. Used by the battle server's credits.
     bool UpdateAccount(std::int64_t memberUID, const std::function<bool(Account&)>& change);
+    // Makes (or keeps) the guest account of `deviceID` past the tutorial with `nickname`; for
+    // developer set-ups only (hero-server --dev-account).
+    bool SeedDevAccount(const std::string& deviceID, const std::string& nickname, std::string* error);
     // Reads an account under the lock (no transaction change).
     bool ReadAccount(std::int64_t memberUID, const std::function<void(const Account&)>& read);
 
