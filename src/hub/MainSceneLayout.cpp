@@ -53,6 +53,7 @@ Button* IconButton(Node* parent, const std::string& name, const std::string& tex
     return b;
 }
 
+const char* const kBannerTitles[] = {"보석 패키지", "골드 패키지", "강화석 패키지", "상자 패키지", "히어로 패키지"};
 const char* const kTabLabels[MainScene::TAB_COUNT] = {"메인", "캐릭터", "훈련", "상점", "우편"};
 const char* const kTabNames[MainScene::TAB_COUNT] = {"BtnStateMain", "BtnStateCharacter", "BtnStateTraining",
                                                      "BtnStateShop", "BtnStateGift"};
@@ -88,9 +89,9 @@ MainScene* MainScene::Build(Node& root) {
 
     // ---- main panel ----
     Node* m = hub->BaseMain;
-    Node* heroBase = UIFactory::Box(m, "MainCharacterBase", {0.f, -120.f}, {10.f, 10.f});
-    hub->MainCharacter = ObjectCharacter::CreateFigure(heroBase, "MainCharacter", {0.f, 0.f}, 1.7f);
-    hub->MainIconCharacter = ObjectCharacter::CreateFigure(m, "MainIconCharacter", {-300.f, 440.f}, 0.42f);
+    Node* heroBase = UIFactory::Box(m, "MainCharacterBase", {0.f, -200.f}, {10.f, 10.f});
+    hub->MainCharacter = ObjectCharacter::CreateFigure(heroBase, "MainCharacter", {0.f, 0.f}, 1.6f);
+    hub->MainIconCharacter = ObjectCharacter::CreateFigure(m, "MainIconCharacter", {-315.f, 385.f}, 0.45f);
 
     Button* quest = IconButton(m, "BtnQuest", "퀘스트", {-280.f, 150.f}, nullptr);
     Node* questNew = Marker(quest->node, "QuestIconNew", {50.f, 34.f});
@@ -112,7 +113,7 @@ MainScene* MainScene::Build(Node& root) {
     guide->GuideMainBattle = Marker(start, "GuideMainBattle", {170.f, 40.f});
 
     // Banner carousel: five pages side by side on a strip inside a masked area.
-    Node* banner = UIFactory::Box(m, "BaseBanner", {0.f, 330.f}, {476.f, 170.f});
+    Node* banner = UIFactory::Box(m, "BaseBanner", {0.f, 345.f}, {476.f, 170.f});
     hub->BaseBanner = banner;
     Image* area = UIFactory::Picture(banner, "BannerArea", "", {0.f, 0.f}, {476.f, 170.f},
                                      Color::FromBytes(0, 0, 0, 60));
@@ -124,12 +125,15 @@ MainScene* MainScene::Build(Node& root) {
     for (int i = 0; i <= hub->_max_banner_id; ++i) {
         // Page i sits at -476*i on the strip, so the strip at 476 - 476*i shows page i
         // (the strip's x is offset by one page, as its positions are).
-        Image* page = UIFactory::Picture(strip, "Banner" + std::to_string(i),
-                                         "UI/Shop/Package/banner_" + std::to_string(i + 1),
+        Image* page = UIFactory::Picture(strip, "Banner" + std::to_string(i), "UI/Hub/banner_" + std::to_string(i + 1),
                                          {-476.f + 476.f * static_cast<float>(i), 0.f}, {476.f, 170.f});
-        (void)page;
+        Label* title = UIFactory::Text(page->node, "Label", kBannerTitles[i], {-90.f, 23.f}, {240.f, 52.f}, 30,
+                                       Color::White());
+        title->fontStyle = FontStyle::Bold;
+        UIFactory::Text(page->node, "Sub", "지금 확인하기", {-104.f, -43.f}, {200.f, 36.f}, 20,
+                        Color::FromBytes(60, 40, 60));
     }
-    Node* dots = UIFactory::Box(banner, "BannerIcons", {0.f, -100.f}, {200.f, 20.f});
+    Node* dots = UIFactory::Box(banner, "BannerIcons", {0.f, -72.f}, {200.f, 20.f});
     for (int i = 0; i <= hub->_max_banner_id; ++i) {
         float x = -60.f + 30.f * static_cast<float>(i);
         UIFactory::Picture(dots, "DotBase" + std::to_string(i), "", {x, 0.f}, {14.f, 14.f},
@@ -147,7 +151,7 @@ MainScene* MainScene::Build(Node& root) {
     // ---- options ----
     {
         Node* o = hub->BaseOption;
-        o->AddComponent<Image>()->color = Color(0.f, 0.f, 0.f, 0.55f);
+        o->AddComponent<Image>()->color = Color(0.f, 0.f, 0.f, 0.6f);
         Image* p = UIFactory::Picture(o, "OptionPanel", "UI/Common/popup_bg", {0.f, 0.f}, {620.f, 760.f});
         p->raycastTarget = true;
         Node* n = p->node;
@@ -224,6 +228,8 @@ MainScene* MainScene::Build(Node& root) {
         n->pivot = {0.f, 0.5f};
         n->anchoredPosition = {TAB_BAR_LEFT + TAB_WIDTH_BASE * static_cast<float>(i), 0.f};
         Image* bgImg = UIFactory::Stretch(n, "BG")->AddComponent<Image>();
+        bgImg->SetSprite("UI/Hub/tab_bg");
+        bgImg->type = Image::Type::Sliced;
         bgImg->color = Color(1.f, 1.f, 1.f, 0.f);
         bgImg->raycastTarget = false;
         Image* iconImg = UIFactory::Picture(n, "Icon", kTabIcons[i], {0.f, 14.f}, {56.f, 56.f});
@@ -241,6 +247,10 @@ MainScene* MainScene::Build(Node& root) {
     guide->GuideBottomTraining = guideTabs[BtnStateTraining];
     guide->GuideBottomShop = guideTabs[BtnStateShop];
     guide->GuideBottomGift = guideTabs[BtnStateGift];
+
+    // Popups over the main panel cover the frame too.
+    for (Node* popup : {hub->BaseQuest, hub->BaseBoss, hub->BaseRank, hub->BaseOption})
+        popup->SetAsLastSibling();
 
     // Guide markers of the main panel that no panel owns.
     guide->GuideMainBoard = Marker(banner, "GuideMainBoard", {226.f, 74.f});
