@@ -1,5 +1,6 @@
 #include "app/Scenes.h"
 
+#include "battle/scene/BattelScene.h"
 #include "hub/MainScene.h"
 #include "title/TitleScenes.h"
 
@@ -7,6 +8,7 @@ namespace hero {
 
 void RegisterScenes() {
     MainScene::Register();
+    BattelScene::Register();
     RegisterTitleScenes();
 }
 
