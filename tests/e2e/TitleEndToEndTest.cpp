@@ -197,6 +197,32 @@ TEST_F(TitleEndToEnd, FreshInstallToTheTutorialThenARestartFromTheCachedTables) 
         EXPECT_EQ(fs::last_write_time(caches[i]), stamps[i]) << caches[i];
 }
 
+TEST_F(TitleEndToEnd, ReturnSubmitsTheNameAndTheBackKeyAsksBeforeQuitting) {
+    StartServer();
+    const std::string net = std::to_string(NET);
+    // Back with nothing open asks; "아니" stays. Then a name submitted with Return.
+    std::string script = R"([{"wait_frames": )" + net + R"(}, {"wait_seconds": 4}, {"back": true}, {"snapshot": true},
+        {"tap_node": "PopupCloseButton"}, {"tap_node": "TitleBase"}, {"wait_frames": )" + net + R"(},
+        {"tap_node": "PopupOkButton"}, {"wait_frames": )" + net + R"(}, {"tap_node": "InputNickname"},
+        {"type": "리턴영웅\n"}, {"wait_frames": )" + net + R"(}, {"snapshot": true}])";
+    Session named = Play(script);
+    ASSERT_EQ(named.status, 0);
+    auto snaps = named.Of("snapshot");
+    ASSERT_EQ(snaps.size(), 2u);
+    ASSERT_FALSE(snaps[0]["popups"].empty());
+    EXPECT_EQ(snaps[0]["popups"][0].value("text", ""), "진짜 갈려고??");
+    EXPECT_EQ(snaps[1].value("scene", ""), "TutorialScene");
+    EXPECT_TRUE(Session::HasLabel(snaps[1], "리턴영웅"));
+    EXPECT_EQ(named.Requests("protocolMemberDataNicknameGenderU"), 1);
+
+    // "그래!" ends the game at once: the steps after it never run.
+    Session quit = Play(R"([{"wait_frames": )" + net + R"(}, {"wait_seconds": 4}, {"back": true},
+        {"tap_text": "그래!"}, {"wait_frames": 30}, {"snapshot": true}])");
+    EXPECT_EQ(quit.status, 0);
+    EXPECT_TRUE(quit.SawPopup("진짜 갈려고??"));
+    EXPECT_TRUE(quit.Of("snapshot").empty());
+}
+
 TEST_F(TitleEndToEnd, ServerDownShowsTheRetryMessageAndTheRetryWorksOnceItIsBack) {
     StartServer();
     server->Stop();
