@@ -29,6 +29,7 @@
 #include "protocol/NetworkManager.h"
 #include "services/SoundManager.h"
 #include "state/LocalData.h"
+#include "kit/NumberFormat.h"
 #include "kit/PopupManager.h"
 
 namespace hero {
@@ -109,6 +110,9 @@ void MainScene::Create() {
         return;
     created_ = true;
     Instance = this;
+    // Effects pooled by a battle or boss scene are put away whenever the hub comes back.
+    if (EffectFactory::Instance)
+        EffectFactory::Instance->SetClear();
     BtnsFontColorActive = Color::White();
     BtnsFontColorBase = Color::Parse("#389EF8").value_or(Color::White());
     for (HubPanel* p : Panels())
@@ -122,7 +126,7 @@ void MainScene::Create() {
         if (p)
             p->OnHubCreate();
     if (OptionLabelMemberUID)
-        OptionLabelMemberUID->SetText(std::to_string(NetworkManager::Instance().UserData.memberUID));
+        OptionLabelMemberUID->SetText(NumberFormat::Format(NetworkManager::Instance().UserData.memberUID, "0"));
     if (BaseRank)
         BaseRank->SetActive(false);
     if (BaseOption)
@@ -144,7 +148,7 @@ void MainScene::Start() {
 
     const UserDatas& u = NetworkManager::Instance().UserData;
     MainTxtNickname->SetText(u.nickname);
-    MainTxtBossLevel->SetText("Lv" + std::to_string(u.bossLevel));
+    MainTxtBossLevel->SetText("Lv" + NumberFormat::Format(u.bossLevel, "0"));
 
     SetTicker(0, Ticker_Area_Main, Ticker_Root_Main, Ticker_Obj_Main, TICKER_SPEED);
     StartRoutine(InitTicker());

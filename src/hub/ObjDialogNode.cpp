@@ -23,6 +23,7 @@ ObjDialogNode* ObjDialogNode::Create(Node* parent, const std::string& name) {
     d->ObjCharacter = ObjectCharacter::CreateFigure(talker, "ObjCharacter", {0.f, -70.f}, 0.75f);
     d->LabelName = UIFactory::Text(talker, "LabelName", "", {0.f, -95.f}, {200.f, 36.f}, 24, Color::White());
     d->LabelName->fontStyle = FontStyle::Bold;
+    d->LabelName->richText = false; // names come from the server or the player
 
     Image* player = UIFactory::Picture(rect, "ObjMessagePlayer", "UI/Common/popup_bg", {-90.f, 10.f}, {480.f, 200.f},
                                        Color::FromBytes(220, 240, 255));

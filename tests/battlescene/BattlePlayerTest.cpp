@@ -52,7 +52,7 @@ protected:
     }
     std::vector<Node*> Active(const EffectTemplate* t) {
         std::vector<Node*> out;
-        for (const NodeRef& ref : EffectFactory::Instance->Effects[t])
+        for (const NodeRef& ref : EffectFactory::Instance->Effects[t->name])
             if (Node* n = ref.Get(); n && n->activeSelf())
                 out.push_back(n);
         return out;
@@ -93,10 +93,10 @@ TEST_F(BattlePlayerTest, InitFindsSeatPartsAndTheEnemyAimingPointsInNameOrder) {
         EXPECT_EQ(row->HitPoints[i]->name, "HitPoint" + std::to_string(i));
     // Pools: 50 of each, 10 of the hit bubble and the struck effect; a second Init adds none.
     row->Init();
-    EXPECT_EQ(EffectFactory::Instance->Effects[row->EffectBullet].size(), 50u);
-    EXPECT_EQ(EffectFactory::Instance->Effects[row->EffectDamage].size(), 50u);
-    EXPECT_EQ(EffectFactory::Instance->Effects[row->EffectMessageEX].size(), 10u);
-    EXPECT_EQ(EffectFactory::Instance->Effects[row->EffectPlayerHit].size(), 10u);
+    EXPECT_EQ(EffectFactory::Instance->Effects[row->EffectBullet->name].size(), 50u);
+    EXPECT_EQ(EffectFactory::Instance->Effects[row->EffectDamage->name].size(), 50u);
+    EXPECT_EQ(EffectFactory::Instance->Effects[row->EffectMessageEX->name].size(), 10u);
+    EXPECT_EQ(EffectFactory::Instance->Effects[row->EffectPlayerHit->name].size(), 10u);
 }
 
 TEST_F(BattlePlayerTest, AChargeDrawsAFreshPoseAndTheStrikeReleasesTheSamePose) {
@@ -155,12 +155,12 @@ TEST_F(BattlePlayerTest, FireTypeThreeSplitsIntoThreeBulletsAimedAtNeighbours) {
         row->SetClear();
         std::vector<int64_t> damages;
         std::multiset<int> points;
-        int numbersBefore = EffectFactory::Instance->EffectIdxs[row->EffectDamage];
+        int numbersBefore = EffectFactory::Instance->EffectIdxs[row->EffectDamage->name];
         int k = numbersBefore;
         row->SetCharacterFire(true, c.seat, 10, 3, [&](int64_t d) {
             damages.push_back(d);
             // The number just placed marks where the bullet came down.
-            Node* number = EffectFactory::Instance->Effects[row->EffectDamage][static_cast<size_t>(k++ % 50)].Get();
+            Node* number = EffectFactory::Instance->Effects[row->EffectDamage->name][static_cast<size_t>(k++ % 50)].Get();
             points.insert(NearestPoint(number->GetWorldPosition()));
         });
         Frames(60);
@@ -262,22 +262,22 @@ TEST_F(BattlePlayerTest, ADodgeShowsADodgeLineAndLeavesTheHeroFree) {
 TEST_F(BattlePlayerTest, SuperPowerAlwaysCriesOAndOtherwiseAboutHalfTheAttacksCry) {
     row->SetCharacterSuperPower(2);
     for (int i = 0; i < 20; ++i) {
-        int before = EffectFactory::Instance->EffectIdxs[row->EffectMessage];
+        int before = EffectFactory::Instance->EffectIdxs[row->EffectMessage->name];
         row->SetCharacterFire(true, 2, 1, 0, nullptr);
-        int after = EffectFactory::Instance->EffectIdxs[row->EffectMessage];
+        int after = EffectFactory::Instance->EffectIdxs[row->EffectMessage->name];
         ASSERT_EQ(after, (before + 1) % 50);
-        Node* bubble = EffectFactory::Instance->Effects[row->EffectMessage][static_cast<size_t>(before)].Get();
+        Node* bubble = EffectFactory::Instance->Effects[row->EffectMessage->name][static_cast<size_t>(before)].Get();
         EXPECT_EQ(BubbleText(bubble), "오");
     }
     row->SetCharacterSuperPowerOff(2);
     int cries = 0;
     std::set<std::string> lines;
     for (int i = 0; i < 400; ++i) {
-        int before = EffectFactory::Instance->EffectIdxs[row->EffectMessage];
+        int before = EffectFactory::Instance->EffectIdxs[row->EffectMessage->name];
         row->SetCharacterFire(true, 2, 1, 0, nullptr);
-        if (EffectFactory::Instance->EffectIdxs[row->EffectMessage] != before) {
+        if (EffectFactory::Instance->EffectIdxs[row->EffectMessage->name] != before) {
             ++cries;
-            lines.insert(BubbleText(EffectFactory::Instance->Effects[row->EffectMessage][static_cast<size_t>(before)].Get()));
+            lines.insert(BubbleText(EffectFactory::Instance->Effects[row->EffectMessage->name][static_cast<size_t>(before)].Get()));
         }
     }
     EXPECT_GT(cries, 150);
@@ -298,7 +298,7 @@ TEST_F(BattlePlayerTest, AThousandShotsReuseTheFixedPools) {
     Frames(120);
     EXPECT_EQ(landed, 1000 + 2 * 200) << "every bullet lands once (type 3 fires three)";
     for (const auto& [tmpl, copies] : EffectFactory::Instance->Effects)
-        EXPECT_LE(copies.size(), 50u) << tmpl->name;
+        EXPECT_LE(copies.size(), 50u) << tmpl;
     int pooled = 0;
     for (const auto& [tmpl, copies] : EffectFactory::Instance->Effects)
         pooled += static_cast<int>(copies.size());
@@ -309,6 +309,18 @@ TEST_F(BattlePlayerTest, AThousandShotsReuseTheFixedPools) {
     EXPECT_EQ(factory->childCount() + lent, children) << "no instance beyond the pools";
     EXPECT_EQ(pooled, 50 * 10 + 10 * 2);
     EXPECT_EQ(row->bulletsInFlight(), 0);
+}
+
+TEST_F(BattlePlayerTest, MoreThanAPoolOfBulletsInFlightTakesOverTheOldestAndEveryShotStillLands) {
+    int landed = 0;
+    for (int shot = 0; shot < 60; ++shot)
+        row->SetCharacterFire(true, shot % 5, 4, 2, [&](int64_t) { ++landed; });
+    EXPECT_EQ(row->bulletsInFlight(), 60);
+    EXPECT_EQ(Active(row->EffectBullet2).size(), 50u);
+    Frames(60);
+    EXPECT_EQ(landed, 60);
+    EXPECT_EQ(row->bulletsInFlight(), 0);
+    EXPECT_TRUE(Active(row->EffectBullet2).empty()) << "no bullet is left hanging in the air";
 }
 
 TEST_F(BattlePlayerTest, SetClearStopsBulletsInFlightAndReturnsEveryEffect) {

@@ -190,11 +190,9 @@ void BattlePlayer::SetCharacterFire(bool _my_fire, int _pos, int64_t _damage, in
     Node* seat = hero->node->parent();
     if (_type != 1 && seat && FireBase && EffectFactory::Instance)
         if (Node* flash = EffectFactory::Instance->GetEffect(EffectFire)) {
-            Vector2 scale = flash->localScale;
-            flash->SetParent(FireBase);
+            // The template's own scale: the flash's clip scales the instance as it plays.
+            Adopt(flash, FireBase, 1.f);
             flash->anchoredPosition = seat->anchoredPosition;
-            flash->localRotation = 0.f;
-            flash->localScale = scale;
             Restart(flash);
         }
     SetMessage(seat);
@@ -208,6 +206,10 @@ Routine BattlePlayer::FireBullet(bool _my_bullet, int _pos, Node* _fire_point, N
     if (!bullet)
         co_return;
     NodeRef bulletRef(bullet);
+    // A pool that wraps hands a bullet still in flight to a newer shot: the older flight then
+    // stops drawing it but still lands its damage.
+    const uint64_t flight = ++flightSerial_;
+    flightOwner_[bullet] = flight;
     if (SoundManager* s = Sound()) {
         const AudioClip* clip = Random::Range(0, 2) == 0 ? s->EFFECT_HERO_FIRE_START_1 : s->EFFECT_HERO_FIRE_START_2;
         if (_my_bullet)
@@ -256,17 +258,19 @@ Routine BattlePlayer::FireBullet(bool _my_bullet, int _pos, Node* _fire_point, N
         if (distance <= 1e-4f || !before)
             break;
         co_await NextFrame{};
-        Node* b = bulletRef.Get();
-        if (!b)
-            break;
         pos += direction * (BULLET_SPEED * WORLD_UNIT * Time::deltaTime);
+        Node* b = bulletRef.Get();
+        if (!b || flightOwner_[b] != flight)
+            continue;
         PlaceAtWorld(b, layer, pos);
         float remaining = (target - pos).Length();
         float s = (distance - remaining) / distance + BULLET_BASE_SCALE;
         b->localScale = {s, s};
     }
-    if (Node* b = bulletRef.Get())
+    if (Node* b = bulletRef.Get(); b && flightOwner_[b] == flight) {
         b->SetActive(false);
+        flightOwner_.erase(b);
+    }
     Land(_my_bullet, target, _damage, _onHit);
 }
 
@@ -465,6 +469,7 @@ void BattlePlayer::SetMessageMiss(Node* _pos) {
 
 void BattlePlayer::SetClear() {
     StopAllRoutines();
+    flightOwner_.clear();
     if (EffectFactory::Instance)
         EffectFactory::Instance->SetClear();
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/Behaviour.h"
@@ -128,6 +129,9 @@ private:
     void Land(bool _my_bullet, Vector2 _target, int64_t _damage, const HitCallback& _onHit);
     Node* ShowBubble(Node* _pos, const EffectTemplate* _obj, const std::string& _text);
     std::shared_ptr<int> bulletsInFlight_ = std::make_shared<int>(0);
+    // Which flight draws a pooled bullet now.
+    std::unordered_map<const Node*, uint64_t> flightOwner_;
+    uint64_t flightSerial_ = 0;
 };
 
 } // namespace hero
