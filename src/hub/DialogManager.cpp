@@ -7,16 +7,16 @@
 #include "platform/engine/Node.h"
 #include "platform/engine/RectMask.h"
 #include "platform/engine/ScrollView.h"
-#include "presentation/UIFactory.h"
+#include "kit/LayoutBuilder.h"
 #include "protocol/NetworkManager.h"
 
 namespace hero {
 
 DialogManager* DialogManager::Create(Node* parent) {
-    Node* base = UIFactory::Stretch(parent, "DialogBase");
+    Node* base = LayoutBuilder(parent).Fill("DialogBase").node();
     Image* dim = base->AddComponent<Image>();
     dim->color = Color(0.f, 0.f, 0.f, 0.6f); // takes every tap while open
-    Node* view = UIFactory::Box(base, "DialogView", {0.f, 60.f}, {700.f, 1000.f});
+    Node* view = LayoutBuilder(base).Panel("DialogView", {0.f, 60.f}, {700.f, 1000.f}).node();
     view->AddComponent<RectMask>();
     view->AddComponent<Image>()->color = Color::Clear();
     Node* root = Node::Create("DialogRoot", view);
@@ -30,7 +30,7 @@ DialogManager* DialogManager::Create(Node* parent) {
     scroll->vertical = true;
     ObjDialogNode* tmpl = ObjDialogNode::Create(base, "DialogNode");
     tmpl->node->SetActive(false);
-    Button* end = UIFactory::TextButton(base, "BtnDialogEnd", "UI/Common/button_yellow", "확인", {0.f, -530.f},
+    Button* end = LayoutBuilder(base).TextButton("BtnDialogEnd", "UI/Common/button_yellow", "확인", {0.f, -530.f},
                                         {260.f, 90.f}, 34, nullptr);
     auto* d = base->AddComponent<DialogManager>();
     d->DialogBase = base;

@@ -8,6 +8,7 @@
 #include "hub/DialogManager.h"
 #include "hub/GiftPanel.h"
 #include "hub/GuideManager.h"
+#include "hub/HubRequests.h"
 #include "hub/InventoryPanel.h"
 #include "hub/PackagePopup.h"
 #include "hub/QuestPopup.h"
@@ -290,7 +291,7 @@ void MainScene::OpenMailbox() {
     request_.Send(
         "mail list",
         [](auto s, auto e, auto f) { NetworkManager::Instance().RequestMailList(std::move(s), std::move(e), std::move(f)); },
-        {ScreenRequest::Wait::Popup, ScreenRequest::Handling::Standard, ScreenRequest::Handling::Retry},
+        HubRequests::MailList,
         [this](const JsonValue&) {
             if (mGiftPanel)
                 mGiftPanel->SetGiftUIInfo();
@@ -455,7 +456,7 @@ void MainScene::SetOptionSendCoupon() {
         [coupon](auto s, auto e, auto f) {
             NetworkManager::Instance().RequestActiveCoupon(coupon, std::move(s), std::move(e), std::move(f));
         },
-        {ScreenRequest::Wait::Popup, ScreenRequest::Handling::Standard, ScreenRequest::Handling::Retry},
+        HubRequests::ActiveCoupon,
         [this](const JsonValue& answer) {
             if (PopupManager* pm = PopupManager::Instance)
                 pm->SetPopup(answer.GetText("resultMessage"), nullptr, false, "", "", TextMode::AsTyped);

@@ -23,7 +23,7 @@
 #include "platform/engine/Node.h"
 #include "platform/engine/RectMask.h"
 #include "presentation/ObjectCharacter.h"
-#include "presentation/UIFactory.h"
+#include "kit/LayoutBuilder.h"
 #include "kit/PopupManager.h"
 
 namespace hero {
@@ -34,21 +34,21 @@ const Color kBarColour = Color::FromBytes(24, 36, 64, 235);
 const Color kInk = Color::FromBytes(60, 45, 35);
 
 Node* PanelRoot(Node* parent, const char* name) {
-    Node* n = UIFactory::Stretch(parent, name);
+    Node* n = LayoutBuilder(parent).Fill(name).node();
     return n;
 }
 
 // A small red dot that points at something to do.
 Node* Marker(Node* parent, const std::string& name, Vector2 pos) {
-    Image* dot = UIFactory::Picture(parent, name, "", pos, {26.f, 26.f}, Color::FromBytes(240, 60, 50));
-    UIFactory::Text(dot->node, "Label", "!", {0.f, 0.f}, {26.f, 26.f}, 20, Color::White())->fontStyle = FontStyle::Bold;
+    Image* dot = LayoutBuilder(parent).Picture(name, "", pos, {26.f, 26.f}, Color::FromBytes(240, 60, 50)).image;
+    LayoutBuilder(dot->node).Text("Label", "!", {0.f, 0.f}, {26.f, 26.f}, 20, Color::White())->fontStyle = FontStyle::Bold;
     dot->node->SetActive(false);
     return dot->node;
 }
 
 Button* IconButton(Node* parent, const std::string& name, const std::string& text, Vector2 pos,
                    std::function<void()> onClick) {
-    Button* b = UIFactory::TextButton(parent, name, "UI/Common/button_blue", text, pos, {120.f, 84.f}, 24,
+    Button* b = LayoutBuilder(parent).TextButton(name, "UI/Common/button_blue", text, pos, {120.f, 84.f}, 24,
                                       std::move(onClick));
     return b;
 }
@@ -65,12 +65,12 @@ const char* const kTabIcons[MainScene::TAB_COUNT] = {"UI/Common/icon_gold", "UI/
 
 MainScene* MainScene::Build(Node& root) {
     Node* r = &root;
-    Image* bg = UIFactory::Picture(r, "Background", "UI/Battle/game_bg_1", {}, {720.f, 1280.f});
+    Image* bg = LayoutBuilder(r).Picture("Background", "UI/Battle/game_bg_1", {}, {720.f, 1280.f}).image;
     bg->node->anchorMin = {0.f, 0.f};
     bg->node->anchorMax = {1.f, 1.f};
     bg->node->sizeDelta = {0.f, 0.f};
 
-    Node* canvas = UIFactory::Stretch(r, "MainCanvas");
+    Node* canvas = LayoutBuilder(r).Fill("MainCanvas").node();
     auto* hub = canvas->AddComponent<MainScene>();
     hub->mCanvas = canvas;
 
@@ -89,7 +89,7 @@ MainScene* MainScene::Build(Node& root) {
 
     // ---- main panel ----
     Node* m = hub->BaseMain;
-    Node* heroBase = UIFactory::Box(m, "MainCharacterBase", {0.f, -200.f}, {10.f, 10.f});
+    Node* heroBase = LayoutBuilder(m).Panel("MainCharacterBase", {0.f, -200.f}, {10.f, 10.f}).node();
     hub->MainCharacter = ObjectCharacter::CreateFigure(heroBase, "MainCharacter", {0.f, 0.f}, 1.6f);
     hub->MainIconCharacter = ObjectCharacter::CreateFigure(m, "MainIconCharacter", {-315.f, 385.f}, 0.45f);
 
@@ -102,43 +102,43 @@ MainScene* MainScene::Build(Node& root) {
     IconButton(m, "BtnRank", "랭킹", {280.f, 150.f}, nullptr);
     IconButton(m, "BtnOption", "설정", {280.f, 50.f}, [hub] { hub->SetOnOptionUI(); });
 
-    hub->BoxArea = UIFactory::Box(m, "BoxArea", {0.f, -300.f}, {680.f, 170.f});
-    hub->BuffArea = UIFactory::Box(m, "BuffArea", {0.f, -300.f}, {680.f, 170.f});
+    hub->BoxArea = LayoutBuilder(m).Panel("BoxArea", {0.f, -300.f}, {680.f, 170.f}).node();
+    hub->BuffArea = LayoutBuilder(m).Panel("BuffArea", {0.f, -300.f}, {680.f, 170.f}).node();
     hub->BuffArea->SetActive(false);
 
-    Node* start = UIFactory::Box(m, "BtnStartBase", {0.f, -440.f}, {360.f, 100.f});
+    Node* start = LayoutBuilder(m).Panel("BtnStartBase", {0.f, -440.f}, {360.f, 100.f}).node();
     hub->BtnStartBase = start;
-    UIFactory::TextButton(start, "BtnStart", "UI/Common/button_yellow", "전투 시작", {0.f, 0.f}, {360.f, 100.f}, 40,
+    LayoutBuilder(start).TextButton("BtnStart", "UI/Common/button_yellow", "전투 시작", {0.f, 0.f}, {360.f, 100.f}, 40,
                           [hub] { hub->StartBattle(); });
     guide->GuideMainBattle = Marker(start, "GuideMainBattle", {170.f, 40.f});
 
     // Banner carousel: five pages side by side on a strip inside a masked area.
-    Node* banner = UIFactory::Box(m, "BaseBanner", {0.f, 345.f}, {476.f, 170.f});
+    Node* banner = LayoutBuilder(m).Panel("BaseBanner", {0.f, 345.f}, {476.f, 170.f}).node();
     hub->BaseBanner = banner;
-    Image* area = UIFactory::Picture(banner, "BannerArea", "", {0.f, 0.f}, {476.f, 170.f},
-                                     Color::FromBytes(0, 0, 0, 60));
+    Image* area = LayoutBuilder(banner).Picture("BannerArea", "", {0.f, 0.f}, {476.f, 170.f},
+                                     Color::FromBytes(0, 0, 0, 60)).image;
     area->raycastTarget = true;
     area->node->AddComponent<RectMask>();
     hub->BannerArea = area->node;
-    Node* strip = UIFactory::Box(area->node, "BannerRoot", {476.f, 0.f}, {476.f, 170.f});
+    Node* strip = LayoutBuilder(area->node).Panel("BannerRoot", {476.f, 0.f}, {476.f, 170.f}).node();
     hub->BannerRoot = strip;
     for (int i = 0; i <= hub->_max_banner_id; ++i) {
         // Page i sits at -476*i on the strip, so the strip at 476 - 476*i shows page i
         // (the strip's x is offset by one page, as its positions are).
-        Image* page = UIFactory::Picture(strip, "Banner" + std::to_string(i), "UI/Hub/banner_" + std::to_string(i + 1),
-                                         {-476.f + 476.f * static_cast<float>(i), 0.f}, {476.f, 170.f});
-        Label* title = UIFactory::Text(page->node, "Label", kBannerTitles[i], {-90.f, 23.f}, {240.f, 52.f}, 30,
+        Image* page = LayoutBuilder(strip).Picture("Banner" + std::to_string(i), "UI/Hub/banner_" + std::to_string(i + 1),
+                                         {-476.f + 476.f * static_cast<float>(i), 0.f}, {476.f, 170.f}).image;
+        Label* title = LayoutBuilder(page->node).Text("Label", kBannerTitles[i], {-90.f, 23.f}, {240.f, 52.f}, 30,
                                        Color::White());
         title->fontStyle = FontStyle::Bold;
-        UIFactory::Text(page->node, "Sub", "지금 확인하기", {-104.f, -43.f}, {200.f, 36.f}, 20,
+        LayoutBuilder(page->node).Text("Sub", "지금 확인하기", {-104.f, -43.f}, {200.f, 36.f}, 20,
                         Color::FromBytes(60, 40, 60));
     }
-    Node* dots = UIFactory::Box(banner, "BannerIcons", {0.f, -72.f}, {200.f, 20.f});
+    Node* dots = LayoutBuilder(banner).Panel("BannerIcons", {0.f, -72.f}, {200.f, 20.f}).node();
     for (int i = 0; i <= hub->_max_banner_id; ++i) {
         float x = -60.f + 30.f * static_cast<float>(i);
-        UIFactory::Picture(dots, "DotBase" + std::to_string(i), "", {x, 0.f}, {14.f, 14.f},
-                           Color::FromBytes(255, 255, 255, 90));
-        Image* on = UIFactory::Picture(dots, "Dot" + std::to_string(i), "", {x, 0.f}, {14.f, 14.f}, Color::White());
+        LayoutBuilder(dots).Picture("DotBase" + std::to_string(i), "", {x, 0.f}, {14.f, 14.f},
+                           Color::FromBytes(255, 255, 255, 90)).image;
+        Image* on = LayoutBuilder(dots).Picture("Dot" + std::to_string(i), "", {x, 0.f}, {14.f, 14.f}, Color::White()).image;
         hub->BannerIcons.push_back(on->node);
     }
 
@@ -152,56 +152,56 @@ MainScene* MainScene::Build(Node& root) {
     {
         Node* o = hub->BaseOption;
         o->AddComponent<Image>()->color = Color(0.f, 0.f, 0.f, 0.6f);
-        Image* p = UIFactory::Picture(o, "OptionPanel", "UI/Common/popup_bg", {0.f, 0.f}, {620.f, 760.f});
+        Image* p = LayoutBuilder(o).Picture("OptionPanel", "UI/Common/popup_bg", {0.f, 0.f}, {620.f, 760.f}).image;
         p->raycastTarget = true;
         Node* n = p->node;
-        UIFactory::Text(n, "OptionTitle", "설정", {0.f, 320.f}, {560.f, 60.f}, 40, kInk)->fontStyle = FontStyle::Bold;
-        UIFactory::Text(n, "OptionUIDTitle", "회원번호", {-150.f, 240.f}, {220.f, 50.f}, 28, kInk, TextAnchor::MiddleLeft);
+        LayoutBuilder(n).Text("OptionTitle", "설정", {0.f, 320.f}, {560.f, 60.f}, 40, kInk)->fontStyle = FontStyle::Bold;
+        LayoutBuilder(n).Text("OptionUIDTitle", "회원번호", {-150.f, 240.f}, {220.f, 50.f}, 28, kInk, TextAnchor::MiddleLeft);
         hub->OptionLabelMemberUID =
-            UIFactory::Text(n, "OptionLabelMemberUID", "", {110.f, 240.f}, {300.f, 50.f}, 28, kInk, TextAnchor::MiddleRight);
-        UIFactory::Text(n, "OptionBGMTitle", "배경음", {-150.f, 150.f}, {220.f, 60.f}, 30, kInk, TextAnchor::MiddleLeft);
-        hub->OptionBtnBGMOn = UIFactory::TextButton(n, "OptionBtnBGMOn", "UI/Common/button_yellow", "켜짐", {150.f, 150.f},
+            LayoutBuilder(n).Text("OptionLabelMemberUID", "", {110.f, 240.f}, {300.f, 50.f}, 28, kInk, TextAnchor::MiddleRight);
+        LayoutBuilder(n).Text("OptionBGMTitle", "배경음", {-150.f, 150.f}, {220.f, 60.f}, 30, kInk, TextAnchor::MiddleLeft);
+        hub->OptionBtnBGMOn = LayoutBuilder(n).TextButton("OptionBtnBGMOn", "UI/Common/button_yellow", "켜짐", {150.f, 150.f},
                                                     {180.f, 76.f}, 28, [hub] { hub->SetOptionBGM(); })->node;
-        hub->OptionBtnBGMOff = UIFactory::TextButton(n, "OptionBtnBGMOff", "UI/Common/button_gray", "꺼짐", {150.f, 150.f},
+        hub->OptionBtnBGMOff = LayoutBuilder(n).TextButton("OptionBtnBGMOff", "UI/Common/button_gray", "꺼짐", {150.f, 150.f},
                                                      {180.f, 76.f}, 28, [hub] { hub->SetOptionBGM(); })->node;
-        UIFactory::Text(n, "OptionEffectTitle", "효과음", {-150.f, 60.f}, {220.f, 60.f}, 30, kInk, TextAnchor::MiddleLeft);
-        hub->OptionBtnEffectOn = UIFactory::TextButton(n, "OptionBtnEffectOn", "UI/Common/button_yellow", "켜짐",
+        LayoutBuilder(n).Text("OptionEffectTitle", "효과음", {-150.f, 60.f}, {220.f, 60.f}, 30, kInk, TextAnchor::MiddleLeft);
+        hub->OptionBtnEffectOn = LayoutBuilder(n).TextButton("OptionBtnEffectOn", "UI/Common/button_yellow", "켜짐",
                                                        {150.f, 60.f}, {180.f, 76.f}, 28, [hub] { hub->SetOptionSFX(); })->node;
-        hub->OptionBtnEffectOff = UIFactory::TextButton(n, "OptionBtnEffectOff", "UI/Common/button_gray", "꺼짐",
+        hub->OptionBtnEffectOff = LayoutBuilder(n).TextButton("OptionBtnEffectOff", "UI/Common/button_gray", "꺼짐",
                                                         {150.f, 60.f}, {180.f, 76.f}, 28, [hub] { hub->SetOptionSFX(); })->node;
-        UIFactory::TextButton(n, "OptionBtnLink1", "UI/Common/button_blue", "공식 카페", {-140.f, -40.f}, {240.f, 76.f}, 28,
+        LayoutBuilder(n).TextButton("OptionBtnLink1", "UI/Common/button_blue", "공식 카페", {-140.f, -40.f}, {240.f, 76.f}, 28,
                               [hub] { hub->SetOptionLink1(); });
-        UIFactory::TextButton(n, "OptionBtnLink2", "UI/Common/button_blue", "고객 센터", {140.f, -40.f}, {240.f, 76.f}, 28,
+        LayoutBuilder(n).TextButton("OptionBtnLink2", "UI/Common/button_blue", "고객 센터", {140.f, -40.f}, {240.f, 76.f}, 28,
                               [hub] { hub->SetOptionLink2(); });
-        UIFactory::Text(n, "OptionCouponTitle", "쿠폰", {-230.f, -140.f}, {120.f, 60.f}, 30, kInk, TextAnchor::MiddleLeft);
-        hub->OptionInputCoupon = UIFactory::Entry(n, "OptionInputCoupon", {20.f, -140.f}, {360.f, 70.f}, 28, "쿠폰 번호");
+        LayoutBuilder(n).Text("OptionCouponTitle", "쿠폰", {-230.f, -140.f}, {120.f, 60.f}, 30, kInk, TextAnchor::MiddleLeft);
+        hub->OptionInputCoupon = LayoutBuilder(n).Entry("OptionInputCoupon", {20.f, -140.f}, {360.f, 70.f}, 28, "쿠폰 번호");
         hub->OptionInputCoupon->characterLimit = 32;
-        UIFactory::TextButton(n, "OptionBtnCoupon", "UI/Common/button_yellow", "입력", {0.f, -240.f}, {240.f, 80.f}, 30,
+        LayoutBuilder(n).TextButton("OptionBtnCoupon", "UI/Common/button_yellow", "입력", {0.f, -240.f}, {240.f, 80.f}, 30,
                               [hub] { hub->SetOptionSendCoupon(); });
-        UIFactory::TextButton(n, "OptionBtnClose", "UI/Common/button_gray", "닫기", {0.f, -330.f}, {240.f, 76.f}, 30,
+        LayoutBuilder(n).TextButton("OptionBtnClose", "UI/Common/button_gray", "닫기", {0.f, -330.f}, {240.f, 76.f}, 30,
                               [hub] { hub->SetOffOptionUI(); });
     }
 
     // ---- the common frame: top bar, ticker, tab bar ----
     hub->BaseUI = PanelRoot(canvas, "BaseUI");
     Node* ui = hub->BaseUI;
-    Image* top = UIFactory::Picture(ui, "TopBar", "", {0.f, 590.f}, {720.f, 100.f}, kBarColour);
+    Image* top = LayoutBuilder(ui).Picture("TopBar", "", {0.f, 590.f}, {720.f, 100.f}, kBarColour).image;
     Node* t = top->node;
-    hub->MainTxtNickname = UIFactory::Text(t, "MainTxtNickname", "", {-200.f, 18.f}, {260.f, 44.f}, 28, Color::White(),
+    hub->MainTxtNickname = LayoutBuilder(t).Text("MainTxtNickname", "", {-200.f, 18.f}, {260.f, 44.f}, 28, Color::White(),
                                            TextAnchor::MiddleLeft);
     hub->MainTxtNickname->fontStyle = FontStyle::Bold;
     hub->MainTxtNickname->richText = false; // the player's own text, shown as typed
-    hub->MainTxtBossLevel = UIFactory::Text(t, "MainTxtBossLevel", "", {-200.f, -22.f}, {260.f, 36.f}, 24,
+    hub->MainTxtBossLevel = LayoutBuilder(t).Text("MainTxtBossLevel", "", {-200.f, -22.f}, {260.f, 36.f}, 24,
                                             Color::FromBytes(255, 220, 120), TextAnchor::MiddleLeft);
     auto currency = [t](const char* name, const char* icon, float x) {
-        UIFactory::Picture(t, std::string(name) + "Icon", icon, {x, 0.f}, {40.f, 40.f});
-        return UIFactory::Text(t, name, "", {x + 74.f, 0.f}, {104.f, 44.f}, 22, Color::White(), TextAnchor::MiddleLeft);
+        LayoutBuilder(t).Picture(std::string(name) + "Icon", icon, {x, 0.f}, {40.f, 40.f}).image;
+        return LayoutBuilder(t).Text(name, "", {x + 74.f, 0.f}, {104.f, 44.f}, 22, Color::White(), TextAnchor::MiddleLeft);
     };
     hub->MainTxtGold = currency("MainTxtGold", "UI/Common/icon_gold", -40.f);
     hub->MainTxtCash = currency("MainTxtCash", "UI/Common/icon_cash", 90.f);
     hub->MainTxtPt = currency("MainTxtPt", "UI/Common/icon_pt", 220.f);
 
-    Image* tickerArea = UIFactory::Picture(ui, "TickerArea", "", {0.f, 515.f}, {720.f, 46.f}, Color::FromBytes(0, 0, 0, 120));
+    Image* tickerArea = LayoutBuilder(ui).Picture("TickerArea", "", {0.f, 515.f}, {720.f, 46.f}, Color::FromBytes(0, 0, 0, 120)).image;
     tickerArea->node->AddComponent<RectMask>();
     hub->Ticker_Area_Main = tickerArea->node;
     Node* tickerRoot = Node::Create("TickerRoot", tickerArea->node);
@@ -209,7 +209,7 @@ MainScene* MainScene::Build(Node& root) {
     tickerRoot->pivot = {0.f, 0.5f};
     tickerRoot->sizeDelta = {10.f, 46.f};
     hub->Ticker_Root_Main = tickerRoot;
-    Label* tickerObj = UIFactory::Text(tickerArea->node, "TickerObj", "", {0.f, 0.f}, {100.f, 46.f}, 24,
+    Label* tickerObj = LayoutBuilder(tickerArea->node).Text("TickerObj", "", {0.f, 0.f}, {100.f, 46.f}, 24,
                                        Color::FromBytes(255, 240, 170), TextAnchor::MiddleLeft);
     tickerObj->horizontalOverflow = TextOverflow::Overflow;
     tickerObj->richText = false; // the server's lines, shown as sent
@@ -218,23 +218,23 @@ MainScene* MainScene::Build(Node& root) {
     tickerObj->node->SetActive(false);
     hub->Ticker_Obj_Main = tickerObj;
 
-    Image* bar = UIFactory::Picture(ui, "TabBar", "", {0.f, -580.f}, {720.f, 120.f}, kBarColour);
-    Node* btns = UIFactory::Box(bar->node, "Btns", {0.f, 0.f}, {540.f, 120.f});
+    Image* bar = LayoutBuilder(ui).Picture("TabBar", "", {0.f, -580.f}, {720.f, 120.f}, kBarColour).image;
+    Node* btns = LayoutBuilder(bar->node).Panel("Btns", {0.f, 0.f}, {540.f, 120.f}).node();
     Node* guideTabs[TAB_COUNT] = {};
     for (int i = 0; i < TAB_COUNT; ++i) {
-        Image* tab = UIFactory::Picture(btns, kTabNames[i], "", {}, {TAB_WIDTH_BASE, 120.f}, Color::Clear());
+        Image* tab = LayoutBuilder(btns).Picture(kTabNames[i], "", {}, {TAB_WIDTH_BASE, 120.f}, Color::Clear()).image;
         tab->raycastTarget = true;
         Node* n = tab->node;
         n->pivot = {0.f, 0.5f};
         n->anchoredPosition = {TAB_BAR_LEFT + TAB_WIDTH_BASE * static_cast<float>(i), 0.f};
-        Image* bgImg = UIFactory::Stretch(n, "BG")->AddComponent<Image>();
+        Image* bgImg = LayoutBuilder(n).Fill("BG").node()->AddComponent<Image>();
         bgImg->SetSprite("UI/Hub/tab_bg");
         bgImg->type = Image::Type::Sliced;
         bgImg->color = Color(1.f, 1.f, 1.f, 0.f);
         bgImg->raycastTarget = false;
-        Image* iconImg = UIFactory::Picture(n, "Icon", kTabIcons[i], {0.f, 14.f}, {56.f, 56.f});
+        Image* iconImg = LayoutBuilder(n).Picture("Icon", kTabIcons[i], {0.f, 14.f}, {56.f, 56.f}).image;
         iconImg->node->anchorMin = iconImg->node->anchorMax = {0.5f, 0.5f};
-        Label* label = UIFactory::Text(n, "Label", kTabLabels[i], {0.f, -36.f}, {120.f, 36.f}, 22, Color::White());
+        Label* label = LayoutBuilder(n).Text("Label", kTabLabels[i], {0.f, -36.f}, {120.f, 36.f}, 22, Color::White());
         label->fontStyle = FontStyle::Bold;
         auto* button = n->AddComponent<Button>();
         button->onClick = [hub, i] { hub->SetBtnState(i); };
@@ -267,9 +267,9 @@ MainScene* MainScene::Build(Node& root) {
                       {hub->BaseCharacter, {0.f, 120.f}}, {hub->Btns[BtnStateMain], {50.f, 70.f}},
                       {quest->node, {-40.f, 40.f}}, {canvas, {0.f, -400.f}}};
         for (int i = 0; i < 7; ++i) {
-            Image* arrow = UIFactory::Picture(spots[i].parent, "TutorialObj" + std::to_string(i), "", spots[i].pos,
-                                              {40.f, 40.f}, Color::FromBytes(255, 210, 40));
-            UIFactory::Text(arrow->node, "Label", "▼", {0.f, 0.f}, {40.f, 40.f}, 26, kInk);
+            Image* arrow = LayoutBuilder(spots[i].parent).Picture("TutorialObj" + std::to_string(i), "", spots[i].pos,
+                                              {40.f, 40.f}, Color::FromBytes(255, 210, 40)).image;
+            LayoutBuilder(arrow->node).Text("Label", "▼", {0.f, 0.f}, {40.f, 40.f}, 26, kInk);
             arrow->node->SetActive(false);
             hub->TutorialObjs.push_back(arrow->node);
         }

@@ -5,7 +5,7 @@
 #include "platform/engine/Node.h"
 #include "platform/engine/Time.h"
 #include "presentation/ObjectCharacter.h"
-#include "presentation/UIFactory.h"
+#include "kit/LayoutBuilder.h"
 #include "protocol/NetworkManager.h"
 #include "state/QuestData.h"
 #include "platform/text/Utf8.h"
@@ -13,26 +13,26 @@
 namespace hero {
 
 ObjDialogNode* ObjDialogNode::Create(Node* parent, const std::string& name) {
-    Node* rect = UIFactory::Box(parent, name, {0.f, 0.f}, {680.f, 240.f});
+    Node* rect = LayoutBuilder(parent).Panel(name, {0.f, 0.f}, {680.f, 240.f}).node();
     auto* d = rect->AddComponent<ObjDialogNode>();
     d->mRect = rect;
     const Color ink = Color::FromBytes(50, 40, 35);
-    Node* talker = UIFactory::Box(rect, "ObjTalker", PosTalkerClient, {180.f, 220.f});
+    Node* talker = LayoutBuilder(rect).Panel("ObjTalker", PosTalkerClient, {180.f, 220.f}).node();
     d->ObjTalker = talker;
-    d->ImgClient = UIFactory::Picture(talker, "ImgClient", "", {0.f, 20.f}, {150.f, 150.f});
+    d->ImgClient = LayoutBuilder(talker).Picture("ImgClient", "", {0.f, 20.f}, {150.f, 150.f}).image;
     d->ObjCharacter = ObjectCharacter::CreateFigure(talker, "ObjCharacter", {0.f, -70.f}, 0.75f);
-    d->LabelName = UIFactory::Text(talker, "LabelName", "", {0.f, -95.f}, {200.f, 36.f}, 24, Color::White());
+    d->LabelName = LayoutBuilder(talker).Text("LabelName", "", {0.f, -95.f}, {200.f, 36.f}, 24, Color::White());
     d->LabelName->fontStyle = FontStyle::Bold;
     d->LabelName->richText = false; // names come from the server or the player
 
-    Image* player = UIFactory::Picture(rect, "ObjMessagePlayer", "UI/Common/popup_bg", {-90.f, 10.f}, {480.f, 200.f},
-                                       Color::FromBytes(220, 240, 255));
+    Image* player = LayoutBuilder(rect).Picture("ObjMessagePlayer", "UI/Common/popup_bg", {-90.f, 10.f}, {480.f, 200.f},
+                                       Color::FromBytes(220, 240, 255)).image;
     d->ObjMessagePlayer = player->node;
-    d->LabelMessagePlayer = UIFactory::Text(player->node, "LabelMessagePlayer", "", {0.f, 0.f}, {440.f, 170.f}, 26, ink,
+    d->LabelMessagePlayer = LayoutBuilder(player->node).Text("LabelMessagePlayer", "", {0.f, 0.f}, {440.f, 170.f}, 26, ink,
                                             TextAnchor::MiddleLeft);
-    Image* client = UIFactory::Picture(rect, "ObjMessageClient", "UI/Common/popup_bg", {90.f, 10.f}, {480.f, 200.f});
+    Image* client = LayoutBuilder(rect).Picture("ObjMessageClient", "UI/Common/popup_bg", {90.f, 10.f}, {480.f, 200.f}).image;
     d->ObjMessageClient = client->node;
-    d->LabelMessageClient = UIFactory::Text(client->node, "LabelMessageClient", "", {0.f, 0.f}, {440.f, 170.f}, 26, ink,
+    d->LabelMessageClient = LayoutBuilder(client->node).Text("LabelMessageClient", "", {0.f, 0.f}, {440.f, 170.f}, 26, ink,
                                             TextAnchor::MiddleLeft);
     d->LabelMessagePlayer->richText = false;
     d->LabelMessageClient->richText = false;
