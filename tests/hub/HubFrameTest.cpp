@@ -299,6 +299,22 @@ TEST_F(HubFrame, FocusChangesSaveTheLocalData) {
     EXPECT_TRUE(std::filesystem::exists(file));
 }
 
+TEST_F(HubFrame, TheRatingPopupOpensOnlyAtTheSixthPlayWhileTheGradeIsLow) {
+    LoginAndOpenHub();
+    struct Case {
+        int grade, plays;
+        bool opens;
+    };
+    const Case cases[] = {{2, 6, true}, {1, 6, true}, {2, 5, false}, {2, 7, false}, {3, 6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.grade) + "/" + std::to_string(c.plays));
+        NetworkManager::Instance().UserData.memberGrade = c.grade;
+        SettingsStore::SetInt(LocalData::PLAY_COUNT_KEY, c.plays);
+        OpenHub();
+        EXPECT_EQ(hub->mRatePopup->isOnPopup(), c.opens);
+    }
+}
+
 TEST_F(HubFrame, QuestAnswersReachTheLiveHubOnly) {
     LoginAndOpenHub();
     ASSERT_TRUE(static_cast<bool>(GetAnswerSections().questChanged));
