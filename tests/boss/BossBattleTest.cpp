@@ -2,6 +2,7 @@
 // the end under slow motion, the boss's attack period and its faults, the claim's refusals, and
 // the solo battle's gauge and super power.
 #include "tests/boss/BossFixture.h"
+#include "tests/protocol/ProtocolFixture.h"
 
 namespace hero::test {
 namespace {
@@ -275,6 +276,21 @@ TEST_F(BossBattleTest, ClaimsThatAreRefusedOrFailStayOnThePanel) {
                           40.f));
     EXPECT_TRUE(InBossScene());
     EXPECT_TRUE(Shown("BtnResultReward"));
+    EXPECT_FALSE(BoxRewardManager::RewardInfos.has_value());
+}
+
+TEST_F(BossBattleTest, AClearAnswerWithoutARewardGoesBackWithNothingToPresent) {
+    ASSERT_NO_FATAL_FAILURE(OpenBossScene());
+    UntilFight();
+    WinByTaps();
+    RealSeconds(7.f);
+    // A server that accepts the clear but names no reward.
+    LoopbackServer plain;
+    plain.AnswerWith(Encrypt(R"({"resultCode":1,"resultMessage":"","rewardGold":""})"));
+    NetworkManager::Instance().SetServerBase(plain.Base());
+    Tap("BtnGetReward");
+    ASSERT_TRUE(StepUntil([&] { return InHub(); }));
+    EXPECT_EQ(plain.seen().size(), 1u);
     EXPECT_FALSE(BoxRewardManager::RewardInfos.has_value());
 }
 
