@@ -42,6 +42,14 @@ TEST_F(BossRender, FightWinAndFail) {
     Frames(3);
     Shot("boss_fight.png");
 
+    solo->SP = 100.f;
+    Frames(2);
+    Tap("BtnSuperPower");
+    ASSERT_TRUE(solo->isSuperPowerRunning());
+    for (int i = 0; i < 6; ++i)
+        TapField();
+    Shot("boss_super_power.png");
+
     solo->SetHP(1);
     for (int i = 0; i < 20 && boss->phase() == BossBattle::Phase::Fight; ++i)
         TapField();
