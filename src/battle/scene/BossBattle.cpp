@@ -124,8 +124,9 @@ void BossBattle::FirstFrame() {
             bg != room.BattleBGs.end() && bg->second)
             BackgroundImg->sprite = bg->second;
 
-    if (MessageBGImgs.empty())
-        MessageBGImgs = {Resources::LoadSprite("UI/Battle/messagebox_1"), Resources::LoadSprite("UI/Battle/messagebox_2")};
+    // Looked up again per scene: the resource cache hands back the same pictures, and a cache
+    // that was emptied meanwhile leaves no stale ones here.
+    MessageBGImgs = {Resources::LoadSprite("UI/Battle/messagebox_1"), Resources::LoadSprite("UI/Battle/messagebox_2")};
     Enemys.clear();
     if (EnemysRoot)
         for (ObjectEnemy* e : EnemysRoot->GetComponentsInChildren<ObjectEnemy>(true))

@@ -290,10 +290,10 @@ BossBattle* BossBattle::Build(Node& root) {
     bg->node->sizeDelta = {};
     scene->BackgroundImg = bg;
     BattleRoomInfo& room = BattleRoomInfo::Instance();
-    if (room.BattleBGs.empty())
-        for (int i = 1; i <= BattleRoomInfo::BG_COUNT; ++i)
-            if (const Sprite* s = Resources::LoadSprite(BattleRoomInfo::BG_PATH + std::to_string(i)))
-                room.BattleBGs[i] = s;
+    // Refreshed per scene, so no picture outlives the resource cache it came from.
+    for (int i = 1; i <= BattleRoomInfo::BG_COUNT; ++i)
+        if (const Sprite* s = Resources::LoadSprite(BattleRoomInfo::BG_PATH + std::to_string(i)))
+            room.BattleBGs[i] = s;
 
     // Taps count above the super power button.
     solo->InputArea = Box(screen, "InputArea", {0.f, 40.f}, {720.f, 1040.f});
