@@ -229,7 +229,15 @@ void BossBattle::SetStartGame() {
 void BossBattle::Update(float dt) {
     if (!firstFrameDone_)
         FirstFrame();
-    if (leaving_ || BossEndTime.IsMin() || !mBattleSystem)
+    if (leaving_ || !mBattleSystem)
+        return;
+    // The hero stands at ease once the fall-in is over (attack poses return by themselves).
+    if (BattlePlayer* row = mBattleSystem->mBattlePlayer;
+        row && BattleSoloSystem::MY_SEAT < static_cast<int>(row->Characters.size()))
+        if (ObjectCharacter* hero = row->Characters[BattleSoloSystem::MY_SEAT];
+            hero && hero->Ani && !hero->isHit() && !hero->Ani->IsPlaying())
+            hero->Ani->Play("CharacterIdle");
+    if (BossEndTime.IsMin())
         return;
     mBattleSystem->OnUpdate();
     if (!isEnd)
