@@ -48,10 +48,13 @@ TEST_F(BossEndToEnd, WinClaimTheDoubledRewardAfterAVideoAndSeeItInTheHub) {
     EXPECT_EQ(Requests("protocolMemberBossClearUMulti"), 1);
     EXPECT_EQ(Requests("protocolMemberBossClearU"), 0);
 
-    // The answer waits for the hub's box reward presentation, doubled.
-    ASSERT_TRUE(BoxRewardManager::RewardInfos.has_value());
-    EXPECT_EQ(BoxRewardManager::RewardInfos->GetLong("rewardGold"), 2 * fought.hp);
-    EXPECT_EQ(BoxRewardManager::RewardInfos->GetLong("rewardCash"), 2 * fought.rewardCash());
+    // The hub's first frame presents the doubled reward with its box.
+    BoxRewardManager* presentation = BoxRewardManager::Instance;
+    ASSERT_NE(presentation, nullptr);
+    EXPECT_TRUE(presentation->isOnReward());
+    EXPECT_EQ(presentation->RewardGold, 2 * fought.hp);
+    EXPECT_EQ(presentation->RewardCash, 2 * fought.rewardCash());
+    EXPECT_FALSE(BoxRewardManager::RewardInfos.has_value()) << "presented once";
     EXPECT_EQ(Text("MainTxtBossLevel"), "Lv2");
     EXPECT_EQ(NetworkManager::Instance().UserData.gold, gold + 2 * fought.hp);
     ASSERT_EQ(BossList::Instance().Bosses.size(), 2u);

@@ -56,6 +56,15 @@ TEST_F(BossRender, FightWinAndFail) {
     ASSERT_EQ(boss->phase(), BossBattle::Phase::Won);
     RealSeconds(7.f);
     Shot("boss_win.png");
+    // Claimed against a start the hub's row would have sent: the hub presents the reward.
+    bool started = false;
+    NetworkManager::Instance().RequestBossStart([&](const JsonValue&) { started = true; }, {}, {});
+    ASSERT_TRUE(StepUntil([&] { return started; }));
+    Tap("BtnGetReward");
+    ASSERT_TRUE(StepUntil([&] { return InHub(); }));
+    Seconds(4.f);
+    ASSERT_TRUE(BoxRewardManager::Instance && BoxRewardManager::Instance->isOnReward());
+    Shot("boss_reward_in_hub.png");
 
     SceneManager::LoadScene(MainScene::SCENE_NAME);
     Frames(2);
