@@ -279,6 +279,32 @@ TEST_F(BossBattleTest, ClaimsThatAreRefusedOrFailStayOnThePanel) {
     EXPECT_FALSE(BoxRewardManager::RewardInfos.has_value());
 }
 
+TEST_F(BossBattleTest, WithNoVideoTheDoubledClaimIsNotSentAndThePanelStays) {
+    AppSettings::Instance().Set("ad-outcome", "none");
+    AdManager::ResetInstance();
+    AdManager::getInstance().init();
+    AdManager::getInstance().setCallBackFunction(
+        [](const std::string& text) {
+            if (PopupManager::Instance)
+                PopupManager::Instance->SetPopup(text, nullptr, false, "", "");
+        },
+        [] {});
+    ASSERT_NO_FATAL_FAILURE(StartBossAsTheHubDoes());
+    UntilFight();
+    WinByTaps();
+    RealSeconds(7.f);
+    Tap("BtnGetRewardAD");
+    Frames(5);
+    EXPECT_EQ(PopupText(), AdManager::NO_AD_MESSAGE);
+    EXPECT_EQ(Requests("protocolMemberBossClearUMulti"), 0);
+    EXPECT_TRUE(InBossScene());
+    // The plain claim still works.
+    PopupManager::Instance->SetOffPopup();
+    Tap("BtnGetReward");
+    ASSERT_TRUE(StepUntil([&] { return InHub(); }));
+    EXPECT_EQ(Requests("protocolMemberBossClearU"), 1);
+}
+
 TEST_F(BossBattleTest, AClearAnswerWithoutARewardGoesBackWithNothingToPresent) {
     ASSERT_NO_FATAL_FAILURE(OpenBossScene());
     UntilFight();
