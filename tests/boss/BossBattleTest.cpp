@@ -53,7 +53,13 @@ TEST_F(BossBattleTest, PhasesOverSteppedTimeAndTheBackKeyInEach) {
         bool failPanelLater;
     };
     const std::vector<Case> cases = {
-        {"ready", [] {}, Phase::Ready, true, false, false},
+        {"ready",
+         [this] {
+             // The bars already show the boss's health; the clock waits at 30.00.
+             EXPECT_EQ(Text("HPLabel"), std::to_string(CurrentBoss().hp) + "/" + std::to_string(CurrentBoss().hp));
+             EXPECT_EQ(Text("UILabelTimer"), "30.00");
+         },
+         Phase::Ready, true, false, false},
         {"fighting", [this] { UntilFight(); }, Phase::Fight, true, false, false},
         {"won by taps", [this] { UntilFight(); WinByTaps(); }, Phase::Won, false, true, false},
         {"time up", [this] { UntilFight(); RealSeconds(30.1f); }, Phase::Lost, false, false, true},
