@@ -50,6 +50,7 @@ bool ParsePort(const std::string& text, int* out) {
 
 int main(int argc, char** argv) {
     heroserver::GameServerOptions options;
+    options.seedRanking = true;
     options.port = 8080;
     options.dataDir = "hero-server-data";
     options.battlePort = 8749;

@@ -200,7 +200,7 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
     settings.devRequests = options.devRequests;
     settings.randomSeed = options.randomSeed;
     if (!d.service.Open(std::move(rules), settings, error)) return false;
-    if (!d.service.SeedRankingPlayers(error)) {
+    if (options.seedRanking && !d.service.SeedRankingPlayers(error)) {
         d.service.Close();
         return false;
     }

@@ -40,6 +40,8 @@ struct GameServerOptions {
     // Guest accounts (device id, nickname) made past the tutorial at start (developer set-ups).
     std::vector<std::pair<std::string, std::string>> devAccounts;
     std::uint64_t randomSeed = 0;    // 0 = seeded from the system
+    // Keeps the rules' seeded players on the ranking (the program does; tests choose).
+    bool seedRanking = false;
     int battlePort = -1;             // -1 = no battle server; 0 = a free port; else that port
     int requestDeadlineMs = 0;       // time a peer has to send a whole request; 0 = 5 s
     int maxConnectionsPerPeer = 0;   // open connections one address may hold; 0 = 8

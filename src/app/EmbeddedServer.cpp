@@ -21,6 +21,7 @@ bool EmbeddedServer::StartIfNeeded(const std::string& dataDir, std::string& erro
     options.port = 0;
     options.cryptoKey = settings.Get(AppSettings::CRYPTO_KEY, AppSettings::DEFAULT_CRYPTO_KEY);
     options.battlePort = wantBattle ? 0 : -1;
+    options.seedRanking = true;
     server = std::make_unique<heroserver::GameServer>();
     std::string why;
     if (!server->Start(options, &why)) {

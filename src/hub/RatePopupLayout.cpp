@@ -19,10 +19,10 @@ RatePopup* RatePopup::Build(Node* root) {
     auto* panel = root->AddComponent<RatePopup>();
     panel->Root = root;
     root->localScale = {1.f, 1.f};
-    LayoutBuilder ui(root);
-    LayoutBuilder base = ui.Fill("PopupBase");
+    // The root is the popup: shown and hidden as a whole.
+    LayoutBuilder base(root);
     base.Dim(0.6f);
-    panel->PopupBase = base.node();
+    panel->PopupBase = root;
     LayoutBuilder w = base.Window("RatePanel", "UI/Common/popup_bg", {0.f, 0.f}, {620.f, 520.f}).Panel();
     w.Text("RateTitle", "게임이 재미있으신가요?", {0.f, 190.f}, {560.f, 60.f}, 36, kInk)->fontStyle = FontStyle::Bold;
     w.Text("RateDesc", "별점을 남겨주시면 큰 힘이 됩니다!", {0.f, 120.f}, {560.f, 50.f}, 26, Color::FromBytes(120, 90, 60));

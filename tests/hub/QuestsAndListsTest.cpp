@@ -23,6 +23,10 @@ namespace {
 
 class QuestsAndListsTest : public HubFixture {
 protected:
+    void SetUp() override {
+        options.seedRanking = true;
+        HubFixture::SetUp();
+    }
     const QuestData& Quest() { return NetworkManager::Instance().mQuestData; }
     // Plays the quest's dialogue to its end and closes it, as the player's taps do.
     void FinishDialogue() {

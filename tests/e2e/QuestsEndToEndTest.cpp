@@ -1,0 +1,255 @@
+// Quests, ranking, mailbox and boss list as a player runs them: the built `hero --headless
+// --script` against a real hero-server on loopback, with an account past the tutorial.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "server/game/GameServer.h"
+#include "server/store/AccountStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+constexpr int NET = 20000;
+const char* const DEVICE = "quests-e2e-device";
+
+struct Session {
+    std::vector<Json> events;
+    int status = -1;
+
+    int Count(const std::string& type, const std::string& key, const std::string& value) const {
+        int n = 0;
+        for (const Json& e : events)
+            n += e.value("event", "") == type && e.value(key, "") == value;
+        return n;
+    }
+    int Requests(const std::string& protocol) const { return Count("request", "protocol", protocol); }
+    bool SawPopup(const std::string& text) const { return Count("popup", "text", text) > 0; }
+    std::vector<Json> Snapshots() const {
+        std::vector<Json> out;
+        for (const Json& e : events)
+            if (e.value("event", "") == "snapshot")
+                out.push_back(e);
+        return out;
+    }
+    static bool HasLabel(const Json& snapshot, const std::string& text) {
+        for (const Json& l : snapshot.value("labels", Json::array()))
+            if (l.is_string() && l.get<std::string>() == text)
+                return true;
+        return false;
+    }
+};
+
+class QuestsEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hero = std::string(HERO_BINARY_DIR) + "/hero";
+        if (!fs::exists(hero))
+            GTEST_SKIP() << "the hero program is not built";
+        root = fs::temp_directory_path() / ("hero_quests_e2e_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+        options.dataDir = (root / "server").string();
+        options.tablesDir = std::string(HERO_SOURCE_DIR) + "/server/data";
+        options.randomSeed = 3;
+        options.devRequests = true;
+        options.devAccounts = {{DEVICE, "용사"}};
+        options.seedRanking = true;
+        std::string error;
+        ASSERT_TRUE(server.Start(options, &error)) << error;
+    }
+    void TearDown() override {
+        server.Stop();
+        fs::remove_all(root);
+    }
+
+    Session Play(const std::string& steps) {
+        std::string scriptFile = (root / ("script" + std::to_string(++runs) + ".json")).string();
+        std::ofstream(scriptFile) << "[" << LoginSteps() << "," << steps << "]";
+        std::string url = "http://127.0.0.1:" + std::to_string(server.Port());
+        std::vector<std::string> args = {hero, "--headless", "--script", scriptFile, "--data-dir",
+                                         (root / "client").string(), "--game-url", url, "--device-id", DEVICE,
+                                         "--seed", "5", "--mute", "--log-level", "warn"};
+        int out[2];
+        EXPECT_EQ(::pipe(out), 0);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(hero.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        Session run;
+        FILE* in = ::fdopen(out[0], "r");
+        char* line = nullptr;
+        size_t cap = 0;
+        while (::getline(&line, &cap, in) > 0) {
+            Json e = Json::parse(line, nullptr, false);
+            if (!e.is_discarded())
+                run.events.push_back(e);
+        }
+        std::free(line);
+        ::fclose(in);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (::testing::Test::HasFailure() || std::getenv("HERO_E2E_VERBOSE"))
+            for (const Json& e : run.events)
+                std::printf("  %s\n", e.dump().substr(0, 400).c_str());
+        return run;
+    }
+    static std::string Net() { return R"({"wait_frames": )" + std::to_string(NET) + "}"; }
+    static std::string LoginSteps() {
+        return Net() + R"(, {"wait_seconds": 4}, {"tap_node": "TitleBase"}, )" + Net() +
+               R"(, {"tap_node": "PopupOkButton"}, )" + Net() + R"(, {"wait_seconds": 3})";
+    }
+    // Opens the quest and taps through its dialogue to the end button.
+    static std::string OpenQuestThroughDialogue() {
+        std::string s = R"({"tap_node": "BtnQuest"}, {"wait_frames": 10})";
+        for (int i = 0; i < 40; ++i)
+            s += R"(, {"tap": [360, 400]}, {"wait_frames": 3})";
+        return s + R"(, {"tap_node": "BtnDialogEnd"}, {"wait_frames": 10})";
+    }
+
+    struct Progress {
+        int state = -1, progress = 0, questID = 0, trainingType = 0;
+        int64_t gold = 0;
+    };
+    Progress Read() {
+        heroserver::AccountStore store;
+        std::string error;
+        EXPECT_TRUE(store.Open(options.dataDir, &error)) << error;
+        Progress p;
+        if (auto uid = store.FindByAccount(0, DEVICE))
+            if (auto a = store.Load(*uid)) {
+                p.state = a->quest.state;
+                p.progress = a->quest.progress;
+                p.questID = a->quest.questID;
+                p.trainingType = a->member.nextTrainingType;
+                p.gold = a->member.gold;
+            }
+        store.Close();
+        return p;
+    }
+    // Taps for one training bout of the announced type (hits to fill the bar, each a wind-up and
+    // a strike).
+    static int TapsForBout(int type) {
+        std::ifstream in(std::string(HERO_SOURCE_DIR) + "/server/data/configDB.json");
+        Json d = Json::parse(in);
+        int count = 20;
+        for (const Json& row : d["configDB"])
+            if (row["configID"] == 33)
+                for (const Json& i : row["configString"]["info"])
+                    if (i["type"] == type)
+                        count = i["count"];
+        const float step = 100.f / static_cast<float>(count);
+        int hits = 0;
+        for (float p = 0.f; p < 100.f; p += step)
+            ++hits;
+        return 2 * hits;
+    }
+
+    std::string hero;
+    fs::path root;
+    heroserver::GameServerOptions options;
+    heroserver::GameServer server;
+    int runs = 0;
+};
+
+TEST_F(QuestsEndToEnd, AcceptAQuestTrainToItsGoalAndCollectTheReward) {
+    Session accept = Play(OpenQuestThroughDialogue() + R"(, {"snapshot": true}, {"tap_node": "BtnOK"}, )" + Net() +
+                          R"(, {"wait_frames": 5}, {"snapshot": true})");
+    ASSERT_EQ(accept.status, 0);
+    EXPECT_EQ(accept.Requests("protocolMemberQuestStartU"), 1);
+    Progress p = Read();
+    ASSERT_EQ(p.state, 1) << "the quest was not started";
+    const int quest = p.questID;
+
+    // The first quest trains: play bouts from the training tab, one per session, until it is done.
+    for (int bout = 0; bout < 10 && Read().state == 1; ++bout) {
+        server.AdvanceClock(2000);
+        std::string s = R"({"tap_node": "BtnQuest"}, {"wait_frames": 5}, {"tap_node": "BtnMove"}, {"wait_frames": 30})";
+        for (int i = 0, n = TapsForBout(Read().trainingType); i < n; ++i)
+            s += R"(, {"tap_node": "TrainingInputArea"}, {"wait_frames": 25})";
+        s += ", " + Net() + R"(, {"wait_seconds": 2}, {"snapshot": true})";
+        Session train = Play(s);
+        ASSERT_EQ(train.status, 0);
+        ASSERT_EQ(train.Requests("protocolTrainingFinish"), 1) << "bout " << bout;
+    }
+    p = Read();
+    ASSERT_EQ(p.state, 2) << "training did not complete the quest";
+    const int64_t gold = p.gold;
+
+    Session collect = Play(OpenQuestThroughDialogue() + R"(, {"tap_node": "BtnOK"}, )" + Net() +
+                           R"(, {"wait_frames": 5}, {"snapshot": true})");
+    ASSERT_EQ(collect.status, 0);
+    EXPECT_EQ(collect.Requests("protocolMemberQuestRewardU"), 1);
+    p = Read();
+    EXPECT_NE(p.questID, quest) << "the next quest follows";
+    EXPECT_EQ(p.state, 0);
+    EXPECT_GT(p.gold, gold) << "the reward was paid";
+}
+
+TEST_F(QuestsEndToEnd, RankingOnEachTabMailAndBoxMailCollectedAndABossStarted) {
+    Session run = Play(R"({"tap_node": "BtnRank"}, )" + Net() + R"(, {"wait_frames": 5}, {"snapshot": true},
+        {"tap_node": "BtnRankTab1"}, {"wait_frames": 5}, {"snapshot": true},
+        {"tap_node": "BtnRankTab2"}, {"wait_frames": 5}, {"snapshot": true},
+        {"back": true}, {"wait_frames": 5},
+        {"tap_node": "BtnStateGift"}, )" + Net() + R"(, {"wait_frames": 5}, {"snapshot": true},
+        {"tap_node": "BtnReceive"}, )" + Net() + R"(, {"wait_frames": 5}, {"snapshot": true},
+        {"tap_node": "PopupOkButton"}, {"wait_frames": 5},
+        {"tap_node": "BtnStateMain"}, {"wait_frames": 30},
+        {"tap_node": "BtnBoss"}, {"wait_frames": 5}, {"snapshot": true}, {"tap_node": "BtnStart"}, )" + Net() +
+                       R"(, {"wait_frames": 30}, {"snapshot": true})");
+    ASSERT_EQ(run.status, 0);
+    auto snaps = run.Snapshots();
+    ASSERT_GE(snaps.size(), 7u);
+    EXPECT_EQ(run.Requests("protocolMemberRankListR"), 1);
+    EXPECT_TRUE(Session::HasLabel(snaps[0], "일일랭킹"));
+    EXPECT_TRUE(Session::HasLabel(snaps[0], "불꽃주먹")) << "the seeded players fill the list";
+    EXPECT_TRUE(Session::HasLabel(snaps[1], "파워랭킹"));
+    EXPECT_TRUE(Session::HasLabel(snaps[2], "일일랭킹 보상"));
+    EXPECT_TRUE(Session::HasLabel(snaps[2], "4 ~ 10등"));
+    EXPECT_TRUE(Session::HasLabel(snaps[3], "골드 x1000"));
+    EXPECT_EQ(run.Requests("protocolMemberMailU"), 1);
+    EXPECT_FALSE(Session::HasLabel(snaps[4], "골드 x1000")) << "the collected mail left the list";
+    EXPECT_TRUE(run.SawPopup("우편을 받았습니다."));
+    EXPECT_EQ(run.Requests("protocolMemberBossStartU"), 1);
+    EXPECT_EQ(run.Count("scene_loaded", "scene", "BossScene"), 1) << "the start hands over to the boss scene";
+
+    // The box mail, by its row: scrolled so the box is the first row.
+    Session box = Play(R"({"tap_node": "BtnStateGift"}, )" + Net() + R"(, {"wait_frames": 5}, {"snapshot": true})");
+    ASSERT_EQ(box.status, 0);
+    auto list = box.Snapshots();
+    ASSERT_FALSE(list.empty());
+    EXPECT_FALSE(Session::HasLabel(list.back(), "골드 x1000")) << "collected once, gone for good";
+    // Mails after the first collection: gems, a face, the box, the video gift; collect three rows.
+    Session boxes = Play(R"({"tap_node": "BtnStateGift"}, )" + Net() + R"(, {"wait_frames": 5},
+        {"tap_node": "BtnReceive"}, )" + Net() + R"(, {"wait_frames": 5}, {"tap_node": "PopupOkButton"}, {"wait_frames": 5},
+        {"tap_node": "BtnReceive"}, )" + Net() + R"(, {"wait_frames": 5}, {"tap_node": "PopupOkButton"}, {"wait_frames": 5},
+        {"tap_node": "BtnReceive"}, )" + Net() + R"(, {"wait_frames": 30}, {"snapshot": true})");
+    ASSERT_EQ(boxes.status, 0);
+    EXPECT_EQ(boxes.Requests("protocolMemberMailU"), 3);
+    EXPECT_GE(boxes.Count("popup", "kind", "box_reward") + (Session::HasLabel(boxes.Snapshots().back(), "상자 x1") ? 0 : 1), 1)
+        << "the box mail was collected";
+}
+
+} // namespace
