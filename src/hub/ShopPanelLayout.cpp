@@ -100,17 +100,19 @@ AnimationClip SpinClip() {
 
 void BuildEquipPage(ShopPanel* p, Node* page) {
     LayoutBuilder ui(page);
-    p->ShopItemInfoRoot = UIItemInfo::Build(page, "ShopItemInfoRoot", {-180.f, 250.f}, {340.f, 300.f});
+    p->ShopItemInfoRoot = UIItemInfo::Build(page, "ShopItemInfoRoot", {-180.f, 245.f}, {340.f, 330.f});
     Node* card = p->ShopItemInfoRoot->node;
     Image* sold = LayoutBuilder(card).Picture("IconBlock", "", {0.f, 0.f}, {300.f, 110.f}, Color::FromBytes(0, 0, 0, 0)).image;
     Image* stamp = LayoutBuilder(sold->node).Picture("Stamp", "UI/Shop/sold", {0.f, 0.f}, {240.f, 96.f}).image;
+    LayoutBuilder(stamp->node).Text("Label", "판매 완료", {0.f, 0.f}, {230.f, 90.f}, 44, Color::White())->fontStyle =
+        FontStyle::Bold;
     stamp->node->localRotation = 8.f;
     p->ShopItemInfoBlock = sold->node;
     sold->node->SetActive(false);
-    p->ShopItemInfoState = UIStateInfo::Build(page, "ShopItemInfoState", {180.f, 250.f}, {340.f, 300.f});
+    p->ShopItemInfoState = UIStateInfo::Build(page, "ShopItemInfoState", {180.f, 245.f}, {340.f, 330.f});
 
     // Buy buttons under the card; a piece is sold for gold or for gems, each also after a video.
-    Node* buys = ui.Panel("ShopBuyButtons", {-180.f, 48.f}, {340.f, 80.f}).node();
+    Node* buys = ui.Panel("ShopBuyButtons", {-180.f, 30.f}, {340.f, 80.f}).node();
     p->ShopItemBtnBuyGold = PriceButton(buys, "BtnBuyGold", "UI/Common/button_yellow", "구매", "UI/Common/icon_gold",
                                         {-86.f, 0.f}, {166.f, 80.f}, [p] { p->ShopBuyEquipGold(false); });
     p->ShopItemBtnBuyGoldDC = PriceButton(buys, "BtnBuyGoldDC", "UI/Common/button_blue", "광고 할인", "UI/Common/icon_gold",
@@ -123,9 +125,9 @@ void BuildEquipPage(ShopPanel* p, Node* page) {
         b->node->SetActive(false);
 
     // The shopkeeper and his two bubbles.
-    ui.Picture("Shopkeeper", "UI/Shop/shopkeeper", {300.f, 40.f}, {100.f, 100.f});
-    p->ShopItemInfoMessage.push_back(Bubble(page, "ShopMessage0", {140.f, 58.f}, {220.f, 78.f}));
-    p->ShopItemInfoMessage.push_back(Bubble(page, "ShopMessage1", {140.f, -22.f}, {220.f, 78.f}));
+    ui.Picture("Shopkeeper", "UI/Shop/shopkeeper", {300.f, 20.f}, {100.f, 100.f});
+    p->ShopItemInfoMessage.push_back(Bubble(page, "ShopMessage0", {140.f, 44.f}, {220.f, 70.f}));
+    p->ShopItemInfoMessage.push_back(Bubble(page, "ShopMessage1", {140.f, -28.f}, {220.f, 70.f}));
 
     // Eight offers in two rows, sorted by name.
     Node* grid = ui.Panel("ShopEquipList", {0.f, -230.f}, {680.f, 330.f}).node();
@@ -143,7 +145,8 @@ void BuildEquipPage(ShopPanel* p, Node* page) {
         cell.Picture("IconUp", "UI/Shop/icon_up", {56.f, 58.f}, {34.f, 34.f}).image->node->SetActive(false);
         cell.UserText("Name", {0.f, -58.f}, {150.f, 36.f}, 19, kInk);
         LayoutBuilder block = cell.Picture("Block", "", {0.f, 0.f}, {156.f, 160.f}, Color::FromBytes(20, 20, 30, 150)).Panel();
-        block.Picture("Stamp", "UI/Shop/sold", {0.f, 0.f}, {130.f, 52.f});
+        LayoutBuilder stampCell = block.Picture("Stamp", "UI/Shop/sold", {0.f, 0.f}, {136.f, 54.f}).Panel();
+        stampCell.Text("Label", "판매 완료", {0.f, 0.f}, {130.f, 50.f}, 26, Color::White())->fontStyle = FontStyle::Bold;
         block.node()->SetActive(false);
         p->ShopEquipNodes.push_back(n);
     }
@@ -204,8 +207,8 @@ void BuildBuffSlot(ShopPanel* p, Node* parent, const std::string& name, float x,
         slot->AddComponent<UINode>()->ID = index;
         p->ShopBuffSlots.push_back(slot);
     } else {
-        s.Text("Empty", "파이어 없음", {0.f, 0.f}, {140.f, 40.f}, 22, kPale);
-        s.Text("Title", "파이어", {0.f, 60.f}, {140.f, 30.f}, 22, Color::FromBytes(255, 150, 60));
+        s.Text("Empty", "파이어 없음", {0.f, -8.f}, {140.f, 40.f}, 22, kPale);
+        s.Text("Title", "파이어", {0.f, 46.f}, {140.f, 30.f}, 22, Color::FromBytes(255, 150, 60));
         p->ShopFireSlot = slot;
     }
 }
@@ -287,7 +290,7 @@ void BuildBuffPage(ShopPanel* p, Node* page) {
 
 void BuildUpgradePage(ShopPanel* p, Node* page) {
     LayoutBuilder ui(page);
-    p->ShopUpgradeListRoot = ui.Panel("ShopUpgradeListRoot", {0.f, 160.f}, {680.f, 540.f}).node();
+    p->ShopUpgradeListRoot = ui.Panel("ShopUpgradeListRoot", {0.f, 145.f}, {680.f, 540.f}).node();
     for (int id = 1; id <= 4; ++id) {
         LayoutBuilder row = LayoutBuilder(p->ShopUpgradeListRoot)
                                 .Panel("ShopUpgrade" + std::to_string(id), {0.f, 205.f - 136.f * static_cast<float>(id - 1)},
