@@ -77,7 +77,12 @@ TEST_F(ShopPanelTest, BuyingForGoldMarksTheOfferSoldAndTheServerKeepsThePiece) {
 
 TEST_F(ShopPanelTest, ARefusedBuyShowsTheServersMessageAndKeepsTheOffer) {
     OpenShop();
-    // The dearest gem piece is beyond the account's 100 gems.
+    // Fifty gems go on the second bonus slot; the dearest gem piece is then beyond reach even
+    // with the discount.
+    shop->SetShopBuffSlot(1);
+    shop->ShopBuffUnlockSlot();
+    ASSERT_TRUE(AwaitShopIdle());
+    Tap("PopupOkButton");
     int dear = -1;
     for (const auto& [id, row] : EquipDB::Instance().Equips)
         if (row.isShopAllow == 0 && row.priceGold == 0 && ShopRules::DiscountPrice(row.priceCash, 20.f) > Cash() &&
@@ -97,6 +102,7 @@ TEST_F(ShopPanelTest, ARefusedBuyShowsTheServersMessageAndKeepsTheOffer) {
     TapPath("BtnBuyGemDC");
     EXPECT_EQ(PopupText(), ShopPanel::TEXT_NO_CASH);
     EXPECT_EQ(Requests("protocolMemberDataEquipBuyU"), 1);
+    EXPECT_EQ(Stored().member.cash, cash);
 }
 
 TEST_F(ShopPanelTest, TheDiscountShownIsTheDiscountCharged) {
@@ -180,7 +186,7 @@ TEST_F(ShopPanelTest, ASpinShowsTheServersResultAndCanBeSkipped) {
     ASSERT_FALSE(BuffList::Instance().Buffs.empty());
     shop->SetShopBuffSlot(0);
     const int64_t cash = Cash();
-    TapPath("BtnSpin");
+    TapPath("ShopBuffButtons/BtnSpin");
     ASSERT_TRUE(AwaitShopIdle());
     ASSERT_TRUE(shop->isOnShopBuffSpin);
     EXPECT_EQ(Cash(), cash - ConfigDB::Instance().GetConfigInt(ConfigDB::CONFIG_ID_BUFF_SLOT_SPIN_PRICE));
@@ -207,7 +213,7 @@ TEST_F(ShopPanelTest, ASpinShowsTheServersResultAndCanBeSkipped) {
     // The fire slot by gems: the profile's new fire type sets the wheel.
     shop->SetShopBuffSlot(ShopPanel::FIRE_SLOT);
     EXPECT_TRUE(ShownAt("ShopSpinFireBonusLabel"));
-    TapPath("BtnSpin");
+    TapPath("ShopBuffButtons/BtnSpin");
     ASSERT_TRUE(AwaitShopIdle());
     const int fire = NetworkManager::Instance().UserData.fireType();
     ASSERT_GE(fire, 1);
@@ -223,7 +229,7 @@ TEST_F(ShopPanelTest, AFailedSpinTurnsNothingAndShowsNothingWon) {
     shop->SetShopBuffSlot(0);
     const int before = BuffList::Instance().Buffs[0].buffType;
     server->SetFault({"protocolMemberBuffSlotSpinU", heroserver::FaultKind::Http500, 0, 1});
-    TapPath("BtnSpin");
+    TapPath("ShopBuffButtons/BtnSpin");
     ASSERT_TRUE(AwaitShopIdle());
     EXPECT_FALSE(shop->isOnShopBuffSpin);
     EXPECT_FALSE(ShownAt("InputBlock"));
@@ -243,7 +249,8 @@ TEST_F(ShopPanelTest, UnlockingASlotForGemsAndARefusal) {
     EXPECT_FALSE(ShownAt("BtnSpinAD"));
     EXPECT_EQ(PriceOf("BtnBuySlot"), NumberFormat::Currency(ConfigDB::Instance().GetConfigInt(7)));
     // The centre button of a locked slot does nothing.
-    Press("BtnSpin");
+    Press("SpinArea/BtnSpin");
+    Seconds(1.f);
     EXPECT_EQ(Requests("protocolMemberBuffSlotSpinU"), 0);
     TapPath("BtnBuySlot");
     ASSERT_TRUE(AwaitShopIdle());
@@ -290,7 +297,9 @@ TEST_F(ShopPanelTest, FreeGemsAfterAVideoThenTheCountdown) {
     EXPECT_EQ(PopupText(), "보석 5개를 받았습니다!");
     EXPECT_EQ(Cash(), cash + 5);
     Frames(1);
-    EXPECT_EQ(TextAt("FreeCash/Timer"), "59:59") << "four hours left; the hours are not shown";
+    const float left = NetworkManager::Instance().UserData.GetLeftReserveTime1();
+    EXPECT_GT(left, 14000.f) << "four hours to wait";
+    EXPECT_EQ(TextAt("FreeCash/Timer"), ShopRules::ShortCountdown(left)) << "the hours are not shown";
     // Not ready: the button does nothing.
     Tap("PopupOkButton");
     Press("BtnFreeCash");
