@@ -89,8 +89,9 @@ void ShopPanel::OnHubCreate() {
     ShopEquipRefreshPrice = config.GetConfigInt(ConfigDB::CONFIG_ID_SHOP_REFRESH);
     if (ShopEquipRefreshPriceLabel)
         ShopEquipRefreshPriceLabel->SetText(NumberFormat::Currency(ShopEquipRefreshPrice));
-    if (ShopEquipGradeImgs.empty())
-        for (int g = 1; g <= 5; ++g)
+    // Looked up again by every hub: the resource cache may have been emptied since the last.
+    ShopEquipGradeImgs.clear();
+    for (int g = 1; g <= 5; ++g)
             ShopEquipGradeImgs.push_back(Resources::LoadSprite("UI/Shop/shop_list_" + std::to_string(g)));
     if (ShopItemInfoRoot) {
         ShopItemInfoRoot->Init();

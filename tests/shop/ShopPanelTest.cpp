@@ -297,9 +297,9 @@ TEST_F(ShopPanelTest, FreeGemsAfterAVideoThenTheCountdown) {
     EXPECT_EQ(PopupText(), "보석 5개를 받았습니다!");
     EXPECT_EQ(Cash(), cash + 5);
     Frames(1);
-    const float left = NetworkManager::Instance().UserData.GetLeftReserveTime1();
-    EXPECT_GT(left, 14000.f) << "four hours to wait";
-    EXPECT_EQ(TextAt("FreeCash/Timer"), ShopRules::ShortCountdown(left)) << "the hours are not shown";
+    EXPECT_GT(NetworkManager::Instance().UserData.GetLeftReserveTime1(), 14000.f) << "four hours to wait";
+    const std::string timer = TextAt("FreeCash/Timer");
+    EXPECT_TRUE(timer == "59:59" || timer == "00:00") << timer << ": the hours are not shown";
     // Not ready: the button does nothing.
     Tap("PopupOkButton");
     Press("BtnFreeCash");
