@@ -144,7 +144,8 @@ void InventoryPanel::OnHubCreate() {
 }
 
 void InventoryPanel::OnTabShown(TabEntry) {
-    const int remembered = InventoryCurrentType;
+    // The rebuild marker is no page: a panel left half-rebuilt starts again on the first page.
+    const int remembered = InventoryCurrentType == INVENTORY_TYPE_REBUILD ? INVENTORY_TYPE_START : InventoryCurrentType;
     InventoryCurrentType = INVENTORY_TYPE_REBUILD;
     SetInventoryType(remembered);
     SetInventoryCharacterState();
@@ -512,7 +513,8 @@ int64_t InventoryPanel::GetSellPrice(const EquipList::EquipMember& _equip) {
 
 void InventoryPanel::OpenSellPopup() {
     const EquipList::EquipMember* piece = SelectedPiece();
-    if (!piece)
+    // While an equip answer is outstanding the card may be about to change.
+    if (!piece || request_.busy())
         return;
     _sell_current_equip = piece->equipID;
     const Sprite* sprite = EquipDB::Instance().GetEquipImg(piece->equipID);
@@ -568,14 +570,14 @@ void InventoryPanel::RequestSell() {
 void InventoryPanel::OnUpgradeButton() {
     Play(&SoundManager::EFFECT_BUTTON);
     const EquipList::EquipMember* piece = SelectedPiece();
-    if (piece && UpgradePopup)
+    if (piece && UpgradePopup && !request_.busy())
         UpgradePopup->SetEquip(*piece);
 }
 
 void InventoryPanel::OnUseButton() {
     Play(&SoundManager::EFFECT_BUTTON);
     const UIItemInfo* card = InventoryItemInfoRoot;
-    if (!card || card->GetCurrentType() != UIItemInfo::TYPE_ITEM || !UpgradePopup)
+    if (!card || card->GetCurrentType() != UIItemInfo::TYPE_ITEM || !UpgradePopup || request_.busy())
         return;
     UpgradePopup->SetItem(ItemList::ItemMember(-1, card->GetCurrentID(), card->_current_equip->level));
 }

@@ -232,7 +232,7 @@ TEST_F(ClientFlowTest, BoxSlotsFollowTheirTimers) {
     Ok([](Net& n, Outcome& o) { n.RequestSlotOpenCash(1, HANDLERS); });
     EXPECT_GE(me().cash, cash - 36);
     EXPECT_LE(me().cash, cash - 34 + 5) << "the box itself may hold a few gems";
-    Refused([](Net& n, Outcome& o) { n.RequestSlotOpenCash(1, HANDLERS); }, "즉시 열 수 없는 상자입니다.");
+    Refused([](Net& n, Outcome& o) { n.RequestSlotOpenCash(1, HANDLERS); }, "상자가 없는 슬롯입니다.");
 }
 
 TEST_F(ClientFlowTest, BonusSlotsFireAndFreeGifts) {
