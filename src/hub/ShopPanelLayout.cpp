@@ -43,7 +43,8 @@ Button* PriceButton(Node* parent, const std::string& name, const std::string& sp
     const float y = captioned ? -size.y * 0.18f : 0.f;
     if (!icon.empty())
         inside.Picture("Icon", icon, {-size.x * 0.28f, y}, {34.f, 34.f});
-    Label* price = inside.Text("Price", "", {icon.empty() ? 0.f : 14.f, y}, {size.x - 60.f, 40.f}, 28, kInk);
+    Label* price = inside.Text("Price", "", {icon.empty() ? 0.f : 14.f, y},
+                               {icon.empty() ? size.x - 16.f : size.x - 60.f, 40.f}, icon.empty() ? 26 : 28, kInk);
     price->fontStyle = FontStyle::Bold;
     return b;
 }
@@ -182,7 +183,7 @@ void BuildCashPage(ShopPanel* p, Node* page) {
         row.node()->AddComponent<UINode>()->ID = i;
         row.Picture("Icon", "UI/Common/icon_cash", {-270.f, 0.f}, {70.f, 70.f});
         row.UserText("Name", {-60.f, 0.f}, {320.f, 60.f}, 30, kPale, TextAnchor::MiddleLeft);
-        PriceButton(row.node(), "BtnBuy", "UI/Common/button_yellow", "", "", {220.f, 0.f}, {200.f, 76.f},
+        PriceButton(row.node(), "BtnBuy", "UI/Common/button_yellow", "", "", {210.f, 0.f}, {220.f, 76.f},
                     [p, i] { p->BuyShopCash(i); });
         p->ShopCashItemNodes.push_back(row.node());
     }

@@ -41,6 +41,9 @@ TEST_F(ShopRender, PagesAndPackagePopup) {
     Press("BtnBuyGold");
     ASSERT_TRUE(AwaitShopIdle());
     Tap("PopupOkButton");
+    // The shopkeeper speaks now and then when an offer is picked.
+    for (int i = 0; i < 60 && !Find("ShopMessage0")->activeSelf() && !Find("ShopMessage1")->activeSelf(); ++i)
+        shop->SelectOffer(i % 2 == 0 ? 0 : 2);
     shop->SelectOffer(0);
     Frames(3);
     Shot("shop_equip.png");
