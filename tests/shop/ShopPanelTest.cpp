@@ -167,6 +167,22 @@ TEST_F(ShopPanelTest, TheRenewalCountsDownOnTheServerClockAndRenews) {
     EXPECT_EQ(TextAt("TimerLabel"), "-");
 }
 
+TEST_F(ShopPanelTest, ARenewalAfterAVideoRollsNewOffersWithoutARequest) {
+    OpenShop();
+    const int fresh = NewPiece(true);
+    SetOffers({fresh});
+    const int64_t cash = Cash();
+    Press("BtnShopRefreshAD");
+    EXPECT_TRUE(PopupManager::Instance->isWaitPopup()) << "the video plays under the wait popup";
+    ASSERT_TRUE(StepUntil([&] { return LocalData::Instance().ShopEquipList.Size() == LocalData::SHOP_EQUIP_COUNT; }, 15.f));
+    Frames(2);
+    EXPECT_FALSE(PopupManager::Instance->isOnPopup());
+    EXPECT_EQ(Requests("protocolShopRefresh"), 0);
+    EXPECT_EQ(Cash(), cash);
+    EXPECT_EQ(shop->CurrentOfferID(), LocalData::Instance().ShopEquipList.At(0).first);
+    EXPECT_GT(LocalData::Instance().GetShopEquipRefreshLeftTime(), 3590.f);
+}
+
 TEST_F(ShopPanelTest, AShortOfferListHidesTheNodesWithoutAnOffer) {
     OpenShop();
     SetOffers({NewPiece(true), NewPiece(false)});
