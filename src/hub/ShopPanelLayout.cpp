@@ -208,8 +208,8 @@ void BuildBuffSlot(ShopPanel* p, Node* parent, const std::string& name, float x,
         slot->AddComponent<UINode>()->ID = index;
         p->ShopBuffSlots.push_back(slot);
     } else {
-        s.Text("Empty", "파이어 없음", {0.f, -8.f}, {140.f, 40.f}, 22, kPale);
-        s.Text("Title", "파이어", {0.f, 46.f}, {140.f, 30.f}, 22, Color::FromBytes(255, 150, 60));
+        s.Text("Empty", "파이어 없음", {0.f, -16.f}, {140.f, 40.f}, 22, kPale);
+        s.Text("Title", "파이어", {0.f, 34.f}, {140.f, 30.f}, 22, Color::FromBytes(255, 150, 60));
         p->ShopFireSlot = slot;
     }
 }

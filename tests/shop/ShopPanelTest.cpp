@@ -215,6 +215,7 @@ TEST_F(ShopPanelTest, ASpinShowsTheServersResultAndCanBeSkipped) {
     Seconds(2.f);
     EXPECT_EQ(TextAt("ShopBuffSlot0/Active/Time"), "-");
     EXPECT_FLOAT_EQ(shop->ShopBuffSpinAngle, ShopRules::BuffAngle(won)) << "the idle turn waits";
+    EXPECT_GT(shop->ShopBuffSpinAni->node->localRotation, 1.f) << "the wheel's holder is still turning";
     // A release skips: the end comes one second later.
     TapAt({360.f, 700.f});
     EXPECT_FALSE(shop->ShopBuffSpinAni->IsPlaying());

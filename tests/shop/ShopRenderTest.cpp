@@ -51,6 +51,13 @@ TEST_F(ShopRender, PagesAndPackagePopup) {
     Tap("BtnShopTabBuff");
     Seconds(1.f);
     Shot("shop_buff.png");
+    // The fire wheel half way through a spin for gems.
+    shop->SetShopBuffSlot(ShopPanel::FIRE_SLOT);
+    Press("ShopBuffButtons/BtnSpin");
+    ASSERT_TRUE(AwaitShopIdle());
+    Seconds(2.f);
+    Shot("shop_buff_fire_spin.png");
+    Seconds(4.f);
 
     Tap("BtnShopTabUpgrade");
     Seconds(1.f);
