@@ -360,3 +360,32 @@ TEST_F(ShopPanelTest, ThePackagePopupBuysThroughTheStore) {
 
 } // namespace
 } // namespace hero::test
+
+namespace hero::test {
+namespace {
+
+TEST_F(ShopPanelTest, APackageOrderThatFailsKeepsThePopupAndTheBackKeyClosesIt) {
+    OpenShop();
+    Tap("BtnStateMain");
+    PackagePopup* popup = hub->mPackagePopup;
+    popup->SetPopup(1);
+    Frames(2);
+    EXPECT_EQ(Find("BtnPackagePurchase")->GetComponent<Image>()->sprite,
+              Resources::LoadSprite("UI/Shop/Package/banner_big_2"));
+    server->SetFault({"protocolMemberBillingC", heroserver::FaultKind::Http500, 0, 1});
+    const int64_t cash = Cash();
+    Tap("BtnPackagePurchase");
+    ASSERT_TRUE(StepUntil([&] { return PopupText() == PackagePopup::TEXT_FAIL; }));
+    EXPECT_FALSE(Shown("PopupIndicator"));
+    EXPECT_TRUE(popup->isOnPopup());
+    EXPECT_EQ(Cash(), cash);
+    EXPECT_EQ(Requests("protocolMemberBillingU"), 0);
+    // The back key closes the message first, then the popup.
+    Back();
+    EXPECT_TRUE(popup->isOnPopup());
+    Back();
+    EXPECT_FALSE(popup->isOnPopup());
+}
+
+} // namespace
+} // namespace hero::test
