@@ -1,5 +1,7 @@
 #include "battle/BattleRoomInfo.h"
 
+#include "platform/process/ProcessState.h"
+
 #include <algorithm>
 
 #include "platform/engine/Resources.h"
@@ -197,5 +199,9 @@ const RoomPlayerInfo* BattleRoomInfo::FindPlayer(int64_t uid) const {
     auto it = PlayersMap.find(uid);
     return it == PlayersMap.end() ? nullptr : it->second.get();
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Battle, &BattleRoomInfo::ResetInstance};
+} // namespace
 
 } // namespace hero

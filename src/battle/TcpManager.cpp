@@ -1,5 +1,7 @@
 #include "battle/TcpManager.h"
 
+#include "platform/process/ProcessState.h"
+
 #include <asio.hpp>
 
 #include <chrono>
@@ -872,5 +874,11 @@ void TcpManager::Pump() {
         }
     }
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Battle, &TcpManager::ResetInstance};
+const ResetHook hubCallsResetHook{ResetPhase::Battle, &BattleHubCalls::Reset};
+const ResetHook sceneCallsResetHook{ResetPhase::Battle, [] { BattleSceneCalls::SetScene(nullptr); }};
+} // namespace
 
 } // namespace hero

@@ -1,5 +1,7 @@
 #include "protocol/NetworkManager.h"
 
+#include "platform/process/ProcessState.h"
+
 #include <exception>
 
 #include <nlohmann/json.hpp>
@@ -634,5 +636,9 @@ void NetworkManager::RequestFireSlotSpin(int _price_type, SuccessCallback s, Err
     p["priceType"] = _price_type;
     Send(p, std::move(s), std::move(e), std::move(f));
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Protocol, &NetworkManager::ResetInstance};
+} // namespace
 
 } // namespace hero

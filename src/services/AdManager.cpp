@@ -1,5 +1,7 @@
 #include "services/AdManager.h"
 
+#include "platform/process/ProcessState.h"
+
 #include <memory>
 
 #include "platform/engine/Random.h"
@@ -177,5 +179,9 @@ void AdManager::videoAdClosed() {
     if (callBackVideoAdClosed)
         callBackVideoAdClosed();
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Services, &AdManager::ResetInstance};
+} // namespace
 
 } // namespace hero

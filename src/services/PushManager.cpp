@@ -1,5 +1,7 @@
 #include "services/PushManager.h"
 
+#include "platform/process/ProcessState.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -118,5 +120,9 @@ void PushManager::logOutGameServices() {
     userId_.clear();
     isSignedIn = false;
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Services, &PushManager::ResetInstance};
+} // namespace
 
 } // namespace hero

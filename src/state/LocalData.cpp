@@ -1,5 +1,7 @@
 #include "state/LocalData.h"
 
+#include "platform/process/ProcessState.h"
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
@@ -255,5 +257,9 @@ bool LocalData::SetShopEquipSold(int equipID) {
 void LocalData::AddPlayCountForRate() { SettingsStore::SetInt(PLAY_COUNT_KEY, GetPlayCountForRate() + 1); }
 
 int LocalData::GetPlayCountForRate() const { return SettingsStore::GetInt(PLAY_COUNT_KEY, 0); }
+
+namespace {
+const ResetHook resetHook{ResetPhase::State, &LocalData::ResetInstance};
+} // namespace
 
 } // namespace hero

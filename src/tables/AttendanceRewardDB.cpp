@@ -1,5 +1,7 @@
 #include "tables/AttendanceRewardDB.h"
 
+#include "platform/process/ProcessState.h"
+
 namespace hero {
 
 std::unique_ptr<AttendanceRewardDB> AttendanceRewardDB::_instance;
@@ -54,5 +56,9 @@ bool AttendanceRewardDB::LoadDataFromStream(const Bytes& _data, std::string* err
 std::optional<Bytes> AttendanceRewardDB::GetDataStream() const {
     return BuildPayload<RewardMember>(Version, Rewards, Rewards.Size());
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Tables, &AttendanceRewardDB::ResetInstance};
+} // namespace
 
 } // namespace hero

@@ -1,5 +1,7 @@
 #include "tables/BoxDB.h"
 
+#include "platform/process/ProcessState.h"
+
 #include <cstdlib>
 
 #include "platform/engine/Resources.h"
@@ -93,5 +95,9 @@ std::string BoxDB::GetBoxName(int _type) {
     default: return {};
     }
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Tables, &BoxDB::ResetInstance};
+} // namespace
 
 } // namespace hero

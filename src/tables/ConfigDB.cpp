@@ -1,5 +1,7 @@
 #include "tables/ConfigDB.h"
 
+#include "platform/process/ProcessState.h"
+
 #include "platform/engine/Resources.h"
 #include "platform/log/Log.h"
 #include "tables/BoxDB.h"
@@ -175,5 +177,9 @@ std::string ConfigDB::LogText() const {
 }
 
 void ConfigDB::LogAll() const { Log::Info(LogText()); }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Tables, &ConfigDB::ResetInstance};
+} // namespace
 
 } // namespace hero

@@ -1,5 +1,7 @@
 #include "tables/EquipDB.h"
 
+#include "platform/process/ProcessState.h"
+
 #include <cstdlib>
 
 #include "platform/engine/Random.h"
@@ -210,5 +212,9 @@ EquipDB::RandomLook EquipDB::GetRandomLook() {
     look.deco = draw(DecoList);
     return look;
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Tables, &EquipDB::ResetInstance};
+} // namespace
 
 } // namespace hero

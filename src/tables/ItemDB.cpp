@@ -1,5 +1,7 @@
 #include "tables/ItemDB.h"
 
+#include "platform/process/ProcessState.h"
+
 #include "platform/engine/Resources.h"
 
 namespace hero {
@@ -68,5 +70,9 @@ const Sprite* ItemDB::GetItemIcon(int _id) {
     const char* prefix = row->itemType == ITEM_TYPE_QUEST ? "UI/Item/quest_" : "UI/Item/ticket_";
     return icons.Load(row->itemInt, prefix + std::to_string(row->itemInt));
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Tables, &ItemDB::ResetInstance};
+} // namespace
 
 } // namespace hero

@@ -1,5 +1,7 @@
 #include "tables/MonsterDB.h"
 
+#include "platform/process/ProcessState.h"
+
 namespace hero {
 
 std::unique_ptr<MonsterDB> MonsterDB::_instance;
@@ -54,5 +56,9 @@ bool MonsterDB::LoadDataFromStream(const Bytes& _data, std::string* error) {
 std::optional<Bytes> MonsterDB::GetDataStream() const {
     return BuildPayload<MonsterMember>(Version, Monsters, Monsters.Size());
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Tables, &MonsterDB::ResetInstance};
+} // namespace
 
 } // namespace hero

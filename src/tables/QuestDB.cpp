@@ -1,5 +1,7 @@
 #include "tables/QuestDB.h"
 
+#include "platform/process/ProcessState.h"
+
 namespace hero {
 
 std::unique_ptr<QuestDB> QuestDB::_instance;
@@ -59,5 +61,9 @@ bool QuestDB::LoadDataFromStream(const Bytes& _data, std::string* error) {
 std::optional<Bytes> QuestDB::GetDataStream() const {
     return BuildPayload<QuestMember>(Version, Quests, Quests.Size());
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Tables, &QuestDB::ResetInstance};
+} // namespace
 
 } // namespace hero

@@ -1,5 +1,7 @@
 #include "tables/RankRewardDB.h"
 
+#include "platform/process/ProcessState.h"
+
 namespace hero {
 
 std::unique_ptr<RankRewardDB> RankRewardDB::_instance;
@@ -58,5 +60,9 @@ bool RankRewardDB::LoadDataFromStream(const Bytes& _data, std::string* error) {
 std::optional<Bytes> RankRewardDB::GetDataStream() const {
     return BuildPayload<RankRewardInfo>(Version, Rewards, Rewards.size());
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Tables, &RankRewardDB::ResetInstance};
+} // namespace
 
 } // namespace hero

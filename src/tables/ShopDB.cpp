@@ -1,5 +1,7 @@
 #include "tables/ShopDB.h"
 
+#include "platform/process/ProcessState.h"
+
 #include <algorithm>
 
 namespace hero {
@@ -68,5 +70,9 @@ bool ShopDB::LoadDataFromStream(const Bytes& _data, std::string* error) {
 std::optional<Bytes> ShopDB::GetDataStream() const {
     return BuildPayload<ShopMember>(Version, Shops, Shops.Size());
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Tables, &ShopDB::ResetInstance};
+} // namespace
 
 } // namespace hero

@@ -1,5 +1,7 @@
 #include "tables/TickerDB.h"
 
+#include "platform/process/ProcessState.h"
+
 #include "platform/log/Log.h"
 #include "tables/CacheFile.h"
 #include "tables/RowCodec.h"
@@ -121,5 +123,9 @@ std::optional<std::string> TickerDB::SaveFile() {
     }
     return std::nullopt;
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Tables, &TickerDB::ResetInstance};
+} // namespace
 
 } // namespace hero

@@ -1,5 +1,7 @@
 #include "tables/UpgradeDB.h"
 
+#include "platform/process/ProcessState.h"
+
 namespace hero {
 
 std::unique_ptr<UpgradeDB> UpgradeDB::_instance;
@@ -96,5 +98,9 @@ bool UpgradeDB::LoadDataFromStream(const Bytes& _data, std::string* error) {
 std::optional<Bytes> UpgradeDB::GetDataStream() const {
     return BuildPayload<UpgradeInfo>(Version, Upgrades, Upgrades.Size());
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Tables, &UpgradeDB::ResetInstance};
+} // namespace
 
 } // namespace hero

@@ -11,6 +11,7 @@
 #include "battle/BattleRoomInfo.h"
 #include "battle/BattleSceneCalls.h"
 #include "battle/TcpManager.h"
+#include "platform/process/ProcessState.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneManager.h"
 #include "protocol/NetworkManager.h"
@@ -134,12 +135,7 @@ TEST(BattleFull, BattleAgainstHeroServerPaysIntoTheAccount) {
     ASSERT_EQ((*data)["resultCode"], 1) << data->dump();
     EXPECT_EQ((*data)["memberData"]["gold"].get<int64_t>(), goldBefore + mine->RewardGold);
 
-    hero::BattleSceneCalls::SetScene(nullptr);
-    TcpManager::ResetInstance();
-    hero::BattleHubCalls::Reset();
-    BattleRoomInfo::ResetInstance();
-    hero::Engine::Reset();
-    hero::NetworkManager::ResetInstance();
+    hero::ProcessState::Reset();
     game.Stop();
     fs::remove_all(dir);
 }

@@ -12,6 +12,7 @@
 #include "battle/BattleRoomInfo.h"
 #include "battle/BattleSceneCalls.h"
 #include "battle/TcpManager.h"
+#include "platform/process/ProcessState.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/log/Log.h"
@@ -82,14 +83,7 @@ struct TcpFixture : ::testing::Test {
         tcp->SetHeartbeatPeriodMs(40);
     }
     void TearDown() override { Reset(); }
-    static void Reset() {
-        TcpManager::ResetInstance();
-        hero::BattleSceneCalls::SetScene(nullptr);
-        hero::BattleHubCalls::Reset();
-        BattleRoomInfo::ResetInstance();
-        hero::Engine::Reset();
-        hero::NetworkManager::ResetInstance();
-    }
+    static void Reset() { hero::ProcessState::Reset(); }
 
     // One frame: the pre-frame hook pumps the battle client, then scene changes apply.
     void Step() { hero::Engine::Get().Step(1.f / 60.f); }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process/ProcessState.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/crypto/Cipher.h"
 #include "platform/engine/Application.h"
@@ -127,7 +128,7 @@ private:
 class ProtocolFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Reset();
+        ProcessState::Reset();
         dataDir = std::filesystem::temp_directory_path() /
                   ("hero_proto_" + std::to_string(::getpid()) + "_" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -136,21 +137,13 @@ protected:
         Application::SetPersistentDataPath(dataDir.string());
         Engine::Get().SetBackend(&backend);
         Device::SetDeviceIdOverride("test-device-1");
-        AppSettings::ResetInstance();
         AppSettings::Instance().Set(AppSettings::DATA_DIR, dataDir.string());
         AppSettings::Instance().Set(NetworkManager::SETTING_GAME_URL, server.Base() + "/protocol.api");
-        GetAnswerSections() = AnswerSections{};
-        NetworkManager::ResetInstance();
         RunnerEvents::SetSink([this](const RunnerEvent& e) { events.push_back(e); });
     }
     void TearDown() override {
         RunnerEvents::SetSink(nullptr);
-        Engine::Reset();
-        NetworkManager::ResetInstance();
-        GetAnswerSections() = AnswerSections{};
-        AppSettings::ResetInstance();
-        Device::Reset();
-        Time::timeScale = 1.f;
+        ProcessState::Reset();
         std::filesystem::remove_all(dataDir);
     }
 

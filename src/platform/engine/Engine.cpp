@@ -1,5 +1,7 @@
 #include "platform/engine/Engine.h"
 
+#include "platform/process/ProcessState.h"
+
 #include <algorithm>
 #include <exception>
 #include <map>
@@ -816,5 +818,9 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
 
 const std::string& SceneManager::GetActiveSceneName() { return Engine::Get().activeSceneName(); }
 
+
+namespace {
+const ResetHook resetHook{ResetPhase::Scenes, &Engine::Reset};
+} // namespace
 
 } // namespace hero
