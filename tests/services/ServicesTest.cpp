@@ -1,4 +1,4 @@
-#include "TitleFixture.h"
+#include "tests/title/TitleFixture.h"
 
 #include "platform/engine/AudioClip.h"
 #include "platform/engine/Button.h"
