@@ -855,22 +855,24 @@ void TcpManager::ReturnToHub(const char* logLine) {
 
 void TcpManager::Pump() {
     NowRealTime.store(realTimeClock());
-    for (;;) {
-        std::deque<std::function<void()>> batch;
-        {
-            std::lock_guard lock(fuctionsMutex);
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard lock(fuctionsMutex);
+        if (Fuctions.size() <= MAX_ACTIONS_PER_PUMP) {
             batch.swap(Fuctions);
+        } else {
+            auto end = Fuctions.begin() + static_cast<std::ptrdiff_t>(MAX_ACTIONS_PER_PUMP);
+            batch.assign(std::make_move_iterator(Fuctions.begin()), std::make_move_iterator(end));
+            Fuctions.erase(Fuctions.begin(), end);
         }
-        if (batch.empty())
-            return;
-        for (auto& action : batch) {
-            try {
-                action();
-            } catch (const std::exception& e) {
-                Log::Error(std::string(">>BATTLE ACTION FAILED : ") + e.what());
-            } catch (...) {
-                Log::Error(">>BATTLE ACTION FAILED");
-            }
+    }
+    for (auto& action : batch) {
+        try {
+            action();
+        } catch (const std::exception& e) {
+            Log::Error(std::string(">>BATTLE ACTION FAILED : ") + e.what());
+        } catch (...) {
+            Log::Error(">>BATTLE ACTION FAILED");
         }
     }
 }

@@ -458,9 +458,6 @@ void Engine::Step(float dt) {
     if (Application::TakeFocusChange(focused))
         DeliverFocus(focused);
 
-    RoutePointer();
-    RouteText();
-
     for (size_t i = 0, n = s.hooks.size(); i < n; ++i) {
         if (!s.hooks[i].second)
             continue;
@@ -468,6 +465,9 @@ void Engine::Step(float dt) {
         Guarded("pre-frame hook", hook);
     }
     std::erase_if(s.hooks, [](const auto& h) { return !h.second; });
+
+    RoutePointer();
+    RouteText();
 
     RunInvokes();
     RunBehaviours(0); // Start
