@@ -1,11 +1,10 @@
 #include "battle/BattleRoomInfo.h"
 
-#include "platform/process/ProcessState.h"
-
 #include <algorithm>
 
 #include "platform/engine/Resources.h"
 #include "platform/log/Log.h"
+#include "platform/process/ProcessState.h"
 
 namespace hero {
 

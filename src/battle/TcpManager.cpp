@@ -1,7 +1,5 @@
 #include "battle/TcpManager.h"
 
-#include "platform/process/ProcessState.h"
-
 #include <asio.hpp>
 
 #include <chrono>
@@ -18,6 +16,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/log/Log.h"
+#include "platform/process/ProcessState.h"
 #include "platform/settings/AppSettings.h"
 #include "protocol/NetworkManager.h"
 

@@ -1,7 +1,5 @@
 #include "protocol/NetworkManager.h"
 
-#include "platform/process/ProcessState.h"
-
 #include <exception>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +7,7 @@
 #include "platform/engine/Device.h"
 #include "platform/engine/RunnerEvents.h"
 #include "platform/log/Log.h"
+#include "platform/process/ProcessState.h"
 #include "platform/settings/AppSettings.h"
 #include "protocol/AnswerSections.h"
 #include "protocol/Crypto.h"

@@ -1,11 +1,10 @@
 #include "services/AdManager.h"
 
-#include "platform/process/ProcessState.h"
-
 #include <memory>
 
 #include "platform/engine/Random.h"
 #include "platform/log/Log.h"
+#include "platform/process/ProcessState.h"
 #include "services/ServiceSettings.h"
 #include "services/StandInRewardedAd.h"
 #include "services/StandInVideoService.h"

@@ -1,12 +1,11 @@
 #include "services/PushManager.h"
 
-#include "platform/process/ProcessState.h"
-
 #include <cstdio>
 #include <memory>
 
 #include "platform/engine/Random.h"
 #include "platform/log/Log.h"
+#include "platform/process/ProcessState.h"
 #include "services/ServiceClock.h"
 #include "services/ServiceSettings.h"
 

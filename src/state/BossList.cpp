@@ -1,8 +1,7 @@
 #include "state/BossList.h"
 
-#include "platform/process/ProcessState.h"
-
 #include "platform/engine/Resources.h"
+#include "platform/process/ProcessState.h"
 #include "state/ListRebuild.h"
 
 namespace hero {

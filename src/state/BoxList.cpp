@@ -1,7 +1,6 @@
 #include "state/BoxList.h"
 
 #include "platform/process/ProcessState.h"
-
 #include "state/ListRebuild.h"
 #include "tables/BoxDB.h"
 

@@ -1,9 +1,8 @@
 #include "state/BuffList.h"
 
-#include "platform/process/ProcessState.h"
-
 #include "platform/engine/Resources.h"
 #include "clock/ServerClock.h"
+#include "platform/process/ProcessState.h"
 #include "state/ListRebuild.h"
 #include "tables/ConfigDB.h"
 

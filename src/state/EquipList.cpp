@@ -1,7 +1,6 @@
 #include "state/EquipList.h"
 
 #include "platform/process/ProcessState.h"
-
 #include "state/ListRebuild.h"
 #include "tables/EquipDB.h"
 

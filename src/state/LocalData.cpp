@@ -1,7 +1,5 @@
 #include "state/LocalData.h"
 
-#include "platform/process/ProcessState.h"
-
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
@@ -10,6 +8,7 @@
 #include "platform/engine/SettingsStore.h"
 #include "platform/log/Log.h"
 #include "clock/ServerClock.h"
+#include "platform/process/ProcessState.h"
 #include "tables/CacheFile.h"
 #include "tables/ConfigDB.h"
 #include "tables/mDB.h"

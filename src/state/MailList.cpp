@@ -1,7 +1,6 @@
 #include "state/MailList.h"
 
 #include "platform/process/ProcessState.h"
-
 #include "state/ListRebuild.h"
 
 namespace hero {

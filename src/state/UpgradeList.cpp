@@ -1,7 +1,6 @@
 #include "state/UpgradeList.h"
 
 #include "platform/process/ProcessState.h"
-
 #include "state/ListRebuild.h"
 #include "tables/UpgradeDB.h"
 

@@ -1,10 +1,9 @@
 #include "tables/BoxDB.h"
 
-#include "platform/process/ProcessState.h"
-
 #include <cstdlib>
 
 #include "platform/engine/Resources.h"
+#include "platform/process/ProcessState.h"
 
 namespace hero {
 

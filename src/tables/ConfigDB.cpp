@@ -1,9 +1,8 @@
 #include "tables/ConfigDB.h"
 
-#include "platform/process/ProcessState.h"
-
 #include "platform/engine/Resources.h"
 #include "platform/log/Log.h"
+#include "platform/process/ProcessState.h"
 #include "tables/BoxDB.h"
 #include "tables/EquipDB.h"
 

@@ -1,11 +1,10 @@
 #include "tables/EquipDB.h"
 
-#include "platform/process/ProcessState.h"
-
 #include <cstdlib>
 
 #include "platform/engine/Random.h"
 #include "platform/engine/Resources.h"
+#include "platform/process/ProcessState.h"
 
 namespace hero {
 

@@ -1,8 +1,7 @@
 #include "tables/ItemDB.h"
 
-#include "platform/process/ProcessState.h"
-
 #include "platform/engine/Resources.h"
+#include "platform/process/ProcessState.h"
 
 namespace hero {
 

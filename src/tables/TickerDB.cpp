@@ -1,8 +1,7 @@
 #include "tables/TickerDB.h"
 
-#include "platform/process/ProcessState.h"
-
 #include "platform/log/Log.h"
+#include "platform/process/ProcessState.h"
 #include "tables/CacheFile.h"
 #include "tables/RowCodec.h"
 

@@ -10,8 +10,8 @@
 #include "MemoryBattleAccounts.h"
 #include "battle/BattleProbeTool.h"
 #include "battle/TcpManager.h"
-#include "platform/process/ProcessState.h"
 #include "platform/engine/Engine.h"
+#include "platform/process/ProcessState.h"
 #include "protocol/NetworkManager.h"
 #include "server/battle/BattleServer.h"
 

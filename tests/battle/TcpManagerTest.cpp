@@ -12,10 +12,10 @@
 #include "battle/BattleRoomInfo.h"
 #include "battle/BattleSceneCalls.h"
 #include "battle/TcpManager.h"
-#include "platform/process/ProcessState.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/log/Log.h"
+#include "platform/process/ProcessState.h"
 #include "protocol/NetworkManager.h"
 
 using namespace herotest;

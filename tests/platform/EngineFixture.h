@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/process/ProcessState.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Time.h"
+#include "platform/process/ProcessState.h"
 
 namespace hero::test {
 

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/process/ProcessState.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/crypto/Cipher.h"
 #include "platform/engine/Application.h"
@@ -22,6 +21,7 @@
 #include "platform/engine/RunnerEvents.h"
 #include "platform/engine/Time.h"
 #include "platform/json/Json.h"
+#include "platform/process/ProcessState.h"
 #include "platform/settings/AppSettings.h"
 #include "protocol/AnswerSections.h"
 #include "protocol/NetworkHandler.h"

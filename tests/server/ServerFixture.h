@@ -10,13 +10,13 @@
 #include <string>
 #include <thread>
 
-#include "platform/process/ProcessState.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Time.h"
 #include "platform/json/Json.h"
+#include "platform/process/ProcessState.h"
 #include "platform/settings/AppSettings.h"
 #include "protocol/AnswerSections.h"
 #include "protocol/NetworkManager.h"

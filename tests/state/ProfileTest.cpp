@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "platform/json/Json.h"
-#include "platform/process/ProcessState.h"
 #include "clock/ServerTime.h"
+#include "platform/process/ProcessState.h"
 #include "protocol/NetworkManager.h"
 #include "state/QuestData.h"
 #include "state/UserDatas.h"

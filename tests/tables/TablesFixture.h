@@ -6,13 +6,13 @@
 #include <fstream>
 #include <string>
 
-#include "platform/process/ProcessState.h"
 #include "platform/bytes/ByteStream.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SettingsStore.h"
 #include "platform/json/Json.h"
+#include "platform/process/ProcessState.h"
 #include "protocol/NetworkManager.h"
 #include "protocol/GameData.h"
 

@@ -14,7 +14,6 @@
 #include <variant>
 #include <vector>
 
-#include "platform/process/ProcessState.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Device.h"
@@ -28,6 +27,7 @@
 #include "platform/engine/SettingsStore.h"
 #include "platform/engine/Time.h"
 #include "platform/log/Log.h"
+#include "platform/process/ProcessState.h"
 #include "platform/settings/AppSettings.h"
 #include "protocol/AnswerSections.h"
 #include "protocol/NetworkManager.h"
