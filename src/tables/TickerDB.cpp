@@ -4,6 +4,7 @@
 #include "platform/process/ProcessState.h"
 #include "tables/CacheFile.h"
 #include "tables/RowCodec.h"
+#include "tables/TableDB.h"
 
 namespace hero {
 
@@ -50,9 +51,7 @@ std::optional<std::string> TickerDB::InitDB(const JsonValue& _json) {
     OrderedMap<int, std::vector<TickerMember>> tickers;
     rows.ForEach([&](const JsonValue& e) {
         TickerMember m;
-        m.tickerUID = e.GetInt("tickerUID");
-        m.tickerCategory = e.GetInt("tickerCategory");
-        m.tickerMessage = e.GetText("tickerMessage");
+        RowJson::Read(e, m);
         Append(tickers, std::move(m));
     });
     Tickers = std::move(tickers);
