@@ -1,5 +1,6 @@
 // The cost of taking in one server answer: Base64 decode and AES decrypt of the body, JSON parse,
-// then applying "memberData" to the profile; beside decrypt alone and parse alone. Bytes are
+// (with the repair of bad UTF-8 the client applies), then applying "memberData" to the profile;
+// beside decrypt alone and parse alone. Bytes are
 // those of the body as it arrives (Base64 text), so the MB/s figures compare directly.
 #include <benchmark/benchmark.h>
 
@@ -58,7 +59,7 @@ void BM_AnswerPipeline(benchmark::State& state) {
     UserDatas profile;
     for (auto _ : state) {
         auto plain = Cipher::DecryptFromBase64(KEY, a.body);
-        auto answer = JsonValue::Parse(*plain);
+        auto answer = JsonValue::ParseRepaired(*plain);
         profile.SetData((*answer)["memberData"]);
         benchmark::DoNotOptimize(profile.gold);
     }
@@ -103,6 +104,28 @@ void BM_ParseOnly(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(a.plain.size()));
 }
 
+// What the client runs on every answer: the check for bad UTF-8 on clean text, and the repair
+// when one nickname in the answer was cut mid-character.
+void BM_ParseRepaired(benchmark::State& state) {
+    const Answer& a = Get(state.range(0));
+    for (auto _ : state) {
+        auto answer = JsonValue::ParseRepaired(a.plain);
+        benchmark::DoNotOptimize(answer);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(a.plain.size()));
+}
+
+void BM_ParseRepairedOneBadName(benchmark::State& state) {
+    std::string dirty = Get(state.range(0)).plain;
+    const size_t name = dirty.find("용사킴");
+    dirty.erase(name + 7, 2);  // the last syllable cut after its first byte
+    for (auto _ : state) {
+        auto answer = JsonValue::ParseRepaired(dirty);
+        benchmark::DoNotOptimize(answer);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(dirty.size()));
+}
+
 void BM_ApplyMemberDataOnly(benchmark::State& state) {
     const Answer& a = Get(state.range(0));
     auto answer = JsonValue::Parse(a.plain);
@@ -119,6 +142,8 @@ BENCHMARK(BM_DecryptOnly)->Arg(10 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMi
 BENCHMARK(BM_Base64DecodeOnly)->Arg(10 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AesDecryptOnly)->Arg(10 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseOnly)->Arg(10 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseRepaired)->Arg(10 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseRepairedOneBadName)->Arg(10 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyMemberDataOnly)->Arg(10 * 1024)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/text/Utf8.h"
 #include "server/game/GameRules.h"
 #include "server/game/GameService.h"
 #include "server/game/Handlers.h"
@@ -16,17 +17,12 @@ namespace {
 constexpr std::size_t MAX_ID_BYTES = 128;
 constexpr std::int64_t MIN_TRAINING_INTERVAL_MS = 1000;
 
-// Counts UTF-8 code points; -1 for invalid UTF-8 or a control character.
+// Counts characters; -1 for invalid UTF-8 or a control character.
 int NicknameLength(const std::string& text) {
+    if (!hero::utf8::IsValid(text)) return -1;
     int count = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (len == 0 || i + len > text.size()) return -1;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return -1;
-        if (len == 1 && (c < 0x20 || c == 0x7F)) return -1;
-        i += len;
+    for (char32_t c : hero::utf8::CodePoints(text)) {
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return -1;
         ++count;
     }
     return count;
@@ -39,7 +35,8 @@ bool SetNickname(RequestContext& ctx, const std::string& nickname) {
         ctx.Refuse("사용할 수 없는 닉네임입니다.");
         return false;
     }
-    if (length < 2) {
+    // A name of spaces alone names no one.
+    if (length < 2 || hero::utf8::IsBlankText(nickname)) {
         ctx.Refuse("2글자 이상 입력해주세요.");
         return false;
     }

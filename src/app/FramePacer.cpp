@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "battle/TcpManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
 #include "protocol/NetworkHandler.h"
@@ -18,7 +19,8 @@ bool RequestInFlight() {
 } // namespace
 
 void FramePacer::Wait(float frameSeconds) {
-    bool pace = pacing == Pacing::RealTime || (pacing == Pacing::WhileWaitingOnNetwork && RequestInFlight());
+    bool pace = pacing == Pacing::RealTime ||
+                (pacing == Pacing::WhileWaitingOnNetwork && (RequestInFlight() || TcpManager::IsConnectionOpen()));
     if (!pace) {
         next = {};
         return;

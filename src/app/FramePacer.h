@@ -4,8 +4,9 @@
 namespace hero {
 
 // Decides when a headless frame may be stepped. Game time runs as fast as frames can be
-// stepped, except while a request to the game server is in flight: the server answers in real
-// time, and without pacing the 30-second time-out of game time would run out first.
+// stepped, except while a request to the game server is in flight or the battle connection is
+// open: those servers keep real time, and a game clock running ahead would meet the 30-second
+// time-out, the battle timers and the silence limit before the server does.
 class FramePacer {
 public:
     enum class Pacing { WhileWaitingOnNetwork, RealTime, AsFastAsPossible };

@@ -21,9 +21,11 @@ bool Fail(std::string* error, const char* text) {
     return false;
 }
 
-// One player record at the reader's offset; false (reader failed or seat out of range) when
-// it does not fit.
-bool ReadPlayer(ByteReader& r, RoomPlayerInfo& p, std::string* error) {
+// One player record at the reader's offset. The record's extent is known once it is read, so a
+// seat out of range costs only that record; a record that does not fit ends the packet.
+enum class PlayerRecord { Read, BadSeat, DoesNotFit };
+
+PlayerRecord ReadPlayer(ByteReader& r, RoomPlayerInfo& p, std::string* error) {
     p.MemberUID = r.Long();
     p.NickName = r.String();
     p.SkinID = r.Int();
@@ -36,11 +38,15 @@ bool ReadPlayer(ByteReader& r, RoomPlayerInfo& p, std::string* error) {
     p.BossLevel = r.Int();
     p.FireType = r.Int();
     p.TrackNo = r.Int();
-    if (!r.Ok())
-        return Fail(error, "player record does not fit the packet");
-    if (p.TrackNo < BattleRoomInfo::TRACK_MIN || p.TrackNo > BattleRoomInfo::TRACK_MAX)
-        return Fail(error, "player seat outside 1 to 5");
-    return true;
+    if (!r.Ok()) {
+        Fail(error, "player record does not fit the packet");
+        return PlayerRecord::DoesNotFit;
+    }
+    if (p.TrackNo < BattleRoomInfo::TRACK_MIN || p.TrackNo > BattleRoomInfo::TRACK_MAX) {
+        Fail(error, "player seat outside 1 to 5");
+        return PlayerRecord::BadSeat;
+    }
+    return PlayerRecord::Read;
 }
 
 } // namespace
@@ -84,10 +90,23 @@ std::optional<RoomInData> BattleRoomInfo::DecodeRoomIn(const uint8_t* data, size
         Fail(error, "player count does not fit the packet");
         return std::nullopt;
     }
-    d.players.resize(static_cast<size_t>(n));
-    for (auto& p : d.players)
-        if (!ReadPlayer(r, p, error))
+    d.players.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        RoomPlayerInfo p;
+        std::string why;
+        switch (ReadPlayer(r, p, &why)) {
+        case PlayerRecord::Read:
+            d.players.push_back(std::move(p));
+            break;
+        case PlayerRecord::BadSeat:
+            // One odd record must not cost the player the whole room.
+            d.skipped.push_back({p.MemberUID, p.TrackNo});
+            break;
+        case PlayerRecord::DoesNotFit:
+            Fail(error, why.c_str());
             return std::nullopt;
+        }
+    }
     return d;
 }
 
@@ -95,7 +114,7 @@ std::optional<RoomPlayerInfo> BattleRoomInfo::DecodeUserIn(const uint8_t* data, 
     ByteReader r(data, size);
     r.Skip(4);
     RoomPlayerInfo p;
-    if (!ReadPlayer(r, p, error))
+    if (ReadPlayer(r, p, error) != PlayerRecord::Read)
         return std::nullopt;
     return p;
 }
@@ -157,6 +176,9 @@ bool BattleRoomInfo::SetRoomIn(const Bytes& receivedData) {
     BGID = d->BGID;
     for (const auto& p : d->players)
         AddPlayer(p);
+    for (const auto& [uid, seat] : d->skipped)
+        Log::Warn("ROOM_IN: player " + std::to_string(uid) + " skipped: seat " + std::to_string(seat) +
+                  " outside 1 to 5");
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "battle/ResultInfo.h"
@@ -24,6 +25,8 @@ struct RoomInData {
     int64_t MonsterUID = 0;
     int BGID = 0;
     std::vector<RoomPlayerInfo> players;
+    // Records left out for a seat outside 1 to 5: (member uid, seat).
+    std::vector<std::pair<int64_t, int>> skipped;
 };
 
 // The fields of a whole GAMEOVER packet.

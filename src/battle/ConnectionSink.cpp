@@ -88,6 +88,7 @@ void ConnectionSink::OnGameOver(const uint8_t* packet, size_t size, const GameRe
 }
 
 void ConnectionSink::OnRoomIn(const uint8_t* packet, size_t size, const RoomInData&) {
+    roomEntered = true;
     Queue([bytes = Bytes(packet, packet + size)] {
         BattleRoomInfo::Instance().SetRoomIn(bytes);
         if (SceneManager::GetActiveSceneName() == "MainScene") {
@@ -150,6 +151,19 @@ void ConnectionSink::OnIgnored(int16_t protocol, int16_t length) {
 void ConnectionSink::OnDropped(int16_t protocol, int16_t length, const std::string& reason) {
     Log::Warn(">>SOCKET DROPPED PACKET : " + std::to_string(protocol) + " / " + std::to_string(length) + " (" +
               reason + ")");
+    if (protocol != BattleProtocol::PACKET_S2C_PROTOCOL_ROOM_IN || roomEntered)
+        return;
+    // Without a first room the player would sit connected in the hub with nothing happening:
+    // end this connection and tell them, as a server error does.
+    auto c = conn.lock();
+    if (!c)
+        return;
+    Queue([&m = m, generation = c->generation] {
+        auto& hub = BattleHubCalls::Get();
+        if (hub.setLoadSceneMessage)
+            hub.setLoadSceneMessage(TcpManager::MESSAGE_CONNECT_FAILED);
+        m.DisconnectGeneration(generation);
+    });
 }
 
 void ConnectionSink::OnFramingError(int16_t protocol, int16_t length) {

@@ -59,6 +59,8 @@ private:
     TcpManager& m;
     TcpManager::Impl& impl;
     std::weak_ptr<Connection> conn;
+    // A usable ROOM_IN arrived on this connection (worker thread only).
+    bool roomEntered = false;
 };
 
 

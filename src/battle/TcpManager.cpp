@@ -325,6 +325,19 @@ TcpManager& TcpManager::Instance() {
     return *slot;
 }
 
+bool TcpManager::IsConnectionOpen() {
+    auto& slot = Slot();
+    if (!slot)
+        return false;
+    ConnectionState state = slot->GetState();
+    return state == ConnectionState::Connecting || state == ConnectionState::Connected;
+}
+
+double TcpManager::RealClockSeconds() {
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void TcpManager::ResetInstance() {
     auto& slot = Slot();
     if (!slot)
@@ -339,7 +352,7 @@ TcpManager::TcpManager() : impl(std::make_unique<Impl>(*this)) {
     std::string addr = AppSettings::Instance().Get(SETTING_BATTLE_ADDR, "");
     if (addr.empty() || !SetServerAddress(addr))
         SetServerAddress(DEFAULT_SERVER_IP);
-    realTimeClock = [] { return Time::realtimeSinceStartup; };
+    realTimeClock = [] { return RealClockSeconds(); };
 }
 
 TcpManager::~TcpManager() {
@@ -392,7 +405,7 @@ bool TcpManager::SetServerAddress(const std::string& hostPort) {
 }
 
 void TcpManager::SetRealTimeClock(std::function<double()> clock) {
-    realTimeClock = clock ? std::move(clock) : std::function<double()>([] { return Time::realtimeSinceStartup; });
+    realTimeClock = clock ? std::move(clock) : std::function<double()>([] { return RealClockSeconds(); });
 }
 
 void TcpManager::SetPacketObserver(BattlePacketSink* observer) {

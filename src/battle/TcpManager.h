@@ -43,6 +43,11 @@ public:
     static TcpManager& Instance();
     // Quits and drops the instance (tests).
     static void ResetInstance();
+    // Whether a battle connection is being made or is open; never creates the instance.
+    static bool IsConnectionOpen();
+    // Seconds on the machine's steady clock since the process first read it: the battle
+    // client's clock, so the silence limit keeps to the server's time whatever pace frames run at.
+    static double RealClockSeconds();
 
     TcpManager();
     ~TcpManager();
@@ -68,7 +73,7 @@ public:
     // "host:port" or "host" (port 8749); an IPv4 address or "localhost". False when unusable.
     bool SetServerAddress(const std::string& hostPort);
     const std::string& ServerAddress() const { return serverAddress; }
-    // The real-time clock Pump reads, in seconds since start (default: the engine's).
+    // The real-time clock Pump reads, in seconds since start (default: RealClockSeconds).
     void SetRealTimeClock(std::function<double()> clock);
     // Heartbeat period for the next connection (tests shorten it).
     void SetHeartbeatPeriodMs(int ms) { heartBeatPeriodMs.store(ms > 0 ? ms : HEARTBEAT_PERIOD_MS); }

@@ -53,6 +53,7 @@ void PopupManager::Setup() {
     CanvasRoot->localScale = {1.f, 1.f};
     PopupBase->SetActive(false);
     BtnYPos = PopupOkButton->node->anchoredPosition.y;
+    backEntry_ = BackKeyDispatcher::Register(this, [this] { return HandleBack(); });
 }
 
 void PopupManager::OnDestroy() {
@@ -61,11 +62,11 @@ void PopupManager::OnDestroy() {
 }
 
 void PopupManager::SetPopup(const std::string& _message, std::function<void()> _process, bool _isForce,
-                            const std::string& _ok_label, const std::string& _close_label) {
+                            const std::string& _ok_label, const std::string& _close_label, TextMode _mode) {
     PopupBase->SetActive(true);
     PopupIndicator->SetActive(false);
     PopupProcess = std::move(_process);
-    PopupMessage->SetText(_message);
+    PopupMessage->SetText(_message, _mode);
     PopupOKLabel->SetText(_ok_label.empty() ? DEFAULT_OK_LABEL : _ok_label);
     PopupCloseLabel->SetText(_close_label.empty() ? DEFAULT_CLOSE_LABEL : _close_label);
     PopupOkButton->node->SetActive(true);
@@ -82,6 +83,8 @@ void PopupManager::SetPopup(const std::string& _message, std::function<void()> _
     }
     serial_ = ++SerialCounter();
     waitShown_ = false;
+    forced_ = PopupProcess && _isForce;
+    BackKeyDispatcher::Raise(backEntry_);
     RunnerEvents::PopupShown(PopupMessage->GetPlainText(), PopupBase, "message");
 }
 
@@ -89,6 +92,7 @@ void PopupManager::SetOffPopup() {
     bool wasOpen = PopupBase->activeSelf();
     PopupBase->SetActive(false);
     waitShown_ = false;
+    forced_ = false;
     if (wasOpen)
         RunnerEvents::PopupClosed(PopupBase);
 }
@@ -96,11 +100,13 @@ void PopupManager::SetOffPopup() {
 void PopupManager::SetPopupWait() {
     PopupBase->SetActive(true);
     PopupIndicator->SetActive(true);
-    PopupMessage->SetText(WAIT_MESSAGE);
+    PopupMessage->SetText(WAIT_MESSAGE, TextMode::Markup);
     PopupOkButton->node->SetActive(false);
     PopupCloseButton->node->SetActive(false);
     serial_ = ++SerialCounter();
     waitShown_ = true;
+    forced_ = false;
+    BackKeyDispatcher::Raise(backEntry_);
     RunnerEvents::PopupShown(WAIT_MESSAGE, PopupBase, "wait");
 }
 
@@ -111,6 +117,14 @@ bool PopupManager::isWaitPopup() const { return isOnPopup() && waitShown_; }
 void PopupManager::OnEscape() {
     if (PopupOkButton->node->activeSelf())
         SetOffPopup();
+}
+
+bool PopupManager::HandleBack() {
+    if (!isOnPopup())
+        return false;
+    if (!forced_)
+        OnEscape();
+    return true;
 }
 
 void PopupManager::OnOk() {

@@ -3,12 +3,13 @@
 #include <functional>
 #include <string>
 
+#include "platform/engine/BackKeyDispatcher.h"
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/Label.h"
 
 namespace hero {
 
 class Button;
-class Label;
 class Node;
 
 // The one modal message window of a scene: a message with an OK button (and a decline button
@@ -39,8 +40,10 @@ public:
     // Builds the popup's canvas on the scene root and its controller.
     static PopupManager* Create(Node* sceneRoot);
 
+    // `_mode` AsTyped shows a server's or a player's text as given, never as markup.
     void SetPopup(const std::string& _message, std::function<void()> _process, bool _isForce,
-                  const std::string& _ok_label, const std::string& _close_label);
+                  const std::string& _ok_label, const std::string& _close_label,
+                  TextMode _mode = TextMode::Markup);
     void SetOffPopup();
     void SetPopupWait();
     bool isOnPopup() const;
@@ -50,6 +53,11 @@ public:
     // still the one showing.
     uint64_t openSerial() const { return serial_; }
     bool isWaitPopup() const;
+    // A single OK button that runs an action (the table-load retry): the only way on.
+    bool isForcedPopup() const { return isOnPopup() && forced_; }
+    // The back key while open: a message popup closes (OnEscape); the wait popup and a forced
+    // popup keep it, so the player is never left without their button. False while closed.
+    bool HandleBack();
 
 protected:
     void OnDestroy() override;
@@ -60,6 +68,8 @@ private:
     void OnClose();
     uint64_t serial_ = 0;
     bool waitShown_ = false;
+    bool forced_ = false;
+    BackKeyDispatcher::EntryId backEntry_ = 0;
 };
 
 } // namespace hero

@@ -1,52 +1,52 @@
 #include "presentation/EffectFactory.h"
 
 #include "platform/engine/Engine.h"
+#include "platform/log/Log.h"
 
 namespace hero {
 
-EffectFactory& EffectFactory::Ensure() {
-    if (Instance && Instance->node && !Instance->node->IsDestroyed())
-        return *Instance;
-    Instance = nullptr;
-    Node* n = Node::Create(NODE_NAME, Engine::Get().persistentRoot());
-    n->AddComponent<EffectFactory>();
-    return *Instance;
+namespace {
+
+Node* MakeCopy(const EffectTemplate& t, Node* parent) {
+    Node* n = Node::Create(t.name, parent);
+    if (t.build)
+        t.build(*n);
+    n->SetActive(false);
+    return n;
 }
 
-void EffectFactory::Awake() {
-    if (Instance && Instance != this && Instance->node && !Instance->node->IsDestroyed()) {
-        Node::Destroy(node);
-        return;
-    }
-    Instance = this;
-    Node::DontDestroyOnLoad(node);
-}
-
-void EffectFactory::OnDestroy() {
-    if (Instance == this)
-        Instance = nullptr;
-}
+} // namespace
 
 void EffectFactory::SetEffect(const EffectTemplate* _template, int count) {
-    if (!_template || Effects.count(_template))
+    if (!_template)
         return;
-    std::vector<NodeRef> copies;
-    for (int i = 0; i < count; ++i) {
-        Node* n = Node::Create(_template->name, node);
-        if (_template->build)
-            _template->build(*n);
-        n->SetActive(false);
-        copies.emplace_back(n);
+    if (_template->name.empty()) {
+        Log::Warn("EffectFactory: a template without a name is not pooled");
+        return;
     }
-    Effects[_template] = std::move(copies);
-    EffectIdxs[_template] = 0;
+    auto it = Effects.find(_template->name);
+    if (it != Effects.end()) {
+        for (NodeRef& ref : it->second)
+            if (!ref.Get())
+                ref = NodeRef(MakeCopy(*_template, node));
+        return;
+    }
+    std::vector<NodeRef> copies;
+    for (int i = 0; i < count; ++i)
+        copies.emplace_back(MakeCopy(*_template, node));
+    Effects.emplace(_template->name, std::move(copies));
+    EffectIdxs[_template->name] = 0;
 }
 
 Node* EffectFactory::GetEffect(const EffectTemplate* _template) {
-    auto it = Effects.find(_template);
-    if (!_template || it == Effects.end() || it->second.empty())
+    return _template ? GetEffect(std::string_view(_template->name)) : nullptr;
+}
+
+Node* EffectFactory::GetEffect(std::string_view name) {
+    auto it = Effects.find(name);
+    if (it == Effects.end() || it->second.empty())
         return nullptr;
-    int& idx = EffectIdxs[_template];
+    int& idx = EffectIdxs.find(name)->second;
     int size = static_cast<int>(it->second.size());
     // An instance lost with a scene it was lent to is skipped.
     for (int tries = 0; tries < size; ++tries) {

@@ -66,6 +66,7 @@ InputField* UIFactory::Entry(Node* parent, const std::string& name, Vector2 pos,
     auto* field = bg->node->AddComponent<InputField>();
     Label* text = Text(bg->node, "Text", "", {0.f, 0.f}, {size.x - 24.f, size.y}, fontSize, Color::FromBytes(40, 40, 50),
                        TextAnchor::MiddleLeft);
+    text->richText = false; // what the player types is shown as typed
     Label* hint = Text(bg->node, "Placeholder", placeholder, {0.f, 0.f}, {size.x - 24.f, size.y}, fontSize,
                        Color::FromBytes(150, 150, 160), TextAnchor::MiddleLeft);
     field->textComponent = text;

@@ -2,6 +2,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 #include "platform/json/Json.h"
 namespace hero {
@@ -21,4 +22,8 @@ struct AnswerSections {
     std::function<void()> questChanged;
 };
 AnswerSections& GetAnswerSections();
+// Whether the optional section `key` of an answer is there to apply: present and of the JSON type
+// it must have. A null or a value of another type reads as absent, with one log line, so one odd
+// section a server sends does not cost the player the whole answer.
+bool AnswerSectionUsable(const JsonValue& answer, std::string_view key, JsonValue::Type expected);
 }

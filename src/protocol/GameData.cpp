@@ -40,7 +40,7 @@ std::vector<DataVersion> GameDataVersions() {
 
 std::optional<std::string> ApplyGameDataTables(const JsonValue& answer) {
     for (mDB* table : GameDataTables()) {
-        if (!answer.Has(table->JsonKey()))
+        if (!AnswerSectionUsable(answer, table->JsonKey(), JsonValue::Type::Array))
             continue;
         if (auto error = table->InitDB(answer))
             return error;
@@ -64,10 +64,9 @@ std::optional<std::string> ApplyGameDataCollections(const JsonValue& answer) {
         {TickerList::ANSWER_KEY, [](const JsonValue& v) { return TickerList::Instance().InitList(v); }},
     };
     for (const Section& section : sections) {
-        JsonValue value = answer[section.key];
-        if (!value.Exists())
+        if (!AnswerSectionUsable(answer, section.key, JsonValue::Type::Array))
             continue;
-        if (auto error = section.apply(value))
+        if (auto error = section.apply(answer[section.key]))
             return error;
     }
     return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "platform/engine/Device.h"
 #include "platform/engine/RunnerEvents.h"
+#include "platform/json/JsonRepair.h"
 #include "platform/log/Log.h"
 #include "platform/process/ProcessState.h"
 #include "platform/settings/AppSettings.h"
@@ -145,7 +146,11 @@ std::string NetworkManager::GetParamsString(const ordered_json& params) const {
 
 namespace {
 
-std::optional<JsonValue> DecodeAnswer(const std::string& text, bool crypto, std::string* error) {
+std::optional<JsonValue> DecodeAnswer(const std::string& body, bool crypto, std::string* error) {
+    // A byte-order mark some servers put in front of a text body is no part of the answer.
+    const std::string_view text = JsonRepair::StripBom(body);
+    if (text.size() != body.size())
+        Log::Warn("the answer body began with a byte-order mark; dropped");
     std::string plain;
     std::string_view json = text;
     if (crypto) {
@@ -164,7 +169,19 @@ std::optional<JsonValue> DecodeAnswer(const std::string& text, bool crypto, std:
         return std::nullopt;
     }
     std::string why;
-    std::optional<JsonValue> value = JsonValue::Parse(json, &why);
+    JsonValue::Repairs repairs;
+    std::optional<JsonValue> value = JsonValue::ParseRepaired(json, &why, &repairs);
+    if (value && repairs.Any()) {
+        std::string what;
+        auto add = [&](const std::string& part) { what += (what.empty() ? "" : ", ") + part; };
+        if (repairs.bom)
+            add("a byte-order mark dropped");
+        if (repairs.badBytes > 0)
+            add(std::to_string(repairs.badBytes) + " bad UTF-8 sequence(s) read as U+FFFD");
+        if (repairs.loneSurrogates > 0)
+            add(std::to_string(repairs.loneSurrogates) + " lone surrogate escape(s) read as U+FFFD");
+        Log::Warn("the answer was mended before reading: " + what);
+    }
     if (!value && error)
         *error = why.empty() ? std::string("the body is not JSON") : why;
     return value;
@@ -204,12 +221,8 @@ void NetworkManager::ApplyAnswer(const JsonValue& answer, const std::string& pro
         if (!answer.IsObject())
             throw AnswerFailure{"the answer is not a JSON object"};
 
-        JsonValue memberData = answer["memberData"];
-        if (memberData.Exists()) {
-            if (!memberData.IsObject())
-                throw AnswerFailure{"\"memberData\" is not an object"};
-            UserData.SetData(memberData);
-        }
+        if (AnswerSectionUsable(answer, "memberData", JsonValue::Type::Object))
+            UserData.SetData(answer["memberData"]);
 
         const AnswerSections& sections = GetAnswerSections();
         if (sections.applyTables)
@@ -221,18 +234,17 @@ void NetworkManager::ApplyAnswer(const JsonValue& answer, const std::string& pro
 
         JsonValue memberQuest = answer["memberQuest"];
         if (memberQuest.Exists()) {
-            if (!mQuestData.SetData(memberQuest))
-                throw AnswerFailure{"\"memberQuest\" is neither a quest nor -1"};
-            if (sections.questChanged)
-                sections.questChanged();
+            if (mQuestData.SetData(memberQuest)) {
+                if (sections.questChanged)
+                    sections.questChanged();
+            } else {
+                // Anything but a quest or -1 (a null included) leaves the current quest as it was.
+                Log::Warn("request " + protocol + ": \"memberQuest\" is neither a quest nor -1; read as absent");
+            }
         }
 
-        JsonValue downLoadURL = answer["downLoadURL"];
-        if (downLoadURL.Exists()) {
-            if (!downLoadURL.IsString())
-                throw AnswerFailure{"\"downLoadURL\" is not a text"};
-            UPDATE_URL = std::string(downLoadURL.AsStringView());
-        }
+        if (AnswerSectionUsable(answer, "downLoadURL", JsonValue::Type::String))
+            UPDATE_URL = std::string(answer["downLoadURL"].AsStringView());
 
         // Without a usable server time the clock keeps its last offset (an absent number would
         // read as the base instant and throw every countdown decades off).
@@ -243,10 +255,12 @@ void NetworkManager::ApplyAnswer(const JsonValue& answer, const std::string& pro
             Log::Warn("request " + protocol + ": the answer carries no server time; the clock keeps its offset");
         }
 
+        // The answer did arrive and was applied: without a usable code it is an error, not a fail.
         JsonValue resultCode = answer["resultCode"];
         if (!resultCode.IsNumber())
-            throw AnswerFailure{"the answer has no numeric \"resultCode\""};
-        const int code = resultCode.AsInt();
+            Log::Warn("request " + protocol + ": the answer has no numeric \"resultCode\"; read as " +
+                      std::to_string(VALUE_RESULT_CODE_ERROR));
+        const int code = resultCode.IsNumber() ? resultCode.AsInt() : VALUE_RESULT_CODE_ERROR;
         const std::string message = answer.GetText("resultMessage");
         RunnerEvents::RequestAnswered(protocol, code);
         if (code == VALUE_RESULT_CODE_SUCCESS) {
@@ -329,8 +343,19 @@ void NetworkManager::Send(const ordered_json& params, SuccessCallback onSuccess,
     OnProtocolFailCB = std::move(onFail);
     latest_ = pending;
 
-    std::string body = GetParamsString(params);
+    std::string body;
+    std::string unwritable;
+    try {
+        body = GetParamsString(params);
+    } catch (const std::exception& e) {
+        // A text argument that is not UTF-8 cannot become JSON; the caller hears it as a fail.
+        unwritable = std::string("the request could not be written: ") + e.what();
+    }
     RunnerEvents::RequestSent(protocol);
+    if (!unwritable.empty()) {
+        Deliver(pending, unwritable, true, unwritable);
+        return;
+    }
     if (body.empty()) {
         // Only an unusable key makes a JSON text fail to encrypt.
         const std::string why = "the request could not be encrypted: the cipher key must be 16 bytes";

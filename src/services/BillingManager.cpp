@@ -11,33 +11,6 @@
 
 namespace hero {
 
-namespace {
-NodeRef& Holder() {
-    static NodeRef holder;
-    return holder;
-}
-} // namespace
-
-BillingManager* BillingManager::Current() {
-    if (Node* n = Holder().Get())
-        if (auto* m = n->GetComponent<BillingManager>())
-            return m;
-    if (Node* n = Engine::Get().FindObject(NODE_NAME, true))
-        if (auto* m = n->GetComponent<BillingManager>()) {
-            Holder() = NodeRef(n);
-            return m;
-        }
-    return nullptr;
-}
-
-BillingManager& BillingManager::Instance() {
-    if (BillingManager* m = Current())
-        return *m;
-    Node* n = Node::Create(NODE_NAME, Engine::Get().persistentRoot());
-    Holder() = NodeRef(n);
-    return *n->AddComponent<BillingManager>();
-}
-
 void BillingManager::InitBilling() {
     InfoList.clear();
     std::vector<std::string> productIds;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/Behaviour.h"
+#include "platform/engine/PersistentService.h"
 #include "platform/json/Json.h"
 #include "services/PurchaseInfoNode.h"
 #include "services/StandInStore.h"
@@ -16,7 +16,7 @@ namespace hero {
 // server issues an order number, the store takes the payment, the store's receipt goes back to
 // the server with the order number. A purchase is confirmed to the store only after the server
 // answered the receipt; until then it is kept (PendingPurchases) and sent again at the next start.
-class BillingManager : public Behaviour {
+class BillingManager : public PersistentService<BillingManager> {
 public:
     static constexpr const char* NODE_NAME = "BillingManager";
 
@@ -25,10 +25,9 @@ public:
     using FailHandler = std::function<void(const std::string& message)>;
     using ExitHandler = std::function<void()>;
 
-    // The live manager, found among the persistent objects or made on a new one.
-    static BillingManager& Instance();
-    // The live manager or null (does not create one).
-    static BillingManager* Current();
+    // The live manager, made on a new persistent node when there is none (Current() is the
+    // live one or null, from PersistentService).
+    static BillingManager& Instance() { return Ensure(); }
 
     std::map<std::string, PurchaseInfoNode> InfoList;
     SuccessHandler OnPurchaseSuccess;

@@ -17,16 +17,6 @@ Routine Delay(float seconds, std::function<void()> fn) {
 
 } // namespace
 
-ServiceClock& ServiceClock::Get() {
-    static NodeRef holder;
-    if (Node* n = holder.Get())
-        if (auto* clock = n->GetComponent<ServiceClock>())
-            return *clock;
-    Node* n = Node::Create(NODE_NAME, Engine::Get().persistentRoot());
-    holder = NodeRef(n);
-    return *n->AddComponent<ServiceClock>();
-}
-
 void ServiceClock::After(float seconds, std::function<void()> fn) {
     Get().StartRoutine(Delay(seconds, std::move(fn)));
 }

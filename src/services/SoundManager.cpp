@@ -8,22 +8,9 @@
 
 namespace hero {
 
-SoundManager& SoundManager::Ensure() {
-    if (Instance && Instance->node && !Instance->node->IsDestroyed())
-        return *Instance;
-    Instance = nullptr;
-    Node* n = Node::Create(NODE_NAME, Engine::Get().persistentRoot());
-    n->AddComponent<SoundManager>();
-    return *Instance;
-}
-
 void SoundManager::Awake() {
-    if (Instance && Instance != this && Instance->node && !Instance->node->IsDestroyed()) {
-        Node::Destroy(node);
+    if (!ClaimService())
         return;
-    }
-    Instance = this;
-    Node::DontDestroyOnLoad(node);
     auto channel = [this](const char* name, float volume, bool music) {
         Node* n = node->Find(name);
         if (!n)
@@ -38,11 +25,6 @@ void SoundManager::Awake() {
     EFFECT_PLAYER = channel("EFFECT_PLAYER", EFFECT_VOLUME, false);
     EFFECT_ENV_PLAYER = channel("EFFECT_ENV_PLAYER", EFFECT_ENV_VOLUME, false);
     LoadClips();
-}
-
-void SoundManager::OnDestroy() {
-    if (Instance == this)
-        Instance = nullptr;
 }
 
 void SoundManager::LoadClips() {

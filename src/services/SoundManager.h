@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/engine/Behaviour.h"
+#include "platform/engine/PersistentService.h"
 
 namespace hero {
 
@@ -11,15 +11,13 @@ struct AudioClip;
 // Music and sound effects by clip, with the player's two switches in the settings store. One
 // music channel and two effect channels (the player's own and other players'). The first manager
 // made becomes Instance and survives scene changes; a later copy removes itself.
-class SoundManager : public Behaviour {
+class SoundManager : public PersistentService<SoundManager> {
 public:
     static constexpr const char* NODE_NAME = "SoundManager";
     static constexpr const char* EffectKey = "Effect";
     static constexpr const char* BGMKey = "BGM";
 
-    static inline SoundManager* Instance = nullptr;
-    // Instance, made on a new node when there is none.
-    static SoundManager& Ensure();
+    // Instance (from PersistentService), made on a new node when there is none: Ensure().
 
     AudioSource* BGM_PLAYER = nullptr;
     AudioSource* EFFECT_PLAYER = nullptr;
@@ -75,7 +73,6 @@ public:
 
 protected:
     void Awake() override;
-    void OnDestroy() override;
 
 private:
     void LoadClips();

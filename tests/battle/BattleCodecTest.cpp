@@ -172,7 +172,6 @@ TEST(BattleStream, MalformedPacketsAreDroppedWholeAndTheStreamGoesOn) {
         {"room with a negative player count", patchInt(room, 36, -1)},
         {"room own seat 0", patchInt(room, 20, 0)},
         {"room own seat 6", patchInt(room, 20, 6)},
-        {"room player seat 6", patchInt(room, static_cast<size_t>(40 + 12 + 6 + 36), 6)},
         {"room nickname longer than the record", patchInt(room, 48, 40)},
         {"user in seat 0", patchInt(S2C::UserIn(S2C::PlayerRecord(5, "x", 1)), 4 + 12 + 1 + 36, 0)},
         {"user in nickname beyond the packet", patchInt(S2C::UserIn(S2C::PlayerRecord(5, "x", 1)), 12, 100)},
@@ -189,6 +188,18 @@ TEST(BattleStream, MalformedPacketsAreDroppedWholeAndTheStreamGoesOn) {
         EXPECT_EQ(sink.lines[1].rfind("DROPPED", 0), 0u) << c.name << ": " << sink.lines[1];
         EXPECT_EQ(sink.lines[2], "HP 8") << c.name;
     }
+}
+
+// A player record with a seat outside 1 to 5 is left out of the room, not the room itself.
+TEST(BattleStream, RoomWithABadPlayerSeatKeepsTheOtherPlayers) {
+    Bytes room = S2C::RoomIn(1, 2, 1003, 1, {S2C::PlayerRecord(11, "철수", 6), S2C::PlayerRecord(12, "영희", 3)});
+    auto d = hero::BattleRoomInfo::DecodeRoomIn(room.data(), room.size());
+    ASSERT_TRUE(d.has_value());
+    ASSERT_EQ(d->players.size(), 1u);
+    EXPECT_EQ(d->players[0].MemberUID, 12);
+    EXPECT_EQ(d->players[0].NickName, "영희");
+    ASSERT_EQ(d->skipped.size(), 1u);
+    EXPECT_EQ(d->skipped[0], (std::pair<int64_t, int>{11, 6}));
 }
 
 TEST(BattleStream, LongerBodiesAreAcceptedAndUnknownNumbersSkipped) {

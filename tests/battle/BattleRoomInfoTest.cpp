@@ -49,19 +49,35 @@ TEST_F(RoomFixture, RoomInWithNoPlayersStillSetsTheRoom) {
     EXPECT_EQ(room.ReadyEndTime.ToMillis(), 20);
 }
 
-TEST_F(RoomFixture, BadRoomInLeavesTheOldRoomWhole) {
+// A record whose seat is outside 1 to 5 costs only that record; a packet that cannot be read
+// (own seat outside 1 to 5, cut inside a record) leaves the old room whole.
+TEST_F(RoomFixture, BadSeatSkipsItsRecordAndUnreadableRoomInKeepsTheOldRoom) {
     ASSERT_TRUE(room.SetRoomIn(S2C::RoomIn(10, 1, 1001, 2, {S2C::PlayerRecord(9, "a", 2)})));
-    // Second record claims seat 7: nothing of the packet may land, not even the first record.
-    Bytes bad = S2C::RoomIn(30, 3, 1005, 1, {S2C::PlayerRecord(31, "b", 4), S2C::PlayerRecord(32, "c", 7)});
-    EXPECT_FALSE(room.SetRoomIn(bad));
-    EXPECT_EQ(Ids(room), (std::vector<int64_t>{9}));
-    EXPECT_EQ(room.MyTrackNo, 1);
-    EXPECT_EQ(room.MonsterUID, 1001);
-    // A packet cut inside its last record: the same.
-    Bytes cut = S2C::RoomIn(30, 3, 1005, 1, {S2C::PlayerRecord(31, "b", 4), S2C::PlayerRecord(32, "c", 5)});
+    Bytes badSeats = S2C::RoomIn(30, 3, 1005, 1,
+                                 {S2C::PlayerRecord(31, "b", 4), S2C::PlayerRecord(32, "잘린", 7),
+                                  S2C::PlayerRecord(33, "z", 0), S2C::PlayerRecord(34, "d", 5)});
+    EXPECT_TRUE(room.SetRoomIn(badSeats));
+    EXPECT_EQ(Ids(room), (std::vector<int64_t>{31, 34})) << "the records after a bad one are read in place";
+    EXPECT_EQ(room.FindPlayer(34)->NickName, "d");
+    EXPECT_EQ(room.FindPlayer(32), nullptr);
+    EXPECT_EQ(room.MyTrackNo, 3);
+    EXPECT_EQ(room.MonsterUID, 1005);
+
+    struct Case {
+        const char* name;
+        Bytes packet;
+    };
+    Bytes cut = S2C::RoomIn(40, 2, 1009, 1, {S2C::PlayerRecord(41, "e", 4), S2C::PlayerRecord(42, "f", 5)});
     cut.resize(cut.size() - 3);
-    EXPECT_FALSE(room.SetRoomIn(cut));
-    EXPECT_EQ(Ids(room), (std::vector<int64_t>{9}));
+    for (const Case& c : {Case{"own seat 0", S2C::RoomIn(40, 0, 1009, 1, {S2C::PlayerRecord(41, "e", 4)})},
+                          Case{"own seat 6", S2C::RoomIn(40, 6, 1009, 1, {})},
+                          Case{"cut inside its last record", cut}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(room.SetRoomIn(c.packet));
+        EXPECT_EQ(Ids(room), (std::vector<int64_t>{31, 34}));
+        EXPECT_EQ(room.MyTrackNo, 3);
+        EXPECT_EQ(room.MonsterUID, 1005);
+    }
 }
 
 TEST_F(RoomFixture, UserInTwiceKeepsTheFirstAndUserOutRemoves) {

@@ -8,12 +8,14 @@
 #include <thread>
 
 #include "LoopbackPeer.h"
+#include "app/FramePacer.h"
 #include "battle/BattleHubCalls.h"
 #include "battle/BattleRoomInfo.h"
 #include "battle/BattleSceneCalls.h"
 #include "battle/TcpManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/engine/Time.h"
 #include "platform/log/Log.h"
 #include "platform/process/ProcessState.h"
 #include "protocol/NetworkManager.h"
@@ -215,6 +217,78 @@ TEST_F(TcpFixture, MalformedPacketIsDroppedAndTheConnectionGoesOn) {
     EXPECT_EQ(BattleRoomInfo::Instance().MonsterUID, 1001);
     EXPECT_EQ(BattleRoomInfo::Instance().Players.size(), 1u);
     EXPECT_TRUE(tcp->IsConnected());
+}
+
+// From the hub: a room with one bad seat is still entered without that player; a first room
+// that cannot be read at all ends the connection with a message instead of leaving the player
+// waiting in the hub.
+TEST_F(TcpFixture, RoomInFromTheHubSkipsABadSeatOrEndsWithAMessage) {
+    ConnectAndLogin();
+    SendAndWait(S2C::RoomIn(1, 2, 1001, 1, {S2C::PlayerRecord(11, "a", 1), S2C::PlayerRecord(12, "b", 9)}),
+                [&] { return battleLoads == 1; });
+    EXPECT_EQ(BattleRoomInfo::Instance().Players.size(), 1u);
+    EXPECT_NE(BattleRoomInfo::Instance().FindPlayer(11), nullptr);
+    EXPECT_TRUE(tcp->IsConnected());
+    tcp->socketDisconnect();
+    ASSERT_TRUE(StepUntil([&] { return InHub() && tcp->GetState() == State::None; }));
+    ASSERT_TRUE(server.WaitClosed());
+
+    const int hubBefore = returnsToHub;
+    ConnectAndLogin();
+    ASSERT_TRUE(server.Send(S2C::RoomIn(1, 7, 1001, 1, {S2C::PlayerRecord(11, "a", 1)})));
+    ASSERT_TRUE(StepUntil([&] { return returnsToHub > hubBefore && InHub(); }));
+    EXPECT_EQ(hubMessages, (std::vector<std::string>{TcpManager::MESSAGE_CONNECT_FAILED}));
+    EXPECT_TRUE(server.WaitClosed());
+    EXPECT_EQ(tcp->GetState(), State::None);
+    EXPECT_EQ(battleLoads, 1);
+}
+
+// Without a clock set by the caller the battle client keeps to the machine's clock, whatever
+// game or engine time the frames report; the frame pacer can ask whether a connection is open.
+TEST_F(TcpFixture, DefaultClockIsTheRealClockAndTheConnectionIsVisible) {
+    EXPECT_FALSE(TcpManager::IsConnectionOpen());
+    tcp->SetRealTimeClock(nullptr);
+    ConnectAndLogin();
+    EXPECT_TRUE(TcpManager::IsConnectionOpen());
+    // Ten minutes of engine time in a few frames, as a fast headless run steps them.
+    for (int i = 0; i < 10; ++i)
+        hero::Engine::Get().Step(60.f);
+    const double before = TcpManager::RealClockSeconds();
+    ASSERT_GT(hero::Time::realtimeSinceStartup, before + 500.0) << "the engine's clock has run ahead";
+    Step();
+    const double pumped = tcp->NowRealTime.load();
+    EXPECT_GE(pumped, before);
+    EXPECT_LT(pumped - before, 5.0);
+    SendAndWait(S2C::Heartbeat(), [&] { return tcp->timeSinceLastHeartbeat.load() >= before; });
+    StepFor(200);
+    EXPECT_TRUE(tcp->IsConnected()) << "engine time racing ahead is no silence";
+    tcp->socketDisconnect();
+    ASSERT_TRUE(StepUntil([&] { return tcp->GetState() == State::None; }));
+    EXPECT_FALSE(TcpManager::IsConnectionOpen());
+}
+
+// A headless run steps frames as fast as it can, but keeps to real time while the battle
+// connection is open (the battle server's timers and the silence limit run on real time).
+TEST_F(TcpFixture, HeadlessFramesKeepToRealTimeWhileTheBattleConnectionIsOpen) {
+    constexpr float FRAME = 0.02f;
+    constexpr int FRAMES = 10;
+    auto paced = [&](hero::FramePacer& pacer) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < FRAMES; ++i)
+            pacer.Wait(FRAME);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    hero::FramePacer pacer(hero::FramePacer::Pacing::WhileWaitingOnNetwork);
+    EXPECT_LT(paced(pacer), (FRAMES - 1) * FRAME) << "no connection: no waiting";
+    ConnectAndLogin();
+    EXPECT_GE(paced(pacer), (FRAMES - 1) * FRAME) << "connection open: one frame's time per frame";
+    tcp->socketDisconnect();
+    ASSERT_TRUE(StepUntil([&] { return tcp->GetState() == State::None; }));
+    pacer.Wait(FRAME);
+    EXPECT_LT(paced(pacer), (FRAMES - 1) * FRAME);
+    hero::FramePacer fast(hero::FramePacer::Pacing::AsFastAsPossible);
+    ConnectAndLogin();
+    EXPECT_LT(paced(fast), (FRAMES - 1) * FRAME) << "--fast never waits";
 }
 
 TEST_F(TcpFixture, ErrorKeepsItsTextForTheHubAndDisconnects) {

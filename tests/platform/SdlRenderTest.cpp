@@ -390,6 +390,73 @@ TEST_F(SdlTextTest, FocusedFieldShowsABlinkingCaretAfterItsText) {
 }
 
 // Rasterised labels are reused while nothing about them changes.
+// Later frames draw sprites from copies made at their drawn size and tint, trimmed to their
+// visible pixels; the picture must not change when they take over from the first frame's path.
+TEST_F(SdlSpriteTest, CopiesAtDrawnSizeDrawTheSamePictureAsTheFirstFrame) {
+    // 16x16: a transparent 4-pixel margin around a gradient with a half-transparent corner.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool inside = x >= 4 && x < 12 && y >= 4 && y < 12;
+            const Uint8 a = !inside ? 0 : (x >= 10 && y >= 10 ? 128 : 255);
+            SDL_Rect px{x, y, 1, 1};
+            SDL_FillRect(s, &px, SDL_MapRGBA(s->format, static_cast<Uint8>(x * 16), static_cast<Uint8>(y * 16), 200, a));
+        }
+    ASSERT_EQ(IMG_SavePNG(s, (assets / "Test" / "margin.png").string().c_str()), 0);
+    SDL_FreeSurface(s);
+
+    struct Case { const char* name; float x, y, w, h, rotation; Color tint; };
+    const Case cases[] = {
+        {"Scaled", 150, 200, 160, 160, 0, Color::White()},
+        {"Tinted", 450, 200, 96, 96, 0, Color::FromBytes(255, 120, 40)},
+        {"Faded", 150, 500, 64, 64, 0, Color{1.f, 1.f, 1.f, 0.5f}},
+        {"OneToOne", 450, 500, 16, 16, 0, Color::White()},
+        {"HalfOffScreen", 0, 800, 200, 120, 0, Color::FromBytes(120, 255, 120)},
+        {"Rotated", 450, 900, 120, 120, 30, Color::White()},
+        {"Opaque", 360, 1150, 300, 80, 0, Color::White()},
+    };
+    for (const Case& c : cases) {
+        Node* n = PlaceAt(c.name, root, c.x, c.y, c.w, c.h);
+        n->localRotation = c.rotation;
+        Image* img = AddRect(n, c.tint);
+        ASSERT_TRUE(img->SetSprite(std::string("Test/") + (std::string(c.name) == "Opaque" ? "halves" : "margin")));
+    }
+
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(sdl, nullptr) << SDL_GetError();
+    std::vector<Uint32> first, later;
+    auto grab = [&](std::vector<Uint32>& out) {
+        SDL_RenderFlush(sdl);
+        const auto* px = static_cast<const Uint32*>(surface->pixels);
+        out.assign(px, px + 720 * 1280);
+    };
+    {
+        SdlRenderer renderer(sdl, SdlFontCache::Instance());
+        renderer.Draw(Engine::Get());
+        grab(first);
+        EXPECT_EQ(renderer.scaledSpriteBytes(), 0u) << "no copy before a size has held for two frames";
+        for (int i = 0; i < 3; ++i) renderer.Draw(Engine::Get());
+        grab(later);
+        EXPECT_GT(renderer.scaledSpriteBytes(), 0u) << "the steady sizes are drawn from copies";
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
+
+    int differing = 0, drawn = 0;
+    for (size_t i = 0; i < first.size(); ++i) {
+        if ((first[i] & 0xFFFFFF) != 0) ++drawn;
+        int worst = 0;
+        for (int shift : {0, 8, 16})
+            worst = std::max(worst, std::abs(static_cast<int>((first[i] >> shift) & 255) -
+                                             static_cast<int>((later[i] >> shift) & 255)));
+        if (worst > 24) ++differing;
+    }
+    ASSERT_GT(drawn, 10000);
+    // Edges may fall a pixel apart where the copy's size was rounded; nothing more.
+    EXPECT_LT(differing, drawn / 50) << differing << " of " << drawn << " drawn pixels changed";
+}
+
 TEST(SdlRendererCache, RasterisesALabelOnlyWhenItChanges) {
     UseDummyDrivers();
     Engine::Reset();

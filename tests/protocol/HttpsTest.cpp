@@ -98,5 +98,55 @@ TEST_F(HttpsTest, EncryptedEndpointOverTls) {
     thread.join();
 }
 
+// A secure endpoint that redirects: to another https address the request follows; to plain
+// http it is refused, and the plain server never sees the body.
+TEST_F(HttpsTest, RedirectsNeverLeaveTls) {
+    SelfSigned tls;
+    const std::string caFile = (dataDir / "ca.pem").string();
+    ASSERT_TRUE(tls.WritePem(caFile));
+
+    httplib::SSLServer https(tls.cert, tls.key);
+    https.set_keep_alive_max_count(1);
+    std::string plainTarget = server.Base() + "/other";
+    https.Post("/protocol.api", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", plainTarget);
+    });
+    https.Post("/moved", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(Encrypt(R"({"resultCode":1,"currentTimeAtServer":1,"memberData":{"gold":12}})"), "text/plain");
+    });
+    const int port = https.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { https.listen_after_bind(); });
+    for (int i = 0; i < 500 && !https.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const std::string secureBase = "https://127.0.0.1:" + std::to_string(port);
+
+    AppSettings::Instance().Set(NetworkManager::SETTING_GAME_URL, secureBase + "/protocol.api");
+    NetworkManager::ResetInstance();
+    auto trusting = HttpClient::Create();
+    trusting->SetCaFile(caFile);
+    NetworkHandler::self()->SetHttpClient(trusting);
+    server.AnswerWith(Encrypt(R"({"resultCode":1,"currentTimeAtServer":1,"memberData":{"gold":99}})"));
+
+    Outcome downgraded;
+    net().RequestUserData(downgraded.Success(), downgraded.Error(), downgraded.Fail());
+    EXPECT_TRUE(StepUntil([&] { return downgraded.calls() > 0; }));
+    EXPECT_EQ(downgraded.fails, 1);
+    EXPECT_EQ(downgraded.calls(), 1);
+    EXPECT_NE(LastFailure().find("https"), std::string::npos) << LastFailure();
+    EXPECT_TRUE(server.seen().empty());
+    EXPECT_NE(net().UserData.gold, 99);
+
+    plainTarget = secureBase + "/moved";
+    Outcome followed;
+    net().RequestUserData(followed.Success(), followed.Error(), followed.Fail());
+    EXPECT_TRUE(StepUntil([&] { return followed.calls() > 0; }));
+    EXPECT_EQ(followed.successes, 1) << followed.message;
+    EXPECT_EQ(net().UserData.gold, 12);
+
+    https.stop();
+    thread.join();
+}
+
 } // namespace
 } // namespace hero::test

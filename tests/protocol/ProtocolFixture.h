@@ -43,6 +43,8 @@ public:
         std::string body;
         // Hold the request until Release() (or the server stops).
         bool hold = false;
+        // Sent as the Location header (a redirect when the status is 3xx).
+        std::string location;
     };
     struct Seen {
         std::string path;
@@ -66,6 +68,8 @@ public:
                 cv_.wait(lock, [this] { return released_ || stopping_; });
             }
             res.status = reply.status;
+            if (!reply.location.empty())
+                res.set_header("Location", reply.location);
             res.set_content(reply.body, "text/plain");
         };
         server_.Post("/protocol.api", handle);
@@ -98,7 +102,7 @@ public:
     }
     // Every request answers with this body (status 200).
     void AnswerWith(std::string body, int status = 200) {
-        SetResponder([body, status](const Seen&) { return Reply{status, body, false}; });
+        SetResponder([body, status](const Seen&) { return Reply{status, body, false, {}}; });
     }
     void Release() {
         {
@@ -166,6 +170,19 @@ protected:
             Engine::Get().Step(dt);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+    }
+
+    // Why the last failed request failed, as reported to the runner (the fail handler itself
+    // gets the body that came back, often empty).
+    std::string LastFailure() const {
+        for (auto it = events.rbegin(); it != events.rend(); ++it) {
+            if (it->type != "request_failed")
+                continue;
+            for (const auto& [key, value] : it->fields)
+                if (key == "error")
+                    return std::get<std::string>(value);
+        }
+        return {};
     }
 
     LoopbackServer server;

@@ -20,7 +20,7 @@ TEST_F(TransferTest, TimeOutAfterThirtySecondsOfGameTime) {
         SCOPED_TRACE(scale);
         auto client = HttpClient::Create();
         NetworkHandler::self()->SetHttpClient(client);
-        server.SetResponder([](const LoopbackServer::Seen&) { return LoopbackServer::Reply{200, "", true}; });
+        server.SetResponder([](const LoopbackServer::Seen&) { return LoopbackServer::Reply{200, "", true, {}}; });
         Time::timeScale = scale;
         Outcome o;
         const double gameStart = Time::time;
@@ -179,7 +179,7 @@ TEST_F(TransferTest, HttpClientAgainstRealServer) {
     ASSERT_TRUE(wait(*r));
     EXPECT_TRUE(r->HasError());
 
-    server.SetResponder([](const LoopbackServer::Seen&) { return LoopbackServer::Reply{200, "late", true}; });
+    server.SetResponder([](const LoopbackServer::Seen&) { return LoopbackServer::Reply{200, "late", true, {}}; });
     r = client->Post(server.Base() + "/other", "x", "text/plain");
     client->Poll();
     r->Cancel();

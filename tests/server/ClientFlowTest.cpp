@@ -111,6 +111,10 @@ TEST_F(ClientFlowTest, NicknameRules) {
     Refused([](Net& n, Outcome& o) { n.RequestSetGender("열세글자가넘는아주긴닉네임입니다", 0, -1, -1, HANDLERS); },
             "닉네임은 12글자 이하로 입력해주세요.");
     Refused([](Net& n, Outcome& o) { n.RequestSetGender("<b>굵게</b>", 0, -1, -1, HANDLERS); }, "사용할 수 없는 닉네임입니다.");
+    // Spaces of any kind name no one, however many.
+    for (std::string blank : {"  ", "      ", "\xE3\x80\x80\xE3\x80\x80", " \xE3\x85\xA4 "})
+        Refused([blank](Net& n, Outcome& o) { n.RequestSetGender(blank, 0, -1, -1, HANDLERS); }, "2글자 이상 입력해주세요.");
+    Refused([](Net& n, Outcome& o) { n.RequestSetNickname("   ", HANDLERS); }, "2글자 이상 입력해주세요.");
     EXPECT_EQ(me().memberGrade, 0);
     Ok([](Net& n, Outcome& o) { n.RequestSetGender("용사", 0, -1, -1, HANDLERS); });
     EXPECT_EQ(me().nickname, "용사");

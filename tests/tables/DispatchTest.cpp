@@ -107,7 +107,9 @@ TEST_F(TablesTest, CollectionsApplyInOrderAndARepeatedIdKeepsThatCollection) {
 
 // A section that is not an array would otherwise read as "no rows": the table would be wiped
 // under the new version (so never sent again) and the collection emptied, all reported as success.
-TEST_F(TablesTest, SectionOfAnotherTypeFailsAndKeepsWhatWasHeld) {
+// A section that is null or of another type reads as absent: nothing held changes, no file is
+// rewritten, and the answer goes on.
+TEST_F(TablesTest, SectionOfAnotherTypeReadsAsAbsentAndKeepsWhatWasHeld) {
     ASSERT_EQ(ApplyGameDataTables(Parse(R"({"boxDB":[{"boxType":1,"openTime":5}],"dataVersion":)" +
                                         VersionArray(0) + "}")), std::nullopt);
     ASSERT_EQ(ApplyGameDataCollections(Parse(R"({"listMemberItem":[{"itemID":1,"amount":3}],
@@ -118,8 +120,7 @@ TEST_F(TablesTest, SectionOfAnotherTypeFailsAndKeepsWhatWasHeld) {
         SCOPED_TRACE(value);
         std::optional<std::string> error =
             ApplyGameDataTables(Parse(std::string(R"({"boxDB":)") + value + R"(,"dataVersion":)" + VersionArray(40) + "}"));
-        ASSERT_TRUE(error.has_value());
-        EXPECT_NE(error->find("boxDB"), std::string::npos) << *error;
+        EXPECT_EQ(error, std::nullopt);
         EXPECT_EQ(BoxDB::Instance().Version, 7);
         EXPECT_EQ(BoxDB::Instance().GetBox(1).openTime, 5);
         EXPECT_EQ(ReadBytes(Path("BoxDB.dat")), boxFile);
@@ -127,8 +128,7 @@ TEST_F(TablesTest, SectionOfAnotherTypeFailsAndKeepsWhatWasHeld) {
         // A keyed and an unkeyed collection.
         for (const char* key : {"listMemberItem", "listMemberMail"}) {
             error = ApplyGameDataCollections(Parse(std::string("{\"") + key + "\":" + value + "}"));
-            ASSERT_TRUE(error.has_value()) << key;
-            EXPECT_NE(error->find(key), std::string::npos) << *error;
+            EXPECT_EQ(error, std::nullopt) << key;
         }
         ASSERT_NE(ItemList::Instance().GetItem(1), nullptr);
         EXPECT_EQ(ItemList::Instance().GetItem(1)->amount, 3);

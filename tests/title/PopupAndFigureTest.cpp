@@ -201,7 +201,7 @@ TEST_F(Screen, EffectPoolHandsInstancesOutInTurn) {
     EffectTemplate spark{"Spark", [](Node& n) { n.AddComponent<Image>(); }};
     pool.SetEffect(&spark, 10);
     pool.SetEffect(&spark, 3); // already registered: the first pool stays
-    ASSERT_EQ(pool.Effects[&spark].size(), 10u);
+    ASSERT_EQ(pool.Effects["Spark"].size(), 10u);
     Node* first = pool.GetEffect(&spark);
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(first->activeSelf());
@@ -221,6 +221,48 @@ TEST_F(Screen, EffectPoolHandsInstancesOutInTurn) {
     copy->AddComponent<EffectFactory>();
     EXPECT_EQ(EffectFactory::Instance, &pool);
     EXPECT_TRUE(copy->IsDestroyed());
+}
+
+// A scene that builds its effect template anew on every load and lends instances to its own
+// nodes (which go with the scene): over twenty loads the pool stays one pool of its first size,
+// with no holes and no copies left behind.
+TEST_F(Screen, EffectPoolSurvivesScenesThatRebuildTheirTemplates) {
+    constexpr int POOL = 4;
+    int builds = 0;
+    SceneManager::Register("Fight", [&](Node& root) {
+        auto hit = std::make_unique<EffectTemplate>(EffectTemplate{"Hit", [&](Node& n) {
+            ++builds;
+            n.AddComponent<Image>();
+        }});
+        EffectFactory& pool = EffectFactory::Ensure();
+        pool.SetEffect(hit.get(), POOL);
+        for (int i = 0; i < 2; ++i) {
+            Node* lent = pool.GetEffect(hit.get());
+            ASSERT_NE(lent, nullptr);
+            lent->SetParent(&root);
+            lent->SetActive(true);
+        }
+    });
+    auto countUnder = [](Node* parent, const std::string& name) {
+        int n = 0;
+        for (const auto& child : parent->children())
+            n += child->name == name && !child->IsDestroyed();
+        return n;
+    };
+    for (int load = 1; load <= 20; ++load) {
+        SCOPED_TRACE(load);
+        SceneManager::LoadScene("Fight");
+        Frames(2);
+        EffectFactory& pool = EffectFactory::Ensure();
+        ASSERT_EQ(pool.Effects.size(), 1u);
+        ASSERT_EQ(pool.Effects["Hit"].size(), static_cast<size_t>(POOL));
+        for (const NodeRef& ref : pool.Effects["Hit"])
+            EXPECT_NE(ref.Get(), nullptr);
+        EXPECT_EQ(countUnder(pool.node, "Hit"), POOL - 2);
+        EXPECT_NE(pool.GetEffect("Hit"), nullptr);
+    }
+    // The first load made the pool; every later one made again only the two it lost.
+    EXPECT_EQ(builds, POOL + 19 * 2);
 }
 
 TEST_F(Screen, SmallBehaviours) {

@@ -29,6 +29,9 @@ public:
     virtual float MeasureText(std::string_view utf8, int fontSize, FontStyle style) = 0;
     // Height of one line at a font size.
     virtual float LineHeight(int fontSize) { return static_cast<float>(fontSize) * 1.2f; }
+    // Whether the UI font has a glyph for a character (one it lacks would draw as a box). The
+    // default knows the UI font lacks pictographs (emoji).
+    virtual bool CanDrawCharacter(char32_t codePoint);
 
     // Audio. `music` sounds share one stream (starting one stops the other); effects overlap.
     virtual AudioVoice PlayAudio(const AudioClip& clip, float volume, bool loop, bool music) = 0;

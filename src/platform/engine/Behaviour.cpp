@@ -13,6 +13,12 @@ Behaviour::~Behaviour() {
     engine.UnregisterBehaviour(this);
 }
 
+std::weak_ptr<void> Behaviour::GetLifetime() const {
+    if (!lifetime_)
+        lifetime_ = std::make_shared<char>(0);
+    return lifetime_;
+}
+
 void Behaviour::OnAttached() {
     Engine::Get().RegisterBehaviour(this);
     Awake();

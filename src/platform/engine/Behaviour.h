@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/engine/Component.h"
@@ -40,6 +41,9 @@ public:
     void StopAllRoutines();
     bool IsRoutineRunning(RoutineHandle handle) const;
 
+    // Weak handle support (BehaviourRef): expires when the behaviour is freed.
+    std::weak_ptr<void> GetLifetime() const;
+
 protected:
     Behaviour() = default;
     virtual void Awake() {}
@@ -60,6 +64,7 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false; // OnEnable delivered without a matching OnDisable
     size_t registryIndex_ = static_cast<size_t>(-1);
+    mutable std::shared_ptr<void> lifetime_; // made on first use
 };
 
 } // namespace hero

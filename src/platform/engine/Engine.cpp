@@ -6,6 +6,7 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/AsyncOperation.h"
+#include "platform/engine/BackKeyDispatcher.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Device.h"
@@ -23,6 +24,7 @@
 #include "platform/engine/Time.h"
 #include "platform/log/Log.h"
 #include "platform/process/ProcessState.h"
+#include "platform/text/Utf8.h"
 
 namespace hero {
 namespace {
@@ -104,6 +106,7 @@ void Engine::Reset() {
     Resources::ClearCache();
     SettingsStore::Unload();
     Device::Reset();
+    BackKeyDispatcher::Reset();
 }
 
 void Engine::SetBackend(Backend* backend) {
@@ -163,20 +166,28 @@ void Engine::SetFocusedInput(InputField* field) { s_->focused = ComponentRef(fie
 
 float Engine::DefaultMeasureText(std::string_view utf8, int fontSize, FontStyle style) {
     float w = 0.f;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char ch = static_cast<unsigned char>(utf8[i]);
-        size_t len = ch < 0x80 ? 1 : (ch >> 5) == 0x6 ? 2 : (ch >> 4) == 0xE ? 3 : (ch >> 3) == 0x1E ? 4 : 1;
+    for (char32_t ch : utf8::CodePoints(utf8)) {
         if (ch == ' ')
             w += 0.3f * fontSize;
         else if (ch < 0x80)
             w += ch == '\n' ? 0.f : 0.5f * fontSize;
         else
             w += 1.0f * fontSize;
-        i += len;
     }
     if (style == FontStyle::Bold || style == FontStyle::BoldItalic)
         w *= 1.05f;
     return w;
+}
+
+bool Backend::CanDrawCharacter(char32_t codePoint) { return !utf8::IsPictograph(codePoint); }
+
+bool Engine::CanDrawText(std::string_view text) {
+    for (char32_t c : utf8::CodePoints(text)) {
+        bool drawable = s_->backend ? s_->backend->CanDrawCharacter(c) : !utf8::IsPictograph(c);
+        if (!drawable)
+            return false;
+    }
+    return true;
 }
 
 float Engine::MeasureText(std::string_view utf8, int fontSize, FontStyle style) {
@@ -328,6 +339,8 @@ void Engine::Step(float dt) {
     RunInvokes();
     RunBehaviours(0); // Start
     RunFixedSteps();
+    if (Input::GetBackDown())
+        Guarded("back key", [] { BackKeyDispatcher::Dispatch(); });
     RunBehaviours(1); // Update
     RunBehaviours(2); // LateUpdate
     RunRoutines();

@@ -3,37 +3,13 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Label.h"
 #include "platform/engine/Node.h"
+#include "platform/text/Utf8.h"
 
 namespace hero {
 namespace {
 
-size_t CodepointLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead >> 5) == 0x6) return 2;
-    if ((lead >> 4) == 0xE) return 3;
-    if ((lead >> 3) == 0x1E) return 4;
-    return 1;
-}
-
-size_t CountCodepoints(const std::string& s) {
-    size_t n = 0;
-    for (size_t i = 0; i < s.size(); i += CodepointLength(static_cast<unsigned char>(s[i])))
-        ++n;
-    return n;
-}
-
 // The first `limit` characters of s (whole UTF-8 sequences only).
-std::string Cut(const std::string& s, size_t limit) {
-    size_t i = 0, n = 0;
-    while (i < s.size() && n < limit) {
-        size_t len = CodepointLength(static_cast<unsigned char>(s[i]));
-        if (i + len > s.size())
-            break;
-        i += len;
-        ++n;
-    }
-    return s.substr(0, i);
-}
+std::string Cut(const std::string& s, size_t limit) { return std::string(utf8::CutChars(s, limit)); }
 
 } // namespace
 
@@ -67,14 +43,15 @@ void InputField::DeactivateInputField() {
 }
 
 void InputField::AppendText(const std::string& utf8) {
+    // Broken bytes become U+FFFD; line breaks, tabs and other control characters are dropped.
     std::string filtered;
-    for (char c : utf8)
-        if (c != '\n' && c != '\r' && c != '\t')
-            filtered += c;
+    for (char32_t c : utf8::CodePoints(utf8))
+        if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0))
+            utf8::Append(filtered, c);
     if (filtered.empty())
         return;
     if (characterLimit > 0) {
-        size_t have = CountCodepoints(text_);
+        size_t have = utf8::Count(text_);
         if (have >= static_cast<size_t>(characterLimit))
             return;
         filtered = Cut(filtered, static_cast<size_t>(characterLimit) - have);
@@ -85,10 +62,7 @@ void InputField::AppendText(const std::string& utf8) {
 void InputField::Backspace() {
     if (text_.empty())
         return;
-    size_t i = text_.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(text_[i]) & 0xC0) == 0x80)
-        --i;
-    SetText(text_.substr(0, i));
+    SetText(text_.substr(0, utf8::PreviousBoundary(text_, text_.size())));
 }
 
 void InputField::OnPointerClick(const PointerEvent&) { ActivateInputField(); }
@@ -98,9 +72,9 @@ void InputField::OnDisable() { DeactivateInputField(); }
 void InputField::RefreshView() {
     if (textComponent) {
         if (contentType == ContentType::Password)
-            textComponent->SetText(std::string(CountCodepoints(text_), '*'));
+            textComponent->SetText(std::string(utf8::Count(text_), '*'), TextMode::AsTyped);
         else
-            textComponent->SetText(text_);
+            textComponent->SetText(text_, TextMode::AsTyped);
     }
     if (placeholder && placeholder->node)
         placeholder->node->SetActive(text_.empty());

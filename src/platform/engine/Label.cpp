@@ -13,6 +13,15 @@ void Label::SetText(std::string value) {
     ++version_;
 }
 
+void Label::SetText(std::string value, TextMode mode) {
+    bool rich = mode == TextMode::Markup;
+    if (rich != richText) {
+        richText = rich;
+        ++version_;
+    }
+    SetText(std::move(value));
+}
+
 const std::vector<TextRun>& Label::GetRuns() const {
     // Style fields are public, so the cache key covers them too.
     int key = fontSize * 31 + static_cast<int>(fontStyle) * 7 + (richText ? 1 : 0);

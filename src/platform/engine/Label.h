@@ -10,6 +10,9 @@ namespace hero {
 
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
 enum class TextOverflow { Wrap, Overflow };
+// Markup: the game's own texts, whose tags style them. AsTyped: text a player typed or a server
+// sent (nicknames, mails, tickers, server messages), drawn exactly as given.
+enum class TextMode { Markup, AsTyped };
 
 // A text widget. With richText on, the markup of RichText is honoured.
 class Label : public Graphic {
@@ -23,6 +26,8 @@ public:
 
     const std::string& text() const { return text_; }
     void SetText(std::string value);
+    // Sets the text and whether its markup is honoured.
+    void SetText(std::string value, TextMode mode);
 
     // Styled runs of the text (plain text gives one run); cached until the text or style changes.
     const std::vector<TextRun>& GetRuns() const;

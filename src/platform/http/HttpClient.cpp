@@ -91,7 +91,13 @@ std::shared_ptr<HttpRequest> HttpClient::Post(const std::string& url, std::strin
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // Only web addresses: a configured URL must not make the transfer read files or other schemes.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A server may move its endpoint; follow a few hops, but never from https down to http.
+    const bool secure = url.compare(0, 8, "https://") == 0 || url.compare(0, 8, "HTTPS://") == 0;
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+    // The body is the request: a moved endpoint still gets it as a POST (303 alone means GET).
+    curl_easy_setopt(easy, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_301 | CURL_REDIR_POST_302));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, CONNECT_TIMEOUT_SECONDS);
     if (!caFile_.empty())
         curl_easy_setopt(easy, CURLOPT_CAINFO, caFile_.c_str());
@@ -157,7 +163,11 @@ void HttpClient::Finish(HttpRequest* request, int curlCode) {
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     request->status_ = status;
     if (curlCode != CURLE_OK) {
-        if (request->overflow_) {
+        if (curlCode == CURLE_TOO_MANY_REDIRECTS) {
+            request->error_ = "more than " + std::to_string(MAX_REDIRECTS) + " redirects";
+        } else if (curlCode == CURLE_UNSUPPORTED_PROTOCOL && status >= 300 && status < 400) {
+            request->error_ = "refused a redirect away from https";
+        } else if (request->overflow_) {
             request->error_ = "the answer is larger than " + std::to_string(request->maxAnswer_) + " bytes";
         } else if (request->errorBuffer_[0] != '\0') {
             request->error_ = request->errorBuffer_;
@@ -166,6 +176,9 @@ void HttpClient::Finish(HttpRequest* request, int curlCode) {
         }
     } else if (status >= 400) {
         request->error_ = "HTTP status " + std::to_string(status);
+    } else if (status >= 300) {
+        // A redirect that could not be followed (no Location) carries no answer.
+        request->error_ = "HTTP status " + std::to_string(status) + " without a usable new address";
     }
     request->done_ = true;
     Detach(request);

@@ -57,6 +57,8 @@ public:
     static constexpr size_t DEFAULT_MAX_ANSWER = 64u * 1024u * 1024u;
     // Connection time-out of a transfer, in seconds (a stalled answer is the caller's to cut).
     static constexpr long CONNECT_TIMEOUT_SECONDS = 15;
+    // Redirects followed before the transfer fails; an https address never moves to http.
+    static constexpr long MAX_REDIRECTS = 5;
 
     static std::shared_ptr<HttpClient> Create();
     // The shared client of the process.

@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "platform/json/JsonRepair.h"
+
 namespace hero {
 
 namespace dom = simdjson::dom;
@@ -115,6 +117,32 @@ std::optional<JsonValue> JsonValue::Parse(std::string_view text, std::string* er
     v.present = true;
     v.doc = std::move(d);
     return v;
+}
+
+std::optional<JsonValue> JsonValue::ParseRepaired(std::string_view text, std::string* error, Repairs* repairs) {
+    Repairs done;
+    std::string_view body = JsonRepair::StripBom(text);
+    done.bom = body.size() != text.size();
+    std::string mended;
+    if (!simdjson::validate_utf8(body.data(), body.size())) {
+        mended.assign(body);
+        done.badBytes = JsonRepair::RepairUtf8(mended);
+        body = mended;
+    }
+    std::string why;
+    std::optional<JsonValue> value = Parse(body, &why);
+    if (!value && body.find("\\u") != std::string_view::npos) {
+        if (mended.empty())
+            mended.assign(body);
+        done.loneSurrogates = JsonRepair::RepairLoneSurrogates(mended);
+        if (done.loneSurrogates > 0)
+            value = Parse(mended, &why);
+    }
+    if (repairs)
+        *repairs = done;
+    if (!value && error)
+        *error = why;
+    return value;
 }
 
 JsonValue::Type JsonValue::GetType() const {

@@ -23,6 +23,18 @@ public:
 
     // Parses text; on failure returns nullopt and sets error (when given) to a readable reason.
     static std::optional<JsonValue> Parse(std::string_view text, std::string* error = nullptr);
+    // What ParseRepaired had to mend before the text parsed.
+    struct Repairs {
+        bool bom = false;           // a leading byte-order mark was dropped
+        size_t badBytes = 0;        // ill-formed UTF-8 sequences replaced with U+FFFD
+        size_t loneSurrogates = 0;  // escapes of unpaired surrogates replaced with U+FFFD
+        bool Any() const { return bom || badBytes > 0 || loneSurrogates > 0; }
+    };
+    // Parse for text from outside (server answers): drops a leading byte-order mark and reads
+    // bad UTF-8 and lone surrogate escapes as U+FFFD instead of refusing the whole text. Clean
+    // text costs one validation pass more than Parse.
+    static std::optional<JsonValue> ParseRepaired(std::string_view text, std::string* error = nullptr,
+                                                  Repairs* repairs = nullptr);
 
     Type GetType() const;
     bool Exists() const { return GetType() != Type::Absent; }

@@ -136,9 +136,10 @@ int SdlBackend::Run(Engine& engine) {
         engine.Step(dt);
         const Uint64 now = SDL_GetPerformanceCounter();
         double spent = (now - frameStart) / freq;
-        const bool hidden = window && (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
-        // Vsync paces a visible window; otherwise sleep so an idle game does not spin a core.
-        if ((!vsync || hidden) && spent < TARGET_FRAME_SECONDS)
+        // Sleep out the rest of the frame whatever the driver reports: some report vsync and
+        // present at once (software GL), which would spin a core on a still screen. A present
+        // that really waits for vsync leaves nothing to sleep.
+        if (spent < TARGET_FRAME_SECONDS)
             SDL_Delay(static_cast<Uint32>((TARGET_FRAME_SECONDS - spent) * 1000.0));
         const Uint64 end = SDL_GetPerformanceCounter();
         dt = static_cast<float>((end - last) / freq);
@@ -227,6 +228,19 @@ float SdlBackend::MeasureText(std::string_view utf8, int fontSize, FontStyle sty
     if (!font || TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0)
         return Engine::DefaultMeasureText(utf8, fontSize, style);
     return static_cast<float>(w);
+}
+
+bool SdlBackend::CanDrawCharacter(char32_t codePoint) {
+    if (codePoint < 0x80)
+        return true;
+    TTF_Font* font = SdlFontCache::Instance().Get(28, false, false);
+    if (!font)
+        return Backend::CanDrawCharacter(codePoint);
+#if SDL_TTF_VERSION_ATLEAST(2, 0, 18)
+    return TTF_GlyphIsProvided32(font, static_cast<Uint32>(codePoint)) != 0;
+#else
+    return codePoint <= 0xFFFF && TTF_GlyphIsProvided(font, static_cast<Uint16>(codePoint)) != 0;
+#endif
 }
 
 float SdlBackend::LineHeight(int fontSize) {

@@ -46,6 +46,7 @@ public:
     void PollEvents() override;
     void Render(Engine& engine) override;
     float MeasureText(std::string_view utf8, int fontSize, FontStyle style) override;
+    bool CanDrawCharacter(char32_t codePoint) override;
     float LineHeight(int fontSize) override;
     AudioVoice PlayAudio(const AudioClip& clip, float volume, bool loop, bool music) override;
     void StopAudio(AudioVoice voice) override;

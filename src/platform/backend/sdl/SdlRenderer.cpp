@@ -148,9 +148,12 @@ SdlRenderer::~SdlRenderer() {
 
 void SdlRenderer::Draw(Engine& engine) {
     ++frame;
+    sprites.NextFrame();
     caretVisible = std::fmod(Time::unscaledTime, 1.0) < 0.5;
     float sx = 1.f, sy = 1.f;
     SDL_RenderGetScale(renderer, &sx, &sy);
+    outScaleX = sx;
+    outScaleY = sy;
     // Steps of 1/8 keep a window being dragged larger from re-rasterising every label each frame.
     rasterScale = std::clamp(std::round(std::max(sx, sy) * 8.f) / 8.f, 0.25f, 4.f);
     SDL_Color bg = ToSdl(background);
@@ -242,6 +245,15 @@ void SdlRenderer::DrawImage(Node& node, const Image& image) {
     }
 
     // Sprites carry no border or tile data, so sliced and tiled images draw as simple ones.
+    const bool whole = image.type != Image::Type::Filled || image.fillAmount() >= 1.f;
+    if (whole) {
+        SDL_FRect dst;
+        if (AxisAligned(corners, dst)) {
+            const float w = dst.w, h = dst.h;
+            dst = {dst.x + u0 * w, dst.y + (1.f - v1) * h, (u1 - u0) * w, (v1 - v0) * h};
+            if (DrawRect(dst, image.color, texture, image.sprite ? &image.sprite->file : nullptr, src)) return;
+        }
+    }
     std::vector<Vector2> poly = FillPolygon(image);
     if (poly.size() < 3) return;
     std::vector<Vector2> screen, uv;
@@ -351,8 +363,24 @@ void SdlRenderer::DrawLabel(Node& node, const Label& label, bool caret) {
 
     const Color tint{1.f, 1.f, 1.f, label.color.a};
     if (entry.texture) {
-        const Vector2 uv[4] = {{0.f, 1.f}, {0.f, 0.f}, {1.f, 0.f}, {1.f, 1.f}};
-        DrawQuad(quad, uv, tint, entry.texture);
+        SDL_FRect dst;
+        int tw = 0, th = 0;
+        if (AxisAligned(quad, dst) && SDL_QueryTexture(entry.texture, nullptr, nullptr, &tw, &th) == 0) {
+            // Text is rasterised at its drawn size: make the copy exactly 1:1 after SDL's rounding
+            // (a label scaled by an animation is stretched instead).
+            if (std::abs(dst.w * outScaleX - tw) < 1.f && std::abs(dst.h * outScaleY - th) < 1.f) {
+                dst.w = (tw + 0.5f) / outScaleX;
+                dst.h = (th + 0.5f) / outScaleY;
+            }
+            if (Visible(dst)) {
+                SDL_SetTextureColorMod(entry.texture, 255, 255, 255);
+                SDL_SetTextureAlphaMod(entry.texture, Color::ToByte(label.color.a));
+                SDL_RenderCopyF(renderer, entry.texture, nullptr, &dst);
+            }
+        } else {
+            const Vector2 uv[4] = {{0.f, 1.f}, {0.f, 0.f}, {1.f, 0.f}, {1.f, 1.f}};
+            DrawQuad(quad, uv, tint, entry.texture);
+        }
     }
     if (caret && caretVisible) {
         const float top = by + bh - entry.caretTop;
@@ -362,6 +390,79 @@ void SdlRenderer::DrawLabel(Node& node, const Label& label, bool caret) {
         for (auto& p : bar) p += snap;
         DrawQuad(bar, nullptr, label.color, nullptr);
     }
+}
+
+bool SdlRenderer::AxisAligned(const Vector2 q[4], SDL_FRect& out) const {
+    // bottom-left, top-left, top-right, bottom-right in screen space (y down)
+    constexpr float EPS = 0.01f;
+    if (std::abs(q[0].x - q[1].x) > EPS || std::abs(q[2].x - q[3].x) > EPS || std::abs(q[1].y - q[2].y) > EPS ||
+        std::abs(q[0].y - q[3].y) > EPS)
+        return false;
+    // Mirrored or upside down: the general path maps the texture the right way round.
+    if (!(q[2].x > q[1].x) || !(q[0].y > q[1].y)) return false;
+    out = {q[1].x, q[1].y, q[2].x - q[1].x, q[0].y - q[1].y};
+    return true;
+}
+
+bool SdlRenderer::Visible(const SDL_FRect& r) const {
+    float x0 = 0.f, y0 = 0.f, x1 = LOGICAL_WIDTH, y1 = LOGICAL_HEIGHT;
+    if (!clips.empty()) {
+        const ClipRect& c = clips.back();
+        x0 = std::max(x0, static_cast<float>(c.x));
+        y0 = std::max(y0, static_cast<float>(c.y));
+        x1 = std::min(x1, static_cast<float>(c.x + c.w));
+        y1 = std::min(y1, static_cast<float>(c.y + c.h));
+    }
+    return r.w > 0.f && r.h > 0.f && r.x < x1 && r.y < y1 && r.x + r.w > x0 && r.y + r.h > y0;
+}
+
+bool SdlRenderer::DrawRect(const SDL_FRect& dst, Color color, SDL_Texture* texture, const std::string* file,
+                           const Rect& src) {
+    const SDL_Color c = ToSdl(color);
+    if (c.a == 0 || !Visible(dst)) return true;
+    if (!texture) {
+        SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(renderer, &dst);
+        return true;
+    }
+    // Sprite areas off whole pixels keep the sub-pixel mapping of the general path.
+    int area[4] = {static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(src.width),
+                         static_cast<int>(src.height)};
+    if (area[0] != src.x || area[1] != src.y || area[2] != src.width || area[3] != src.height || area[2] <= 0 ||
+        area[3] <= 0)
+        return false;
+    SDL_FRect dstRect = dst;
+    bool opaque = false;
+    int bounds[4];
+    int texW = 0, texH = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &texW, &texH);
+    // Whole-file sprites are trimmed to their visible pixels: transparent margins cost a blend each.
+    if (file && area[0] == 0 && area[1] == 0 && area[2] == texW && area[3] == texH &&
+        sprites.Coverage(*file, bounds, opaque)) {
+        if (bounds[2] <= 0 || bounds[3] <= 0) return true; // nothing visible
+        const float kx = dst.w / area[2], ky = dst.h / area[3];
+        dstRect = {dst.x + bounds[0] * kx, dst.y + bounds[1] * ky, bounds[2] * kx, bounds[3] * ky};
+        std::copy(bounds, bounds + 4, area);
+    }
+    SDL_Rect srcRect{area[0], area[1], area[2], area[3]};
+    SDL_Texture* drawn = texture;
+    // SDL truncates the output size; a copy made at exactly that size blits without resampling.
+    const int ow = static_cast<int>(dstRect.w * outScaleX), oh = static_cast<int>(dstRect.h * outScaleY);
+    SDL_Color mod = c;
+    if (file) {
+        const uint8_t tint[4] = {c.r, c.g, c.b, c.a};
+        if (SDL_Texture* copy = sprites.GetScaled(*file, area, ow, oh, tint)) {
+            drawn = copy;
+            srcRect = {0, 0, ow, oh};
+            mod = {255, 255, 255, 255}; // the copy carries the tint
+        }
+    }
+    SDL_SetTextureColorMod(drawn, mod.r, mod.g, mod.b);
+    SDL_SetTextureAlphaMod(drawn, mod.a);
+    // An opaque picture drawn at full alpha is a plain copy; blending it would change nothing.
+    SDL_SetTextureBlendMode(drawn, opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_RenderCopyF(renderer, drawn, &srcRect, &dstRect);
+    return true;
 }
 
 void SdlRenderer::DrawQuad(const Vector2 screen[4], const Vector2 uv[4], Color color, SDL_Texture* texture) {
@@ -375,6 +476,14 @@ void SdlRenderer::DrawPolygon(const std::vector<Vector2>& screen, const std::vec
     if (screen.size() < 3) return;
     const SDL_Color c = ToSdl(color);
     if (c.a == 0) return;
+    float x0 = screen[0].x, y0 = screen[0].y, x1 = x0, y1 = y0;
+    for (const Vector2& p : screen) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    if (!Visible(SDL_FRect{x0, y0, x1 - x0, y1 - y0})) return;
     std::vector<SDL_Vertex> verts(screen.size());
     for (size_t i = 0; i < screen.size(); ++i) {
         verts[i].position = {screen[i].x, screen[i].y};

@@ -8,8 +8,10 @@
 #include "platform/backend/sdl/SdlTextureCache.h"
 #include "platform/engine/Color.h"
 #include "platform/engine/Label.h"
+#include "platform/engine/Rect.h"
 #include "platform/engine/Vector2.h"
 
+struct SDL_FRect;
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -43,6 +45,7 @@ public:
     // Counters for tests and benchmarks.
     uint64_t labelRasterizations() const { return rasterizations; }
     size_t cachedLabelCount() const { return labels.size(); }
+    size_t scaledSpriteBytes() const { return sprites.scaledBytes(); }
 
 private:
     struct ClipRect {
@@ -77,6 +80,12 @@ private:
     void DrawImage(Node& node, const Image& image);
     void DrawLabel(Node& node, const Label& label, bool caret);
     LabelEntry& PrepareLabel(const Label& label, float wrapWidth);
+    // True when the quad (bottom-left, top-left, top-right, bottom-right) is an upright rectangle.
+    bool AxisAligned(const Vector2 quad[4], SDL_FRect& out) const;
+    // Inside the screen and the current clip.
+    bool Visible(const SDL_FRect& rect) const;
+    // An upright rectangle by plain copy or fill; false when only the general path can draw it.
+    bool DrawRect(const SDL_FRect& dst, Color color, SDL_Texture* texture, const std::string* file, const Rect& src);
     void DrawQuad(const Vector2 screen[4], const Vector2 uv[4], Color color, SDL_Texture* texture);
     void DrawPolygon(const std::vector<Vector2>& screen, const std::vector<Vector2>& uv, Color color,
                      SDL_Texture* texture);
@@ -95,6 +104,8 @@ private:
     // Output pixels per canvas unit: text is rasterised at the size it is shown, so a large
     // window gets sharp glyphs rather than stretched ones.
     float rasterScale = 1.f;
+    // Output pixels per logical unit this frame.
+    float outScaleX = 1.f, outScaleY = 1.f;
 };
 
 } // namespace hero

@@ -7,26 +7,17 @@
 #include <cmath>
 
 #include "platform/backend/sdl/SdlFontCache.h"
+#include "platform/text/Utf8.h"
 
 namespace hero {
 namespace {
 
-size_t CodepointLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead >> 5) == 0x6) return 2;
-    if ((lead >> 4) == 0xE) return 3;
-    if ((lead >> 3) == 0x1E) return 4;
-    return 1; // a stray continuation byte stands alone
-}
-
-// Splits text into UTF-8 codepoints without reading past the end on truncated sequences.
+// Splits text into its characters; a broken byte stands alone.
 std::vector<std::string> Codepoints(const std::string& s) {
     std::vector<std::string> out;
-    for (size_t i = 0; i < s.size();) {
-        size_t n = std::min(CodepointLength(static_cast<unsigned char>(s[i])), s.size() - i);
-        out.emplace_back(s.substr(i, n));
-        i += n;
-    }
+    utf8::CodePoints cps(s);
+    for (auto it = cps.begin(); it != cps.end(); ++it)
+        out.emplace_back(s.substr(it.offset(), it.length()));
     return out;
 }
 

@@ -3,37 +3,201 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/engine/Sprite.h"
 #include "platform/log/Log.h"
 
 namespace hero {
 
-SdlTextureCache::SdlTextureCache(SDL_Renderer* r) : renderer(r) {}
+size_t SdlTextureCache::ScaledKeyHash::operator()(const ScaledKey& k) const {
+    size_t h = std::hash<std::string>{}(k.file);
+    for (int v : {k.sx, k.sy, k.sw, k.sh, k.w, k.h}) h = h * 1000003u ^ static_cast<size_t>(v);
+    h = h * 1000003u ^ k.tint;
+    return h;
+}
+
+namespace {
+
+// Bounds of the pixels with any alpha, and whether all of them are fully opaque (ARGB8888).
+void MeasureCoverage(SDL_Surface* s, int bounds[4], bool& opaque) {
+    int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+    opaque = true;
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            const Uint32 a = row[x] >> 24;
+            if (a != 255) opaque = false;
+            if (a == 0) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    if (x1 < 0) {
+        bounds[0] = bounds[1] = bounds[2] = bounds[3] = 0;
+        return;
+    }
+    bounds[0] = x0;
+    bounds[1] = y0;
+    bounds[2] = x1 - x0 + 1;
+    bounds[3] = y1 - y0 + 1;
+}
+
+} // namespace
+
+SdlTextureCache::SdlTextureCache(SDL_Renderer* r) : renderer(r) {
+    SDL_RendererInfo info{};
+    software = r && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 SdlTextureCache::~SdlTextureCache() { Clear(); }
 
 void SdlTextureCache::Clear() {
-    for (auto& [file, tex] : textures)
-        if (tex) SDL_DestroyTexture(tex);
+    for (auto& [file, d] : textures) {
+        if (d.texture) SDL_DestroyTexture(d.texture);
+        if (d.surface) SDL_FreeSurface(d.surface);
+    }
     textures.clear();
+    for (auto& [key, e] : scaled)
+        if (e.texture) SDL_DestroyTexture(e.texture);
+    scaled.clear();
+    lru.clear();
+    bytes = 0;
 }
 
 SDL_Texture* SdlTextureCache::Get(const Sprite& sprite) { return GetFile(sprite.file); }
 
 SDL_Texture* SdlTextureCache::GetFile(const std::string& file) {
     if (file.empty()) return nullptr;
+    return Load(file).texture;
+}
+
+SdlTextureCache::Decoded& SdlTextureCache::Load(const std::string& file) {
     if (auto it = textures.find(file); it != textures.end()) return it->second;
-    SDL_Texture* tex = nullptr;
-    if (SDL_Surface* surface = IMG_Load(file.c_str())) {
-        tex = SDL_CreateTextureFromSurface(renderer, surface);
-        SDL_FreeSurface(surface);
-        if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        else Log::Warn("sprite: cannot make a texture of " + file + ": " + SDL_GetError());
+    Decoded d;
+    if (SDL_Surface* loaded = IMG_Load(file.c_str())) {
+        // One 32-bit layout for every sprite, so resampling works on any of them.
+        SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+        if (surface) {
+            d.texture = SDL_CreateTextureFromSurface(renderer, surface);
+            if (d.texture) SDL_SetTextureBlendMode(d.texture, SDL_BLENDMODE_BLEND);
+            else Log::Warn("sprite: cannot make a texture of " + file + ": " + SDL_GetError());
+            if (software && d.texture) {
+                d.surface = surface;
+                MeasureCoverage(surface, d.bounds, d.opaque);
+            } else {
+                SDL_FreeSurface(surface);
+            }
+        } else {
+            Log::Warn("sprite: cannot convert " + file + ": " + SDL_GetError());
+        }
     } else {
         Log::Warn("sprite: cannot decode " + file + ": " + IMG_GetError());
     }
-    textures[file] = tex;
-    return tex;
+    return textures.emplace(file, d).first->second;
+}
+
+SDL_Texture* SdlTextureCache::GetScaled(const std::string& file, const int src[4], int w, int h,
+                                        const uint8_t tint[4]) {
+    if (!software || file.empty() || w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+    const uint32_t packed = (uint32_t{tint[3]} << 24) | (uint32_t{tint[0]} << 16) | (uint32_t{tint[1]} << 8) | tint[2];
+    if (src[2] == w && src[3] == h && packed == 0xFFFFFFFFu) return nullptr; // already a plain copy
+    ScaledKey key{file, src[0], src[1], src[2], src[3], w, h, packed};
+    auto it = scaled.find(key);
+    if (it == scaled.end()) {
+        it = scaled.emplace(key, ScaledEntry{}).first;
+        lru.push_front(key);
+        it->second.lru = lru.begin();
+        it->second.firstSeen = frame;
+    }
+    ScaledEntry& e = it->second;
+    if (e.lastSeen != frame) {
+        e.framesSeen = e.lastSeen + 1 == frame ? e.framesSeen + 1 : 1;
+        e.lastSeen = frame;
+        lru.splice(lru.begin(), lru, e.lru);
+    }
+    if (e.texture) return e.texture;
+    if (e.framesSeen < SCALED_MIN_FRAMES || madeThisFrame >= SCALED_NEW_PER_FRAME) {
+        Evict();
+        return nullptr;
+    }
+
+    Decoded& d = Load(file);
+    if (!d.surface) return nullptr;
+    SDL_Rect area{src[0], src[1], src[2], src[3]};
+    SDL_Rect whole{0, 0, d.surface->w, d.surface->h};
+    SDL_Rect clipped;
+    if (!SDL_IntersectRect(&area, &whole, &clipped) || clipped.w != area.w || clipped.h != area.h) return nullptr;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) return nullptr;
+    SDL_Rect target{0, 0, w, h};
+    SDL_Texture* tex = nullptr;
+    // Resampled as the renderer would have resampled the original, so the picture stays the same.
+    SDL_ScaleMode mode = SDL_ScaleModeNearest;
+    SDL_GetTextureScaleMode(d.texture, &mode);
+    SDL_SetSurfaceBlendMode(d.surface, SDL_BLENDMODE_NONE);
+    bool stretched = false;
+    if (src[2] == w && src[3] == h) stretched = SDL_BlitSurface(d.surface, &area, out, &target) == 0;
+    else if (mode == SDL_ScaleModeNearest) stretched = SDL_BlitScaled(d.surface, &area, out, &target) == 0;
+    else stretched = SDL_SoftStretchLinear(d.surface, &area, out, &target) == 0;
+    if (stretched && packed != 0xFFFFFFFFu) {
+        // Tinting per pixel once here spares the slow modulating blit on every frame.
+        if (SDL_MUSTLOCK(out)) SDL_LockSurface(out);
+        for (int y = 0; y < h; ++y) {
+            Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
+            for (int x = 0; x < w; ++x) {
+                const Uint32 p = row[x];
+                const Uint32 a = ((p >> 24) * tint[3] + 127) / 255, r = (((p >> 16) & 255) * tint[0] + 127) / 255,
+                             g = (((p >> 8) & 255) * tint[1] + 127) / 255, b = ((p & 255) * tint[2] + 127) / 255;
+                row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+            }
+        }
+        if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+    }
+    if (stretched) {
+        tex = SDL_CreateTextureFromSurface(renderer, out);
+        if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    }
+    SDL_FreeSurface(out);
+    ++madeThisFrame;
+    if (!tex) return nullptr;
+    e.texture = tex;
+    bytes += static_cast<size_t>(w) * static_cast<size_t>(h) * 4u;
+    Evict();
+    // The budget may have taken the copy just made.
+    auto kept = scaled.find(key);
+    return kept != scaled.end() ? kept->second.texture : nullptr;
+}
+
+bool SdlTextureCache::Coverage(const std::string& file, int bounds[4], bool& opaque) {
+    if (!software || file.empty()) return false;
+    Decoded& d = Load(file);
+    if (!d.surface) return false;
+    std::copy(d.bounds, d.bounds + 4, bounds);
+    opaque = d.opaque;
+    return true;
+}
+
+void SdlTextureCache::Evict() {
+    // Sizes seen once and never again (animations) are forgotten after a while, copies by budget.
+    while (!lru.empty()) {
+        auto it = scaled.find(lru.back());
+        ScaledEntry& e = it->second;
+        const bool stale = frame > e.lastSeen + 600;
+        if (!(bytes > SCALED_BUDGET_BYTES || stale || (!e.texture && frame > e.lastSeen + 2))) break;
+        if (e.texture) {
+            SDL_DestroyTexture(e.texture);
+            bytes -= static_cast<size_t>(it->first.w) * static_cast<size_t>(it->first.h) * 4u;
+        }
+        scaled.erase(it);
+        lru.pop_back();
+    }
 }
 
 } // namespace hero

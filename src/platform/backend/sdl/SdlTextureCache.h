@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <list>
 #include <string>
 #include <unordered_map>
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace hero {
@@ -12,8 +14,18 @@ struct Sprite;
 
 // Textures of sprite files for one renderer, decoded on first draw and kept by file name.
 // A file that cannot be decoded is remembered as missing so it is reported once, not every frame.
+//
+// For a software renderer it also keeps copies resampled to the size they are drawn at: a 1:1
+// copy is a plain row blit, while a scaled one resamples every pixel of every frame.
 class SdlTextureCache {
 public:
+    // Bytes of resampled copies kept before the least recently drawn ones go.
+    static constexpr size_t SCALED_BUDGET_BYTES = 96u << 20;
+    // New resampled copies made per frame at most; the rest draw scaled until a later frame.
+    static constexpr int SCALED_NEW_PER_FRAME = 24;
+    // Copies are only made for sizes drawn on two frames in a row (animated sizes never settle).
+    static constexpr int SCALED_MIN_FRAMES = 2;
+
     explicit SdlTextureCache(SDL_Renderer* renderer);
     ~SdlTextureCache();
     SdlTextureCache(const SdlTextureCache&) = delete;
@@ -22,11 +34,58 @@ public:
     // nullptr when the sprite has no file or it does not decode.
     SDL_Texture* Get(const Sprite& sprite);
     SDL_Texture* GetFile(const std::string& file);
+    // The area (x, y, w, h in texture pixels) of `file` resampled to exactly w x h output pixels
+    // with the tint (r, g, b, a; 255 each is none) multiplied in, or nullptr when no such copy is
+    // kept (yet); the caller then draws the original scaled and tinted.
+    SDL_Texture* GetScaled(const std::string& file, const int srcRect[4], int w, int h, const uint8_t tint[4]);
+    // What of a whole sprite file is worth drawing (software renderer only): the bounds of its
+    // non-transparent pixels, and whether every pixel is opaque so it can be copied unblended.
+    // False when unknown.
+    bool Coverage(const std::string& file, int bounds[4], bool& opaque);
+    // Call once per drawn frame.
+    void NextFrame() {
+        ++frame;
+        madeThisFrame = 0;
+    }
     void Clear();
 
+    size_t scaledBytes() const { return bytes; }
+    size_t scaledCount() const { return scaled.size(); }
+
 private:
+    struct Decoded {
+        SDL_Texture* texture = nullptr;
+        SDL_Surface* surface = nullptr; // kept only when resampled copies are made
+        int bounds[4] = {0, 0, 0, 0};   // non-transparent pixels
+        bool opaque = false;
+    };
+    struct ScaledKey {
+        std::string file;
+        int sx, sy, sw, sh, w, h;
+        uint32_t tint;
+        bool operator==(const ScaledKey&) const = default;
+    };
+    struct ScaledKeyHash {
+        size_t operator()(const ScaledKey& k) const;
+    };
+    struct ScaledEntry {
+        SDL_Texture* texture = nullptr;
+        uint64_t firstSeen = 0;
+        uint64_t lastSeen = 0;
+        int framesSeen = 0;
+        std::list<ScaledKey>::iterator lru;
+    };
+    Decoded& Load(const std::string& file);
+    void Evict();
+
     SDL_Renderer* renderer;
-    std::unordered_map<std::string, SDL_Texture*> textures;
+    bool software = false;
+    std::unordered_map<std::string, Decoded> textures;
+    std::unordered_map<ScaledKey, ScaledEntry, ScaledKeyHash> scaled;
+    std::list<ScaledKey> lru; // front: most recently drawn
+    size_t bytes = 0;
+    uint64_t frame = 0;
+    int madeThisFrame = 0;
 };
 
 } // namespace hero
