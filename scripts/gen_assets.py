@@ -634,11 +634,51 @@ def sounds():
         write_wav("Sound/Effect/" + name, samples)
 
 
+def hub_art():
+    """The hub's banner pages and its tab highlight."""
+    looks = [
+        ((255, 120, 60), (150, 30, 80), "gem", (80, 200, 250)),
+        ((250, 200, 40), (170, 90, 10), "coin", (250, 190, 30)),
+        ((110, 210, 120), (20, 100, 70), "bolt", (120, 220, 90)),
+        ((140, 120, 250), (50, 30, 140), "box", (200, 120, 60)),
+        ((60, 170, 250), (20, 50, 140), "star", (255, 220, 80)),
+    ]
+    for n, (top, bottom, glyph, col) in enumerate(looks, 1):
+        c = Canvas(238, 85)
+        c.round_rect(0, 0, 238, 85, 12, rgba(bottom))
+        c.vgradient(rgba(top, 255), rgba(bottom, 255), 3, 3, 235, 82)
+        for k in range(7):
+            c.star(20 + k * 33, 14 + (k % 3) * 26, 4, (255, 255, 255, 120))
+        c.ellipse(180, 46, 34, 34, (255, 255, 255, 70))
+        if glyph in ("gem", "box"):
+            c.polygon([(180, 16), (206, 38), (180, 74), (154, 38)], rgba(col)) if glyph == "gem" else \
+                c.rect(156, 30, 204, 70, rgba(col))
+            if glyph == "box":
+                c.rect(152, 22, 208, 34, rgba(shade(col, 1.2)))
+                c.rect(176, 22, 184, 70, (250, 210, 60, 255))
+        elif glyph == "coin":
+            c.ellipse(180, 46, 26, 26, rgba(col))
+            c.ellipse(180, 46, 18, 18, rgba(shade(col, 1.15)))
+            c.rect(176, 32, 184, 60, rgba(shade(col, 0.7)))
+        elif glyph == "bolt":
+            c.polygon([(186, 14), (162, 50), (178, 50), (172, 80), (200, 38), (184, 38)], (255, 250, 200, 255))
+        else:
+            c.star(180, 46, 28, rgba(col))
+        # A ribbon for the sale text area on the left.
+        c.round_rect(14, 54, 120, 74, 8, (255, 255, 255, 200))
+        c.round_rect(14, 18, 134, 44, 8, (0, 0, 0, 60))
+        c.save("UI/Hub/banner_%d" % n)
+    panel("UI/Hub/tab_bg", 66, 60, (70, 150, 245), (30, 70, 160), 14, 3)
+
+
 def main():
     random.seed(7)
     hero_parts()
     ui()
+    hub_art()
     sounds()
+    import gen_training_assets
+    gen_training_assets.draw(sys.modules[__name__])
     total = sum(os.path.getsize(p) for p in WRITTEN)
     print("wrote %d files, %d KiB" % (len(WRITTEN), total // 1024), file=sys.stderr)
 

@@ -23,12 +23,13 @@ const char* const USAGE =
     "  --port P         HTTP port of the game server (default 8080; 0 = any free port)\n"
     "  --data DIR       folder of the account store (default ./hero-server-data)\n"
     "  --host H         address to listen on (default 127.0.0.1)\n"
-    "  --tables DIR     folder of the rules tables (default: the source tree's server/data)\n"
+    "  --tables DIR     folder of the rules tables (default: server/data beside the program)\n"
     "  --battle-port B  TCP port of the battle server (default 8749; 0 = any free port)\n"
     "  --no-battle      do not start the battle server\n"
     "  --fault SPEC     a fault for tests: KIND is delay, noanswer, garbage, truncated or http500\n"
     "  --seed N         seed of the server's random rolls (default: from the system)\n"
     "  --dev            accept developer-only requests (protocolShopBuyUTemp)\n"
+    "  --dev-account DEVICE:NICKNAME  with --dev: make that guest account past the tutorial at start\n"
     "  --log-level L    debug, info, warn, error or off\n"
     "The cipher key and the store key come from HERO_CRYPTO_KEY and HERO_STORE_KEY.\n";
 
@@ -100,6 +101,12 @@ int main(int argc, char** argv) {
             if (value.empty() || *end != '\0') return Fail("--seed needs a number");
         } else if (flag == "--dev") {
             options.devRequests = true;
+        } else if (flag == "--dev-account") {
+            if (!takeValue(&value)) return Fail("--dev-account needs DEVICE:NICKNAME");
+            const auto colon = value.find(':');
+            if (colon == std::string::npos || colon == 0 || colon + 1 == value.size())
+                return Fail("--dev-account needs DEVICE:NICKNAME");
+            options.devAccounts.emplace_back(value.substr(0, colon), value.substr(colon + 1));
         } else if (flag == "--log-level") {
             hero::LogLevel level;
             if (!takeValue(&value) || !hero::Log::ParseLevel(value, level)) return Fail("unknown log level");
@@ -109,6 +116,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!options.devAccounts.empty() && !options.devRequests) return Fail("--dev-account needs --dev");
     heroserver::GameServer server;
     std::string error;
     if (!server.Start(options, &error)) {

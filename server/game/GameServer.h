@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace heroserver {
@@ -36,8 +37,12 @@ struct GameServerOptions {
     std::size_t maxBodyBytes = 1 << 20;
     std::vector<FaultSwitch> faults; // also read from HERO_SERVER_FAULTS when empty
     bool devRequests = false;        // allows the developer-only "protocolShopBuyUTemp"
+    // Guest accounts (device id, nickname) made past the tutorial at start (developer set-ups).
+    std::vector<std::pair<std::string, std::string>> devAccounts;
     std::uint64_t randomSeed = 0;    // 0 = seeded from the system
     int battlePort = -1;             // -1 = no battle server; 0 = a free port; else that port
+    int requestDeadlineMs = 0;       // time a peer has to send a whole request; 0 = 5 s
+    int maxConnectionsPerPeer = 0;   // open connections one address may hold; 0 = 8
 };
 
 // The stand-in game server: the HTTP protocol on its own threads over an SQLite account store.

@@ -48,7 +48,8 @@ public:
     // "requestProtocol" of a request text, or "" when the text is not a JSON object.
     static std::string ProtocolName(const std::string& requestText);
 
-    // Protocol time: Unix ms + 9 h, plus the test offset.
+    // Protocol time: plain Unix ms (the client reads it from 1970-01-01 09:00 on a UTC+9 clock),
+    // plus the test offset.
     std::int64_t Now() const;
     void AdvanceClock(std::int64_t ms);
     // Day number on the server's calendar (its midnight is 00:00 at UTC+9).
@@ -58,6 +59,9 @@ public:
     // account is saved and committed when it returns true. False when the account is unknown,
     // `change` declined or the store failed. Used by the battle server's credits.
     bool UpdateAccount(std::int64_t memberUID, const std::function<bool(Account&)>& change);
+    // Makes (or keeps) the guest account of `deviceID` past the tutorial with `nickname`; for
+    // developer set-ups only (hero-server --dev-account).
+    bool SeedDevAccount(const std::string& deviceID, const std::string& nickname, std::string* error);
     // Reads an account under the lock (no transaction change).
     bool ReadAccount(std::int64_t memberUID, const std::function<void(const Account&)>& read);
 

@@ -1,9 +1,13 @@
 #include "app/Scenes.h"
 
+#include "hub/MainScene.h"
 #include "title/TitleScenes.h"
 
 namespace hero {
 
-void RegisterScenes() { RegisterTitleScenes(); }
+void RegisterScenes() {
+    MainScene::Register();
+    RegisterTitleScenes();
+}
 
 } // namespace hero

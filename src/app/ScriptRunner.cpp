@@ -264,7 +264,14 @@ int ScriptRunner::Run(const std::vector<Step>& steps, const std::string& firstSc
                 PrintLine(j);
                 break;
             }
-            backend_.QueueText(s.text);
+            // A trailing line break presses Return, which submits the field.
+            if (!s.text.empty() && s.text.back() == '\n') {
+                backend_.QueueText(s.text.substr(0, s.text.size() - 1));
+                StepFrames(2);
+                backend_.QueueKey(KeyCode::Return);
+            } else {
+                backend_.QueueText(s.text);
+            }
             StepFrames(2);
             break;
         case Step::Kind::Back:

@@ -1,5 +1,7 @@
 #include "title/StandInScene.h"
 
+#include "kit/ScreenRequest.h"
+#include "platform/engine/BehaviourRef.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Label.h"
@@ -80,7 +82,7 @@ void StandInScene::Update(float) {
 
 void StandInScene::Refresh() {
     const UserDatas& u = NetworkManager::Instance().UserData;
-    LabelNickname->SetText(u.nickname);
+    LabelNickname->SetText(u.nickname, TextMode::AsTyped);
     LabelGold->SetText(u.label_gold);
     LabelCash->SetText(u.label_cash);
     LabelActionPoint->SetText(u.label_actionPoint);
@@ -99,8 +101,8 @@ void StandInScene::BuyFirstProduct() {
     if (SoundManager::Instance)
         SoundManager::Instance->PlayEffects(SoundManager::Instance->EFFECT_BUTTON);
     pm->SetPopupWait();
-    NodeRef self(node);
-    auto alive = [self, this]() -> StandInScene* { return self.Get() ? this : nullptr; };
+    BehaviourRef<StandInScene> self(this);
+    auto alive = [self]() -> StandInScene* { return self.Get(); };
     BillingManager::Instance().Purchase(
         key,
         [alive](const JsonValue&) {
@@ -115,7 +117,8 @@ void StandInScene::BuyFirstProduct() {
         [alive](int, const std::string& message) {
             if (StandInScene* s = alive()) {
                 s->busy_ = false;
-                PopupManager::Instance->SetPopup(message, nullptr, false, "", "");
+                PopupManager::Instance->SetPopup(ScreenRequest::ErrorText(ScreenRequest::Handling::Standard, message),
+                                                 nullptr, false, "", "", TextMode::AsTyped);
             }
         },
         [alive](const std::string&) {
@@ -133,28 +136,10 @@ void StandInScene::BuyFirstProduct() {
 }
 
 void StandInScene::CompleteTutorial() {
-    if (busy_)
-        return;
-    busy_ = true;
-    PopupManager::Instance->SetPopupWait();
-    NodeRef self(node);
-    NetworkManager::Instance().RequestCompleteTutorial(
-        [self](const JsonValue&) {
-            if (self.Get())
-                SceneManager::LoadScene(MAIN_SCENE);
-        },
-        [self, this](int, const std::string& message) {
-            if (self.Get()) {
-                busy_ = false;
-                PopupManager::Instance->SetPopup(message, nullptr, false, "", "");
-            }
-        },
-        [self, this](const std::string&) {
-            if (self.Get()) {
-                busy_ = false;
-                PopupManager::Instance->SetPopup("다시 시도해주세요.", nullptr, false, "", "");
-            }
-        });
+    request_.Send(
+        "StandInScene: tutorial done",
+        [](auto ok, auto err, auto fail) { NetworkManager::Instance().RequestCompleteTutorial(ok, err, fail); }, {},
+        [](const JsonValue&) { SceneManager::LoadScene(MAIN_SCENE); });
 }
 
 } // namespace hero

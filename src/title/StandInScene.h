@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "kit/ScreenRequest.h"
 #include "platform/engine/Behaviour.h"
 
 namespace hero {
@@ -37,6 +38,7 @@ protected:
 
 private:
     bool busy_ = false;
+    ScreenRequest request_{this};
 };
 
 } // namespace hero

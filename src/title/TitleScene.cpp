@@ -4,8 +4,12 @@
 #include <cmath>
 #include <memory>
 
+#include "kit/PopupManager.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/BackKeyDispatcher.h"
+#include "platform/engine/BehaviourRef.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Image.h"
@@ -17,6 +21,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/log/Log.h"
+#include "platform/text/Utf8.h"
 #include "presentation/ObjectCharacter.h"
 #include "presentation/UIFactory.h"
 #include "protocol/NetworkHandler.h"
@@ -27,7 +32,7 @@
 #include "services/SoundManager.h"
 #include "state/LocalData.h"
 #include "tables/EquipDB.h"
-#include "kit/PopupManager.h"
+#include "title/TitleLayout.h"
 
 namespace hero {
 
@@ -36,42 +41,36 @@ namespace {
 constexpr const char* CLIP_FALL = "CharacterFallDown";
 constexpr const char* CLIP_IDLE = "CharacterIdle";
 constexpr const char* CLIP_VICTORY = "CharacterVictory";
-constexpr const char* CLIP_PROMPT = "LoginMessageBlink";
-constexpr const char* CLIP_INTRO = "TitleIntro";
 constexpr float CROWD_SCALE = 0.72f;
-
-// The handlers of requests and services outlive a scene change; they act only while the title
-// that asked is still alive.
-struct Alive {
-    NodeRef ref;
-    TitleScene* self;
-    TitleScene* operator()() const { return ref.Get() && TitleScene::Instance == self ? self : nullptr; }
-};
 
 void Blink(Animator* ani, bool on) {
     if (!ani)
         return;
     if (on) {
-        ani->Play(CLIP_PROMPT);
+        ani->Play(TitleScene::CLIP_PROMPT);
     } else {
         ani->Stop();
+        ani->node->localScale = {1.f, 1.f};
         if (auto* label = ani->node->GetComponent<Label>())
             label->color.a = 1.f;
     }
 }
 
+// The title's requests show their own indicators and put their texts where the screen needs them.
+ScreenRequest::Options Quiet(ScreenRequest::Report report) {
+    ScreenRequest::Options o;
+    o.wait = ScreenRequest::Wait::BlockPress;
+    o.error = ScreenRequest::Handling::Standard;
+    o.fail = ScreenRequest::Handling::Retry;
+    o.report = report;
+    return o;
+}
+
 } // namespace
 
-int TitleScene::TextLength(const std::string& utf8) {
-    int units = 0;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-        units += len == 4 ? 2 : 1; // outside the basic plane a character takes two units
-        i += static_cast<size_t>(len);
-    }
-    return units;
-}
+int TitleScene::TextLength(const std::string& utf8) { return static_cast<int>(utf8::Count(utf8)); }
+
+void TitleScene::Build(Node& root) { TitleLayout::Build(root); }
 
 void TitleScene::Awake() { Instance = this; }
 
@@ -81,6 +80,8 @@ void TitleScene::OnDestroy() {
 }
 
 void TitleScene::Start() {
+    // First, so a popup opened from here on lies above it.
+    BackKeyDispatcher::Register(this, [this] { return OnBackKey(); });
     Application::SetKeepAwake(true);
     SoundManager::Ensure();
     LoadDB();
@@ -88,6 +89,19 @@ void TitleScene::Start() {
     AdManager::getInstance().init();
     InstallAdHandlers();
     BtnInputNickname->onClick = [this] { OnClickNickname(); };
+    InputNickname->onSubmit = [this](const std::string&) { OnClickNickname(); };
+    InputNickname->onCharacterRefused = [this] {
+        LabelNicknameMessage->node->SetActive(true);
+        LabelNicknameMessage->SetText(TEXT_NICKNAME_UNDRAWABLE, TextMode::Markup);
+    };
+}
+
+bool TitleScene::OnBackKey() {
+    // The popup, when open, takes the key before this; on the way out there is nothing to ask.
+    if (loadingScene_ || !PopupManager::Instance)
+        return true;
+    PopupManager::Instance->SetPopup(TEXT_QUIT, [] { Application::Quit(); }, false, "", "");
+    return true;
 }
 
 void TitleScene::InstallAdHandlers() {
@@ -102,7 +116,7 @@ void TitleScene::InstallAdHandlers() {
     ads.setCallBackFunction(
         [](const std::string& text) {
             if (PopupManager* pm = PopupManager::Instance)
-                pm->SetPopup(text, nullptr, false, "", "");
+                pm->SetPopup(text, nullptr, false, "", "", TextMode::AsTyped);
         },
         [covered] {
             PopupManager* pm = PopupManager::Instance;
@@ -114,43 +128,28 @@ void TitleScene::InstallAdHandlers() {
 }
 
 void TitleScene::LoadDB() {
-    if (requesting_)
-        return;
-    requesting_ = true;
     if (LoadingIndicator)
         LoadingIndicator->SetActive(true);
-    Alive alive{NodeRef(node), this};
-    auto done = [alive] {
-        TitleScene* t = alive();
-        if (t) {
-            t->requesting_ = false;
-            if (t->LoadingIndicator)
-                t->LoadingIndicator->SetActive(false);
-        }
-        return t;
+    // An error answer still carries what the title needs; only no answer at all stops it.
+    auto shown = [this] {
+        if (LoadingIndicator)
+            LoadingIndicator->SetActive(false);
+        TitleBase->SetActive(true);
+        SetAnimationStart();
     };
-    NetworkManager::Instance().RequestLoadDB(
-        [done](const JsonValue&) {
-            TitleScene* t = done();
-            if (!t)
-                return;
+    dbRequest_.Send(
+        "TitleScene: table load",
+        [](auto ok, auto err, auto fail) { NetworkManager::Instance().RequestLoadDB(ok, err, fail); },
+        Quiet(ScreenRequest::Report::Caller),
+        [shown](const JsonValue&) {
             BillingManager::Instance().InitBilling();
-            t->TitleBase->SetActive(true);
-            t->SetAnimationStart();
+            shown();
         },
-        [done](int, const std::string&) {
-            TitleScene* t = done();
-            if (!t)
-                return;
-            t->TitleBase->SetActive(true);
-            t->SetAnimationStart();
-        },
-        [done](const std::string& message) {
-            TitleScene* t = done();
-            if (!t)
-                return;
-            Log::Warn("TitleScene: the table load failed: " + message);
-            PopupManager::Instance->SetPopup(TEXT_TABLE_LOAD_FAILED, [t] { t->LoadDB(); }, true, "", "");
+        [shown](int, const std::string&) { shown(); },
+        [this](const std::string&) {
+            if (LoadingIndicator)
+                LoadingIndicator->SetActive(false);
+            PopupManager::Instance->SetPopup(TEXT_TABLE_LOAD_FAILED, [this] { LoadDB(); }, true, "", "");
         });
 }
 
@@ -265,14 +264,19 @@ void TitleScene::Update(float dt) {
         if (_appear_height >= CROWD_SCROLL_HEIGHT)
             CharactersRoot->anchoredPosition.y = -(_appear_height - CROWD_SCROLL_HEIGHT);
     }
-    if (Input::GetBackDown() && PopupManager::Instance && PopupManager::Instance->isOnPopup())
-        PopupManager::Instance->OnEscape();
 }
 
 void TitleScene::ShowTouchPrompt() {
     LoginMessage->node->SetActive(true);
-    LoginMessage->SetText(TEXT_TOUCH_TO_START);
+    LoginMessage->SetText(TEXT_TOUCH_TO_START, TextMode::Markup);
     Blink(LoginMessage->node->GetComponent<Animator>(), true);
+}
+
+void TitleScene::ShowSigningIn() {
+    LoginIndicator->SetActive(true);
+    LoginMessage->node->SetActive(true);
+    LoginMessage->SetText(TEXT_SIGNING_IN, TextMode::Markup);
+    Blink(LoginMessage->node->GetComponent<Animator>(), false);
 }
 
 void TitleScene::SetLoginReady() {
@@ -283,11 +287,9 @@ void TitleScene::SetLoginReady() {
 }
 
 void TitleScene::StartLogin() {
-    if (!_isLoginReady || requesting_)
+    if (!_isLoginReady || isRequesting())
         return;
-    LoginIndicator->SetActive(true);
-    LoginMessage->SetText(TEXT_SIGNING_IN);
-    Blink(LoginMessage->node->GetComponent<Animator>(), false);
+    ShowSigningIn();
     LoginGoogle();
 }
 
@@ -300,17 +302,17 @@ void TitleScene::LoginGoogle() {
         return;
     }
     int attempt = ++signInAttempt_;
-    Alive alive{NodeRef(node), this};
+    BehaviourRef<TitleScene> alive(this);
     push.loginGameServices(
         [alive, attempt] {
-            TitleScene* t = alive();
+            TitleScene* t = alive.Get();
             if (!t || attempt != t->signInAttempt_)
                 return;
             t->CancelInvoke("SignInTimeout");
             t->RequestLogin(NetworkManager::ACCOUNT_TYPE_GOOGLE, PushManager::getInstance().GetGameServicesUserID());
         },
         [alive, attempt](const std::string& message) {
-            TitleScene* t = alive();
+            TitleScene* t = alive.Get();
             if (!t || attempt != t->signInAttempt_)
                 return;
             t->CancelInvoke("SignInTimeout");
@@ -333,9 +335,7 @@ void TitleScene::OnSignInFailed() {
     PopupManager::Instance->SetPopup(
         TEXT_SIGNIN_FAILED,
         [this] {
-            LoginIndicator->SetActive(true);
-            LoginMessage->SetText(TEXT_SIGNING_IN);
-            Blink(LoginMessage->node->GetComponent<Animator>(), false);
+            ShowSigningIn();
             _isLoginReady = false;
             RequestLogin(NetworkManager::ACCOUNT_TYPE_DEVICE, Device::deviceUniqueIdentifier());
         },
@@ -344,52 +344,44 @@ void TitleScene::OnSignInFailed() {
 
 void TitleScene::LoginLocal() {
     _isLoginReady = false;
-    LoginIndicator->SetActive(true);
-    LoginMessage->SetText(TEXT_SIGNING_IN);
+    ShowSigningIn();
     RequestLogin(NetworkManager::ACCOUNT_TYPE_DEVICE, Device::deviceUniqueIdentifier());
 }
 
 void TitleScene::RequestLogin(int _type, const std::string& _id) {
-    if (requesting_)
-        return;
-    requesting_ = true;
-    Alive alive{NodeRef(node), this};
-    NetworkManager::Instance().Login(
-        _type, _id,
-        [alive](const JsonValue& answer) {
-            if (TitleScene* t = alive())
-                t->OnLoginAnswered(answer);
+    auto backToReady = [this] {
+        _isLoginReady = true;
+        LoginIndicator->SetActive(false);
+    };
+    bool sent = loginRequest_.Send(
+        "TitleScene: login",
+        [_type, _id](auto ok, auto err, auto fail) { NetworkManager::Instance().Login(_type, _id, ok, err, fail); },
+        Quiet(ScreenRequest::Report::Caller), [this](const JsonValue& answer) { OnLoginAnswered(answer); },
+        [this, backToReady](int, const std::string& shown) {
+            PopupManager::Instance->SetPopup(shown, nullptr, false, "", "", TextMode::AsTyped);
+            ShowTouchPrompt();
+            backToReady();
         },
-        [alive](int, const std::string& message) {
-            TitleScene* t = alive();
-            if (!t)
-                return;
-            t->requesting_ = false;
-            PopupManager::Instance->SetPopup(message, nullptr, false, "", "");
-            t->ShowTouchPrompt();
-            t->_isLoginReady = true;
-            t->LoginIndicator->SetActive(false);
-        },
-        [alive](const std::string& message) {
-            TitleScene* t = alive();
-            if (!t)
-                return;
-            t->requesting_ = false;
-            Log::Warn("TitleScene: login failed: " + message);
-            t->LoginMessage->SetText(message);
-            t->_isLoginReady = true;
-            t->LoginIndicator->SetActive(false);
+        [this, backToReady](const std::string&) {
+            // The transport's reason is in the log; the player is told to touch again.
+            LoginMessage->node->SetActive(true);
+            LoginMessage->SetText(TEXT_LOGIN_FAILED_HINT, TextMode::Markup);
+            Blink(LoginMessage->node->GetComponent<Animator>(), true);
+            backToReady();
         });
+    if (!sent)
+        Log::Info("TitleScene: a login is already under way");
 }
 
 void TitleScene::OnLoginAnswered(const JsonValue& answer) {
-    LoginMessage->SetText(answer.GetText("resultMessage"));
+    LoginMessage->SetText(answer.GetText("resultMessage"), TextMode::AsTyped);
     LocalData::Instance().LoadFile(NetworkManager::Instance().UserData.memberUID);
     // Receipts the server never answered are sent first, so a paid purchase is credited before play.
-    Alive alive{NodeRef(node), this};
+    resending_ = true;
+    BehaviourRef<TitleScene> alive(this);
     BillingManager::Instance().ResendPendingPurchases(NetworkManager::Instance().UserData.memberUID, [alive] {
-        if (TitleScene* t = alive()) {
-            t->requesting_ = false;
+        if (TitleScene* t = alive.Get()) {
+            t->resending_ = false;
             t->ProceedByGrade();
         }
     });
@@ -409,41 +401,38 @@ void TitleScene::ProceedByGrade() {
 }
 
 void TitleScene::OnClickNickname() {
-    if (nicknameSending_ || requesting_)
+    if (nicknameRequest_.busy() || loadingScene_)
         return;
     std::string name = InputNickname->text();
-    if (TextLength(name) < NICKNAME_MIN_LENGTH) {
+    auto refuse = [this](const std::string& text, TextMode mode) {
         LabelNicknameMessage->node->SetActive(true);
-        LabelNicknameMessage->SetText(TEXT_NICKNAME_TOO_SHORT);
+        LabelNicknameMessage->SetText(text, mode);
+        ObjNicknameIndicator->SetActive(false);
+    };
+    // Spaces alone are no name, however many.
+    if (TextLength(name) < NICKNAME_MIN_LENGTH || utf8::IsBlankText(name)) {
+        refuse(TEXT_NICKNAME_TOO_SHORT, TextMode::Markup);
+        return;
+    }
+    if (!Engine::Get().CanDrawText(name)) {
+        refuse(TEXT_NICKNAME_UNDRAWABLE, TextMode::Markup);
         return;
     }
     LabelNicknameMessage->node->SetActive(false);
     ObjNicknameIndicator->SetActive(true);
-    nicknameSending_ = true;
-    Alive alive{NodeRef(node), this};
-    auto refused = [alive](const std::string& message) {
-        TitleScene* t = alive();
-        if (!t)
-            return;
-        t->nicknameSending_ = false;
-        t->LabelNicknameMessage->node->SetActive(true);
-        t->LabelNicknameMessage->SetText(message);
-        t->ObjNicknameIndicator->SetActive(false);
-    };
-    NetworkManager::Instance().RequestSetGender(
-        name, 0, -1, -1,
-        [alive](const JsonValue&) {
-            TitleScene* t = alive();
-            if (!t)
-                return;
-            t->ObjNicknamePopup->SetActive(false);
-            t->LoginMessage->node->SetActive(true);
-            t->LoginIndicator->SetActive(true);
-            t->LoginMessage->SetText(TEXT_PREPARING_TUTORIAL);
-            t->LoadTutorial();
+    nicknameRequest_.Send(
+        "TitleScene: nickname",
+        [name](auto ok, auto err, auto fail) { NetworkManager::Instance().RequestSetGender(name, 0, -1, -1, ok, err, fail); },
+        Quiet(ScreenRequest::Report::Caller),
+        [this](const JsonValue&) {
+            ObjNicknamePopup->SetActive(false);
+            LoginMessage->node->SetActive(true);
+            LoginIndicator->SetActive(true);
+            LoginMessage->SetText(TEXT_PREPARING_TUTORIAL, TextMode::Markup);
+            LoadTutorial();
         },
-        [refused](int, const std::string& message) { refused(message); },
-        [refused](const std::string& message) { refused(message); });
+        [refuse](int, const std::string& shown) { refuse(shown, TextMode::AsTyped); },
+        [refuse](const std::string& shown) { refuse(shown, TextMode::Markup); });
 }
 
 void TitleScene::LoadMain() {
@@ -468,135 +457,6 @@ Routine TitleScene::LoadMainProcess(std::string _scene) {
     op->allowSceneActivation = true;
     while (!op->isDone)
         co_await NextFrame{};
-}
-
-// ---- layout -------------------------------------------------------------------------------
-
-void TitleScene::Build(Node& root) {
-    Node* r = &root;
-    Image* bg = UIFactory::Picture(r, "Background", "UI/Title/title_bg", {}, {720.f, 1280.f});
-    bg->node->anchorMin = {0.f, 0.f};
-    bg->node->anchorMax = {1.f, 1.f};
-    bg->node->sizeDelta = {0.f, 0.f};
-
-    Node* charactersRoot = UIFactory::Stretch(r, "CharactersRoot");
-    Node* dummys = UIFactory::Stretch(charactersRoot, "DummysBase");
-
-    Node* titleBase = UIFactory::Stretch(r, "TitleBase");
-    Image* touch = titleBase->AddComponent<Image>();
-    touch->color = Color::Clear(); // the whole screen is the touch control
-    auto* touchButton = titleBase->AddComponent<Button>();
-
-    // The hero in front of the crowd and the one that dropped in beside him.
-    Node* mainHolder = UIFactory::Box(titleBase, "CharacterMainBase", {0.f, -560.f}, {10.f, 10.f});
-    UIFactory::Picture(mainHolder, "Shadow", "UI/Title/shadow", {0.f, 4.f}, {190.f, 40.f});
-    ObjectCharacter* main = ObjectCharacter::CreateFigure(mainHolder, "CharacterMain", {0.f, 0.f}, 1.35f);
-    Node* fallHolder = UIFactory::Box(titleBase, "CharacterFallDownBase", {-230.f, -470.f}, {10.f, 10.f});
-    ObjectCharacter* fall = ObjectCharacter::CreateFigure(fallHolder, "CharacterFallDown", {0.f, 0.f}, 0.9f);
-    fallHolder->SetActive(false);
-
-    Node* logoHolder = UIFactory::Box(titleBase, "TitleLogoBase", {0.f, 330.f}, {620.f, 300.f});
-    Node* logo = UIFactory::Box(logoHolder, "TitleLogo", {0.f, 120.f}, {620.f, 300.f});
-    UIFactory::Picture(logo, "TitleLogoPanel", "UI/Title/title_logo", {}, {620.f, 290.f});
-    Label* name = UIFactory::Text(logo, "TitleName", "히어로 키우기", {0.f, 18.f}, {580.f, 120.f}, 78,
-                                  Color::White());
-    name->fontStyle = FontStyle::Bold;
-    UIFactory::Text(logo, "TitleSub", "<color=#FFE866>나만의 히어로를 키워 출동하라!</color>", {0.f, -70.f},
-                    {580.f, 50.f}, 30, Color::White());
-    auto* logoAni = logo->AddComponent<Animator>();
-    AnimationClip bounce;
-    bounce.name = "TitleLogoIdle";
-    bounce.length = 2.f;
-    bounce.loop = true;
-    bounce.sample = [](Node& n, float t) {
-        float s = 1.f + 0.03f * std::sin(t * 3.1415927f);
-        n.localScale = {s, s};
-    };
-    logoAni->AddClip(std::move(bounce));
-    logoAni->playOnStart = "TitleLogoIdle";
-
-    Label* loginMessage = UIFactory::Text(titleBase, "LoginMessage", "", {0.f, -170.f}, {560.f, 76.f}, 40,
-                                          Color::White());
-    // A dark band under the text keeps it readable over the crowd.
-    auto* band = loginMessage->node->AddComponent<Image>();
-    band->SetSprite("UI/Title/message_bg");
-    band->raycastTarget = false;
-    loginMessage->fontStyle = FontStyle::Bold;
-    loginMessage->node->SetActive(false);
-    auto* blink = loginMessage->node->AddComponent<Animator>();
-    AnimationClip pulse;
-    pulse.name = CLIP_PROMPT;
-    pulse.length = 1.2f;
-    pulse.loop = true;
-    pulse.sample = [loginMessage](Node&, float t) {
-        loginMessage->color.a = 0.35f + 0.65f * (0.5f + 0.5f * std::cos(t / 1.2f * 6.2831853f));
-    };
-    blink->AddClip(std::move(pulse));
-    loginMessage->node->SetActive(true);
-    Node* loginIndicator = UIFactory::Spinner(titleBase, "LoginIndicator", {0.f, -250.f}, 64.f);
-    loginIndicator->SetActive(false);
-    Label* version = UIFactory::Text(titleBase, "LabelVersion", "", {215.f, -612.f}, {260.f, 40.f}, 22,
-                                     Color(1.f, 1.f, 1.f, 0.85f), TextAnchor::MiddleRight);
-    version->node->SetActive(false);
-    titleBase->SetActive(false);
-
-    // The intro cut-in shown while the tables load, when a skip time is set.
-    Node* animationBase = UIFactory::Stretch(r, "AnimationBase");
-    Node* cutinHolder = UIFactory::Box(animationBase, "CharacterCutinBase", {0.f, -200.f}, {10.f, 10.f});
-    ObjectCharacter* cutin = ObjectCharacter::CreateFigure(cutinHolder, "CharacterCutin", {0.f, 0.f}, 1.6f);
-    auto* intro = animationBase->AddComponent<Animator>();
-    AnimationClip introClip;
-    introClip.name = CLIP_INTRO;
-    introClip.length = 1.5f;
-    introClip.sample = [cutinHolder](Node&, float t) { cutinHolder->anchoredPosition.x = -720.f + 480.f * t; };
-    intro->AddClip(std::move(introClip));
-    intro->playOnStart = CLIP_INTRO;
-
-    Node* loading = UIFactory::Spinner(r, "LoadingIndicator", {0.f, -400.f}, 80.f);
-
-    // The nickname window.
-    Node* nick = UIFactory::Stretch(r, "ObjNicknamePopup");
-    Image* dim = nick->AddComponent<Image>();
-    dim->color = Color(0.f, 0.f, 0.f, 0.5f);
-    Image* panel = UIFactory::Picture(nick, "NicknamePanel", "UI/Common/popup_bg", {0.f, 60.f}, {620.f, 480.f});
-    panel->raycastTarget = true;
-    Node* p = panel->node;
-    Label* title = UIFactory::Text(p, "NicknameTitle", "히어로 이름 정하기", {0.f, 170.f}, {560.f, 60.f}, 38,
-                                   Color::FromBytes(70, 45, 30));
-    title->fontStyle = FontStyle::Bold;
-    InputField* input = UIFactory::Entry(p, "InputNickname", {0.f, 60.f}, {500.f, 90.f}, 34, "닉네임을 입력해주세요");
-    input->characterLimit = 12;
-    Label* nickMessage = UIFactory::Text(p, "LabelNicknameMessage", "", {0.f, -30.f}, {560.f, 50.f}, 28,
-                                         Color::FromBytes(220, 50, 40));
-    Button* confirm = UIFactory::TextButton(p, "BtnInputNickname", "UI/Common/button_yellow", "확인", {0.f, -140.f},
-                                            {260.f, 96.f}, 36, nullptr);
-    Node* nickIndicator = UIFactory::Spinner(p, "ObjNicknameIndicator", {0.f, -30.f}, 56.f);
-    nickIndicator->SetActive(false);
-    nick->SetActive(false);
-
-    PopupManager::Create(r);
-
-    // The controller lives on a node of the scene (the root itself outlives every scene).
-    auto* t = Node::Create(SCENE_NAME, r)->AddComponent<TitleScene>();
-    t->LabelVersion = version;
-    t->TitleAnimation = intro;
-    t->AnimationBase = animationBase;
-    t->TitleBase = titleBase;
-    t->TitleLogo = logo;
-    t->CharactersRoot = charactersRoot;
-    t->CharacterCutin = cutin;
-    t->CharacterFallDown = fall;
-    t->CharacterMain = main;
-    t->DummysBase = dummys;
-    t->LoginIndicator = loginIndicator;
-    t->LoginMessage = loginMessage;
-    t->ObjNicknamePopup = nick;
-    t->InputNickname = input;
-    t->LabelNicknameMessage = nickMessage;
-    t->BtnInputNickname = confirm;
-    t->ObjNicknameIndicator = nickIndicator;
-    t->LoadingIndicator = loading;
-    touchButton->onClick = [t] { t->StartLogin(); };
 }
 
 } // namespace hero

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/ScreenRequest.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Routine.h"
 #include "platform/json/Json.h"
@@ -29,6 +30,15 @@ public:
     static constexpr const char* TEXT_SIGNIN_FAILED =
         "로그인에 실패하였습니다.\n게스트 로그인으로 진행하시겠습니까?\n\n<color=red>!! 게스트 로그인은 데이터가 보존되지 않습니다 !!</color>";
     static constexpr const char* VERSION_PREFIX = "VERSION ";
+    // The back key with nothing open.
+    static constexpr const char* TEXT_QUIT = "진짜 갈려고??";
+    // A name with a character the font cannot draw (emoji).
+    static constexpr const char* TEXT_NICKNAME_UNDRAWABLE = "이모티콘 등 쓸 수 없는 글자가 들어 있어요.";
+    // After a sign-in that got no usable answer: what went wrong and what to do.
+    static constexpr const char* TEXT_LOGIN_FAILED_HINT = "다시 시도해주세요.\n화면을 터치하여 출동!";
+
+    static constexpr const char* CLIP_PROMPT = "LoginMessageBlink";
+    static constexpr const char* CLIP_INTRO = "TitleIntro";
 
     static constexpr int CROWD_SIZE = 120;
     static constexpr int CROWD_FAST_COUNT = 30;
@@ -40,7 +50,7 @@ public:
 
     static inline TitleScene* Instance = nullptr;
 
-    // Builds the title screen on a fresh scene root.
+    // Builds the title screen on a fresh scene root (the layout is TitleLayout).
     static void Build(Node& root);
 
     Label* LabelVersion = nullptr;
@@ -81,10 +91,10 @@ public:
     void LoadTutorial();
     void OnClickNickname();
 
-    // Counts as the UI toolkit does: 16-bit text units.
+    // Characters, as hero-server counts them.
     static int TextLength(const std::string& utf8);
 
-    bool isRequesting() const { return requesting_; }
+    bool isRequesting() const { return dbRequest_.busy() || loginRequest_.busy() || resending_; }
     int crowdCreated() const { return crowdCreated_; }
 
 protected:
@@ -101,9 +111,13 @@ private:
     void ProceedByGrade();
     void OnSignInFailed();
     void InstallAdHandlers();
+    bool OnBackKey();
+    void ShowSigningIn();
     Node* MakeCrowdFigure();
-    bool requesting_ = false;
-    bool nicknameSending_ = false;
+    ScreenRequest dbRequest_{this};
+    ScreenRequest loginRequest_{this};
+    ScreenRequest nicknameRequest_{this};
+    bool resending_ = false;
     bool loadingScene_ = false;
     bool animationStarted_ = false;
     int signInAttempt_ = 0;

@@ -155,6 +155,25 @@ protected:
     int runs = 0;
 };
 
+// `--fast` steps game time as fast as frames go, far ahead of the clock: a slow answer must
+// still be waited for, not given up after 30 seconds of game time that took a moment of real time.
+TEST_F(TitleEndToEnd, FastRunsWaitForASlowServerInsteadOfTimingOut) {
+    options.faults.push_back({"protocolDBR", heroserver::FaultKind::Delay, 200, 1});
+    StartServer();
+    const auto started = std::chrono::steady_clock::now();
+    // Far more than 30 seconds of game time while the answer is held back.
+    Session run = Play(R"([{"wait_frames": 300000}, {"snapshot": true}])", nullptr, {"--fast"});
+    const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.Of("request_failed").empty()) << "the answer was given up on";
+    ASSERT_GT(real, 0.25) << "the run ended before the held answer could come; nothing shown";
+    auto answers = run.Of("answer");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].value("protocol", ""), "protocolDBR");
+    EXPECT_EQ(answers[0].value("result", 0), 1);
+    EXPECT_TRUE(Session::HasLabel(run.Last("snapshot"), "VERSION 1.0.1"));
+}
+
 TEST_F(TitleEndToEnd, FreshInstallToTheTutorialThenARestartFromTheCachedTables) {
     StartServer();
     std::string script = "[" + GuestLoginSteps() + R"(,
@@ -195,6 +214,32 @@ TEST_F(TitleEndToEnd, FreshInstallToTheTutorialThenARestartFromTheCachedTables) 
     EXPECT_TRUE(Session::HasLabel(s, "KRW 1,200")); // the shop table came from its cache
     for (size_t i = 0; i < caches.size(); ++i)
         EXPECT_EQ(fs::last_write_time(caches[i]), stamps[i]) << caches[i];
+}
+
+TEST_F(TitleEndToEnd, ReturnSubmitsTheNameAndTheBackKeyAsksBeforeQuitting) {
+    StartServer();
+    const std::string net = std::to_string(NET);
+    // Back with nothing open asks; "아니" stays. Then a name submitted with Return.
+    std::string script = R"([{"wait_frames": )" + net + R"(}, {"wait_seconds": 4}, {"back": true}, {"snapshot": true},
+        {"tap_node": "PopupCloseButton"}, {"tap_node": "TitleBase"}, {"wait_frames": )" + net + R"(},
+        {"tap_node": "PopupOkButton"}, {"wait_frames": )" + net + R"(}, {"tap_node": "InputNickname"},
+        {"type": "리턴영웅\n"}, {"wait_frames": )" + net + R"(}, {"snapshot": true}])";
+    Session named = Play(script);
+    ASSERT_EQ(named.status, 0);
+    auto snaps = named.Of("snapshot");
+    ASSERT_EQ(snaps.size(), 2u);
+    ASSERT_FALSE(snaps[0]["popups"].empty());
+    EXPECT_EQ(snaps[0]["popups"][0].value("text", ""), "진짜 갈려고??");
+    EXPECT_EQ(snaps[1].value("scene", ""), "TutorialScene");
+    EXPECT_TRUE(Session::HasLabel(snaps[1], "리턴영웅"));
+    EXPECT_EQ(named.Requests("protocolMemberDataNicknameGenderU"), 1);
+
+    // "그래!" ends the game at once: the steps after it never run.
+    Session quit = Play(R"([{"wait_frames": )" + net + R"(}, {"wait_seconds": 4}, {"back": true},
+        {"tap_text": "그래!"}, {"wait_frames": 30}, {"snapshot": true}])");
+    EXPECT_EQ(quit.status, 0);
+    EXPECT_TRUE(quit.SawPopup("진짜 갈려고??"));
+    EXPECT_TRUE(quit.Of("snapshot").empty());
 }
 
 TEST_F(TitleEndToEnd, ServerDownShowsTheRetryMessageAndTheRetryWorksOnceItIsBack) {

@@ -2,6 +2,8 @@
 
 #include "kit/LayoutBuilder.h"
 #include "kit/ScreenRequest.h"
+#include "platform/engine/BackKeyDispatcher.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/InputField.h"
 #include "protocol/NetworkHandler.h"
@@ -124,6 +126,39 @@ TEST_F(ScreenRequestTest, AnAnswerAfterTheScreenIsGoneIsDropped) {
     EXPECT_FALSE(called);
     EXPECT_FALSE(PopupManager::Instance->isOnPopup()) << "its wait popup is closed all the same";
     EXPECT_FALSE(request.Send("table load", LoadDB(), {}, {})) << "a dead screen sends nothing";
+}
+
+TEST_F(ScreenRequestTest, ThePopupAnswersTheBackKeyAbovePanelsOpenedAfterIt) {
+    // A panel registered after the popup was made.
+    int panelKeys = 0;
+    BackKeyDispatcher::Register(screen, [&] { ++panelKeys; return true; });
+    auto back = [this] {
+        backend.QueueKey(KeyCode::Escape);
+        Frames(3);
+    };
+    PopupManager* pm = PopupManager::Instance;
+    int ran = 0;
+
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        bool staysOpen;
+    } cases[] = {
+        {"a notice closes", [&] { pm->SetPopup("알림", nullptr, false, "", ""); }, false},
+        {"a question closes without its action", [&] { pm->SetPopup("할까?", [&] { ++ran; }, false, "", ""); }, false},
+        {"the wait popup stays", [&] { pm->SetPopupWait(); }, true},
+        {"a forced single OK stays", [&] { pm->SetPopup("다시?", [&] { ++ran; }, true, "", ""); }, true},
+    };
+    for (const Case& c : cases) {
+        c.open();
+        back();
+        EXPECT_EQ(pm->isOnPopup(), c.staysOpen) << c.what;
+        EXPECT_EQ(panelKeys, 0) << c.what;
+        pm->SetOffPopup();
+    }
+    EXPECT_EQ(ran, 0);
+    back();
+    EXPECT_EQ(panelKeys, 1) << "closed, the popup passes the key on";
 }
 
 TEST_F(ScreenRequestTest, LayoutBuilderNamesEveryPartAndShowsUserTextAsTyped) {

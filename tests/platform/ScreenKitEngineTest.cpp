@@ -7,6 +7,8 @@
 #include "platform/engine/BackKeyDispatcher.h"
 #include "platform/engine/BehaviourRef.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/InputField.h"
+#include "platform/engine/Label.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/PersistentService.h"
 #include "platform/engine/SceneManager.h"
@@ -170,6 +172,43 @@ TEST_F(ScreenKitEngine, PersistentServiceKeepsTheFirstAndSurvivesSceneChanges) {
     EXPECT_EQ(made.value, 0);
     EXPECT_EQ(made.node->name, "TestService");
     EXPECT_EQ(&TestService::Ensure(), &made);
+}
+
+} // namespace hero::test
+
+namespace hero::test {
+
+TEST_F(ScreenKitEngine, TypedTextIsCleanWholeCharactersAndReturnSubmits) {
+    Node* n = Node::Create("Field");
+    auto* field = n->AddComponent<InputField>();
+    Label* shown = Node::Create("Text", n)->AddComponent<Label>();
+    field->textComponent = shown;
+    field->characterLimit = 4;
+    int refused = 0;
+    std::string submitted;
+    field->onCharacterRefused = [&] { ++refused; };
+    field->onSubmit = [&](const std::string& text) { submitted = text; };
+    field->ActivateInputField();
+
+    backend.QueueText("\xFF가\t<b>\xF0\x9F\x98\x80나다");
+    Frames(1);
+    EXPECT_EQ(field->text(), "\xEF\xBF\xBD가<b") << "bad byte replaced, tab and emoji dropped, cut at 4";
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(shown->GetPlainText(), field->text()) << "shown as typed";
+
+    backend.QueueKey(KeyCode::Backspace);
+    Frames(2);
+    backend.QueueKey(KeyCode::Backspace);
+    Frames(2);
+    EXPECT_EQ(field->text(), "\xEF\xBF\xBD가");
+    backend.QueueKey(KeyCode::Backspace);
+    Frames(2);
+    EXPECT_EQ(field->text(), "\xEF\xBF\xBD") << "a whole syllable per Backspace";
+
+    backend.QueueKey(KeyCode::Return);
+    Frames(2);
+    EXPECT_EQ(submitted, "\xEF\xBF\xBD");
+    EXPECT_FALSE(field->isFocused());
 }
 
 } // namespace hero::test

@@ -49,6 +49,11 @@ TEST_F(TitleRender, TitleAndNicknameWindow) {
     OpenTitleUntilReady();
     Seconds(9.f);
     Shot("title.png");
+    backend.QueueKey(KeyCode::Escape);
+    Frames(3);
+    ASSERT_EQ(PopupText(), TitleScene::TEXT_QUIT);
+    Shot("title_quit.png");
+    Tap("PopupCloseButton");
 
     TapAt({360.f, 640.f});
     ASSERT_TRUE(StepUntil([this] { return PopupText() == TitleScene::TEXT_SIGNIN_FAILED; }));
@@ -59,6 +64,25 @@ TEST_F(TitleRender, TitleAndNicknameWindow) {
     Find("InputNickname")->GetComponent<InputField>()->SetText("영");
     Tap("BtnInputNickname");
     Shot("title_nickname.png");
+}
+
+TEST_F(TitleRender, FailedLoginHintAndRefusedEmoji) {
+    OpenTitleUntilReady();
+    server->SetFault({"protocolLogin", heroserver::FaultKind::Garbage, 0, 1});
+    TapAt({360.f, 640.f});
+    ASSERT_TRUE(StepUntil([this] { return PopupText() == TitleScene::TEXT_SIGNIN_FAILED; }));
+    Tap("PopupOkButton");
+    ASSERT_TRUE(StepUntil([this] { return Text("LoginMessage") == TitleScene::TEXT_LOGIN_FAILED_HINT; }));
+    Shot("title_login_failed.png");
+
+    TapAt({360.f, 640.f});
+    ASSERT_TRUE(StepUntil([this] { return PopupText() == TitleScene::TEXT_SIGNIN_FAILED; }));
+    Tap("PopupOkButton");
+    ASSERT_TRUE(StepUntil([this] { return Shown("ObjNicknamePopup"); }));
+    Tap("InputNickname");
+    backend.QueueText("<b>용\xF0\x9F\x98\x80사");
+    Frames(2);
+    Shot("title_nickname_emoji.png");
 }
 
 } // namespace

@@ -433,7 +433,7 @@ void Engine::RouteText() {
         if (Input::GetKeyDown(KeyCode::Backspace))
             f->Backspace();
         if (Input::GetKeyDown(KeyCode::Return))
-            f->DeactivateInputField();
+            f->Submit();
     });
 }
 

@@ -45,9 +45,21 @@ void InputField::DeactivateInputField() {
 void InputField::AppendText(const std::string& utf8) {
     // Broken bytes become U+FFFD; line breaks, tabs and other control characters are dropped.
     std::string filtered;
-    for (char32_t c : utf8::CodePoints(utf8))
-        if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0))
-            utf8::Append(filtered, c);
+    bool refused = false;
+    Engine& engine = Engine::Get();
+    for (char32_t c : utf8::CodePoints(utf8)) {
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0))
+            continue;
+        std::string one;
+        utf8::Append(one, c);
+        if (!engine.CanDrawText(one)) {
+            refused = true;
+            continue;
+        }
+        filtered += one;
+    }
+    if (refused && onCharacterRefused)
+        onCharacterRefused();
     if (filtered.empty())
         return;
     if (characterLimit > 0) {
@@ -63,6 +75,14 @@ void InputField::Backspace() {
     if (text_.empty())
         return;
     SetText(text_.substr(0, utf8::PreviousBoundary(text_, text_.size())));
+}
+
+void InputField::Submit() {
+    if (!isFocused())
+        return;
+    if (onSubmit)
+        onSubmit(text_);
+    DeactivateInputField();
 }
 
 void InputField::OnPointerClick(const PointerEvent&) { ActivateInputField(); }

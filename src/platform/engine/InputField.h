@@ -10,7 +10,8 @@ namespace hero {
 class Label;
 
 // A single-line text entry. A click focuses it; typed text goes to the focused field;
-// Backspace removes the last character; Return ends the edit. `textComponent` shows the text,
+// Backspace removes the last character; Return submits and ends the edit. Typed characters the UI
+// font cannot draw (emoji) are refused rather than shown as boxes. `textComponent` shows the text,
 // `placeholder` shows while the text is empty (both optional).
 class InputField : public Behaviour, public PointerHandler {
 public:
@@ -18,6 +19,10 @@ public:
 
     std::function<void(const std::string&)> onValueChanged;
     std::function<void(const std::string&)> onEndEdit;
+    // Return pressed in the field (before onEndEdit).
+    std::function<void(const std::string&)> onSubmit;
+    // Typed text lost characters the font cannot draw.
+    std::function<void()> onCharacterRefused;
     int characterLimit = 0; // characters (not bytes); 0 = no limit
     bool interactable = true;
     ContentType contentType = ContentType::Standard;
@@ -34,6 +39,8 @@ public:
     // Typed text (UTF-8) for the focused field; honours the limit.
     void AppendText(const std::string& utf8);
     void Backspace();
+    // Return: onSubmit, then the edit ends.
+    void Submit();
 
     void OnPointerClick(const PointerEvent&) override;
 

@@ -1,0 +1,305 @@
+// The hub as a player runs it: the built `hero --headless --script` against a real hero-server
+// on loopback, with an account the server made past the tutorial (its developer set-up).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "server/game/GameServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+constexpr int NET = 20000;
+const char* const DEVICE = "hub-e2e-device";
+
+struct Session {
+    std::vector<Json> events;
+    int status = -1;
+
+    std::vector<Json> Of(const std::string& type) const {
+        std::vector<Json> out;
+        for (const Json& e : events)
+            if (e.value("event", "") == type)
+                out.push_back(e);
+        return out;
+    }
+    int Requests(const std::string& protocol) const {
+        int n = 0;
+        for (const Json& e : Of("request"))
+            n += e.value("protocol", "") == protocol;
+        return n;
+    }
+    bool SawPopup(const std::string& text) const {
+        for (const Json& e : Of("popup"))
+            if (e.value("text", "") == text)
+                return true;
+        return false;
+    }
+    static bool HasLabel(const Json& snapshot, const std::string& text) {
+        for (const Json& l : snapshot.value("labels", Json::array()))
+            if (l.get<std::string>() == text)
+                return true;
+        return false;
+    }
+    static std::string OpenPopup(const Json& snapshot) {
+        for (const Json& p : snapshot.value("popups", Json::array()))
+            return p.is_object() ? p.value("text", "") : p.dump();
+        return "";
+    }
+};
+
+class HubEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hero = std::string(HERO_BINARY_DIR) + "/hero";
+        if (!fs::exists(hero))
+            GTEST_SKIP() << "the hero program is not built";
+        root = fs::temp_directory_path() / ("hero_hub_e2e_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+        options.dataDir = (root / "server").string();
+        options.tablesDir = std::string(HERO_SOURCE_DIR) + "/server/data";
+        options.randomSeed = 3;
+        options.devRequests = true;
+        options.devAccounts = {{DEVICE, "용사"}};
+        std::string error;
+        ASSERT_TRUE(server.Start(options, &error)) << error;
+    }
+    void TearDown() override {
+        server.Stop();
+        fs::remove_all(root);
+    }
+
+    // One session from a fresh process; the client's data folder is kept between runs.
+    Session Play(const std::string& steps) {
+        std::string scriptFile = (root / ("script" + std::to_string(++runs) + ".json")).string();
+        std::ofstream(scriptFile) << "[" << LoginSteps() << "," << steps << "]";
+        std::string url = "http://127.0.0.1:" + std::to_string(server.Port());
+        std::vector<std::string> args = {hero, "--headless", "--script", scriptFile, "--data-dir",
+                                         (root / "client").string(), "--game-url", url, "--device-id", DEVICE,
+                                         "--seed", "5", "--mute", "--log-level", "warn"};
+        int out[2];
+        EXPECT_EQ(::pipe(out), 0);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(hero.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        Session run;
+        FILE* in = ::fdopen(out[0], "r");
+        char* line = nullptr;
+        size_t cap = 0;
+        while (::getline(&line, &cap, in) > 0) {
+            Json e = Json::parse(line, nullptr, false);
+            if (!e.is_discarded())
+                run.events.push_back(e);
+        }
+        std::free(line);
+        ::fclose(in);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (::testing::Test::HasFailure() || std::getenv("HERO_E2E_VERBOSE"))
+            for (const Json& e : run.events)
+                std::printf("  %s\n", e.dump().c_str());
+        return run;
+    }
+    // Title, touch, the guest offer accepted: the account lands in the hub.
+    static std::string LoginSteps() {
+        const std::string net = std::to_string(NET);
+        return R"({"wait_frames": )" + net + R"(}, {"wait_seconds": 4}, {"tap_node": "TitleBase"},
+            {"wait_frames": )" + net + R"(}, {"tap_node": "PopupOkButton"}, {"wait_frames": )" + net +
+               R"(}, {"wait_seconds": 3}, {"snapshot": true})";
+    }
+
+    std::string hero;
+    fs::path root;
+    heroserver::GameServerOptions options;
+    heroserver::GameServer server;
+    int runs = 0;
+};
+
+TEST_F(HubEndToEnd, LoginLandsInTheHubAndEveryTabSwitchesAndGoesBack) {
+    const std::string net = std::to_string(NET);
+    std::string steps;
+    for (const char* tab : {"BtnStateCharacter", "BtnStateShop", "BtnStateGift"})
+        steps += R"({"tap_node": ")" + std::string(tab) + R"("}, {"wait_frames": )" + net +
+                 R"(}, {"snapshot": true}, {"back": true}, {"wait_frames": 5}, {"snapshot": true},)";
+    steps += R"({"back": true}, {"wait_frames": 5}, {"snapshot": true}, {"tap_node": "PopupCloseButton"},
+                {"wait_frames": 5}, {"snapshot": true}, {"tap_node": "BtnStateTraining"}, {"wait_frames": 5},
+                {"snapshot": true})";
+    Session run = Play(steps);
+    ASSERT_EQ(run.status, 0);
+    auto snaps = run.Of("snapshot");
+    ASSERT_EQ(snaps.size(), 10u);
+    const Json& hub = snaps[0];
+    EXPECT_EQ(hub.value("scene", ""), "MainScene");
+    EXPECT_TRUE(Session::HasLabel(hub, "용사"));
+    EXPECT_TRUE(Session::HasLabel(hub, "Lv1"));
+    EXPECT_TRUE(Session::HasLabel(hub, "3,000")) << "gold in the top bar";
+    EXPECT_TRUE(Session::HasLabel(hub, "100")) << "gems in the top bar";
+    EXPECT_TRUE(Session::HasLabel(hub, "30")) << "upgrade stones in the top bar";
+    EXPECT_TRUE(Session::HasLabel(hub, "전투 시작"));
+    // The server's ticker lines scroll across the top (those inside the strip's window show).
+    std::ifstream tickerFile(std::string(HERO_SOURCE_DIR) + "/server/data/tickers.json");
+    Json tickers = Json::parse(tickerFile, nullptr, false);
+    int shownLines = 0;
+    for (const Json& t : tickers.value("listTickerList", Json::array()))
+        shownLines += Session::HasLabel(hub, t.value("message", ""));
+    EXPECT_GE(shownLines, 1);
+    // Each tab leaves the main panel (no battle button) and the back key brings it back.
+    for (int t = 0; t < 3; ++t) {
+        EXPECT_FALSE(Session::HasLabel(snaps[1 + 2 * t], "전투 시작")) << "tab " << t;
+        EXPECT_TRUE(Session::HasLabel(snaps[1 + 2 * t], "용사")) << "tab " << t;
+        EXPECT_TRUE(Session::HasLabel(snaps[2 + 2 * t], "전투 시작")) << "back from tab " << t;
+    }
+    EXPECT_EQ(run.Requests("protocolMemberMailListR"), 1) << "the mailbox tab asks for the mail";
+    EXPECT_EQ(Session::OpenPopup(snaps[7]), "진짜 갈려고??");
+    EXPECT_EQ(Session::OpenPopup(snaps[8]), "");
+    EXPECT_TRUE(Session::HasLabel(snaps[8], "전투 시작")) << "declining keeps the game";
+    // Training hides the frame.
+    EXPECT_FALSE(Session::HasLabel(snaps[9], "용사"));
+    EXPECT_FALSE(Session::HasLabel(snaps[9], "전투 시작"));
+}
+
+TEST_F(HubEndToEnd, TogglesAreKeptAcrossARestartAndACouponWorksOnce) {
+    const std::string net = std::to_string(NET);
+    Session first = Play(R"({"tap_node": "BtnOption"}, {"wait_frames": 5}, {"tap_node": "OptionBtnBGMOn"},
+        {"tap_node": "OptionBtnEffectOn"}, {"wait_frames": 5}, {"snapshot": true},
+        {"tap_node": "OptionInputCoupon"}, {"type": "HERO2024"}, {"tap_node": "OptionBtnCoupon"},
+        {"wait_frames": )" + net + R"(}, {"snapshot": true}, {"tap_node": "PopupOkButton"}, {"wait_frames": 5},
+        {"tap_node": "OptionBtnCoupon"}, {"wait_frames": )" + net + R"(}, {"snapshot": true})");
+    ASSERT_EQ(first.status, 0);
+    auto snaps = first.Of("snapshot");
+    ASSERT_EQ(snaps.size(), 4u);
+    EXPECT_TRUE(Session::HasLabel(snaps[1], "꺼짐"));
+    EXPECT_EQ(Session::OpenPopup(snaps[2]), "쿠폰 보상으로 골드 3000과 보석 10개를 받았습니다.");
+    EXPECT_TRUE(Session::HasLabel(snaps[2], "6,000")) << "the coupon's gold shows in the top bar";
+    EXPECT_EQ(Session::OpenPopup(snaps[3]), "이미 사용한 쿠폰입니다.");
+    EXPECT_EQ(first.Requests("protocolMemberCouponU"), 2);
+
+    // A new process keeps both switches off and the server keeps the gold.
+    Session second = Play(R"({"tap_node": "BtnOption"}, {"wait_frames": 5}, {"snapshot": true})");
+    ASSERT_EQ(second.status, 0);
+    auto again = second.Of("snapshot");
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_TRUE(Session::HasLabel(again[0], "6,000"));
+    int off = 0;
+    for (const Json& l : again[1].value("labels", Json::array()))
+        off += l.get<std::string>() == "꺼짐";
+    EXPECT_EQ(off, 2) << "music and effects both off";
+}
+
+TEST_F(HubEndToEnd, TheQuitQuestionEndsTheGameOnConfirmation) {
+    Session run = Play(R"({"back": true}, {"wait_frames": 5}, {"tap_node": "PopupOkButton"}, {"wait_frames": 30},
+        {"snapshot": true})");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.SawPopup("진짜 갈려고??"));
+    // The game ended at the confirmation: the last step never ran.
+    EXPECT_EQ(run.Of("snapshot").size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// Runs a program to its end and returns its exit status and both outputs.
+int RunProgram(const std::vector<std::string>& args, std::string* output) {
+    std::string cmd;
+    for (const auto& a : args)
+        cmd += "'" + a + "' ";
+    cmd += "2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p)
+        return -1;
+    char buf[512];
+    while (size_t n = std::fread(buf, 1, sizeof(buf), p))
+        output->append(buf, n);
+    int status = ::pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The stand-alone hero-server's developer account, as the hub README tells an engineer to use it.
+TEST(HubServerProgram, DevAccountLandsTheClientInTheHub) {
+    const std::string bin = HERO_BINARY_DIR;
+    if (!fs::exists(bin + "/hero-server") || !fs::exists(bin + "/hero"))
+        GTEST_SKIP() << "the programs are not built";
+    fs::path root = fs::temp_directory_path() / ("hero_hub_server_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+
+    std::string out;
+    EXPECT_NE(RunProgram({bin + "/hero-server", "--data", (root / "s").string(), "--dev-account", "dev-1:용사"}, &out), 0);
+    EXPECT_NE(out.find("--dev-account needs --dev"), std::string::npos) << out;
+    out.clear();
+    EXPECT_NE(RunProgram({bin + "/hero-server", "--dev", "--dev-account", "no-nickname"}, &out), 0);
+    EXPECT_NE(out.find("DEVICE:NICKNAME"), std::string::npos) << out;
+
+    // The server on a free port; its first line names the port.
+    int pipeOut[2];
+    ASSERT_EQ(::pipe(pipeOut), 0);
+    pid_t server = ::fork();
+    if (server == 0) {
+        ::dup2(pipeOut[1], 1);
+        ::close(pipeOut[0]);
+        ::close(pipeOut[1]);
+        std::string data = (root / "s").string();
+        std::string tables = std::string(HERO_SOURCE_DIR) + "/server/data";
+        ::execl((bin + "/hero-server").c_str(), "hero-server", "--port", "0", "--no-battle", "--data", data.c_str(),
+                "--tables", tables.c_str(), "--dev", "--dev-account", "dev-1:용사", "--log-level", "off",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeOut[1]);
+    FILE* in = ::fdopen(pipeOut[0], "r");
+    char* line = nullptr;
+    size_t cap = 0;
+    int port = 0;
+    while (port == 0 && ::getline(&line, &cap, in) > 0) {
+        std::string l(line);
+        auto at = l.find("http://127.0.0.1:");
+        if (at != std::string::npos)
+            port = std::atoi(l.c_str() + at + 17);
+    }
+    std::free(line);
+    ASSERT_GT(port, 0) << "hero-server did not start";
+
+    std::string script = (root / "script.json").string();
+    std::ofstream(script) << R"([{"wait_frames": 20000}, {"wait_seconds": 4}, {"tap_node": "TitleBase"},
+        {"wait_frames": 20000}, {"tap_node": "PopupOkButton"}, {"wait_frames": 20000}, {"snapshot": true}])";
+    out.clear();
+    int status = RunProgram({bin + "/hero", "--headless", "--script", script, "--data-dir", (root / "c").string(),
+                             "--game-url", "http://127.0.0.1:" + std::to_string(port), "--device-id", "dev-1",
+                             "--mute", "--log-level", "off"},
+                            &out);
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    ::fclose(in);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find(R"("event":"snapshot")"), std::string::npos) << out;
+    EXPECT_NE(out.find(R"("scene":"MainScene")"), std::string::npos) << out;
+    EXPECT_NE(out.find("용사"), std::string::npos);
+    fs::remove_all(root);
+}
+
+} // namespace

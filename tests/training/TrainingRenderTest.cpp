@@ -1,0 +1,58 @@
+// The training tab as a player sees it: mid-bout with bullets, sparks and a cry; the bout's end
+// with its gain; the health reset popup.
+#include <cstdlib>
+#include <filesystem>
+
+#include "TrainingFixture.h"
+#include "battle/scene/BattlePlayer.h"
+#include "platform/backend/sdl/SdlScreenshot.h"
+
+namespace hero::test {
+namespace {
+
+class TrainingRender : public TrainingFixture {
+protected:
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 0);
+        TrainingFixture::SetUp();
+        const char* dir = std::getenv("HERO_SCREENSHOT_DIR");
+        outDir = dir && *dir ? dir : std::string(HERO_BINARY_DIR) + "/screenshots";
+        std::filesystem::create_directories(outDir);
+    }
+    void TearDown() override {
+        SdlScreenshot::Release();
+        TrainingFixture::TearDown();
+    }
+    void Shot(const std::string& name) {
+        std::string error;
+        const std::string path = outDir + "/" + name;
+        ASSERT_TRUE(SdlScreenshot::RenderToPng(Engine::Get(), path, error)) << error;
+        EXPECT_GT(std::filesystem::file_size(path), 20000u) << path;
+    }
+    std::string outDir;
+};
+
+TEST_F(TrainingRender, MidBoutBoutEndAndHealthReset) {
+    TrainingPanel* p = panel();
+    // A few quick taps so several strikes are in the air at once.
+    for (int i = 0; i < 14; ++i) {
+        backend.QueueTap(p->TrainingInputArea->GetScreenRect().Center());
+        Frames(4);
+    }
+    Frames(2);
+    ASSERT_GT(LocalData::Instance().TrainingProgress, 0.f);
+    Shot("training.png");
+
+    EndBoutWithOneStrike();
+    ASSERT_TRUE(StepUntil([&] { return Requests("protocolTrainingFinish") == 1 && !p->isFinishOutstanding(); }));
+    Frames(6);
+    Shot("training_bout_end.png");
+
+    Frames(170);
+    p->SetTrainingHealthResetPopup();
+    Frames(2);
+    Shot("training_health_reset.png");
+}
+
+} // namespace
+} // namespace hero::test
