@@ -236,6 +236,20 @@ TEST_F(QuestsAndListsTest, MailboxCollectsTheMailOfTheScrolledRowOnceAndPresents
     EXPECT_EQ(MailList::Instance().Mails.size(), before - 2);
 }
 
+TEST_F(QuestsAndListsTest, AMailCollectionThatTimesOutSaysToTryAgainAndKeepsTheMail) {
+    LoginAndOpenHub();
+    hub->SetBtnState(MainScene::BtnStateGift);
+    ASSERT_TRUE(AwaitHubIdle());
+    const size_t before = MailList::Instance().Mails.size();
+    ASSERT_GE(before, 1u);
+    // No answer at all: the transfer gives up after 30 s (game and real time) with an empty text.
+    server->SetFault({"protocolMemberMailU", heroserver::FaultKind::NoAnswer, 50000, 1});
+    hub->mGiftPanel->GetMailGift(0);
+    ASSERT_TRUE(StepUntil([&] { return PopupText() == ScreenRequest::TEXT_RETRY; }, 45.f))
+        << "an empty failure text still tells the player something; shown: " << PopupText();
+    EXPECT_EQ(MailList::Instance().Mails.size(), before);
+}
+
 TEST_F(QuestsAndListsTest, RankingOpensOnEachTabAndReopensOnAConsistentOne) {
     LoginAndOpenHub();
     RankingPopup* r = hub->mRankingPopup;
