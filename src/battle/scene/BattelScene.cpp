@@ -732,7 +732,8 @@ void BattelScene::SetGameOver() {
     if (mState == OVER)
         return;
     mState = OVER;
-    isWin = HP < 1;
+    // A battle that never had a monster to kill (GAMEOVER before START) is not a win.
+    isWin = HP < 1 && MaxHP > 0;
     SetEnemyMessage();
     HideEnemyBubbles();
     isAttackBlock = true;
