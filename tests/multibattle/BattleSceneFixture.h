@@ -20,6 +20,7 @@
 #include "hub/MainScene.h"
 #include "kit/PopupManager.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/bytes/ByteStream.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"
@@ -169,9 +170,17 @@ protected:
         ASSERT_TRUE(battle.Send(S2C::Login()));
         ASSERT_TRUE(battle.ReadUntil(BattleProtocol::PACKET_C2S_PROTOCOL_LOGIN).has_value());
         ASSERT_TRUE(battle.Send(S2C::RoomIn(NowMs() + readyInMs, MY_TRACK, 1001, 3,
-                                            {S2C::PlayerRecord(OTHER, "둘리", 1, 4)})));
+                                            {Dressed(OTHER, "둘리", 1, 4)})));
         ASSERT_TRUE(StepUntil([this] { return scene() != nullptr; }));
         Frames(2);
+    }
+    // A player record dressed like the player (as the battle server's bots are).
+    herotest::Bytes Dressed(int64_t uid, const std::string& nick, int track, int fireType) const {
+        const UserDatas& u = NetworkManager::Instance().UserData;
+        ByteWriter w;
+        w.Long(uid).String(nick).Int(u.skinID).Int(u.shirtsID).Int(u.pantsID).Int(u.hairID).Int(u.faceID)
+            .Int(u.headID).Int(u.decoID).Int(4).Int(fireType).Int(track);
+        return w.Take();
     }
     // Sends packets and steps until `done`.
     bool Play(const herotest::Bytes& packet, const std::function<bool()>& done, float seconds = 3.f) {
