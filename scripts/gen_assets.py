@@ -671,11 +671,69 @@ def hub_art():
     panel("UI/Hub/tab_bg", 66, 60, (70, 150, 245), (30, 70, 160), 14, 3)
 
 
+def box_art():
+    """Reward chests, closed and open, per box kind (they replace the plain box icons), and the
+    glow behind an opening chest."""
+    looks = {
+        1: ((150, 100, 60), (110, 110, 120)),   # old: worn wood, iron bands
+        2: ((60, 150, 220), (210, 215, 225)),   # plain: blue, steel
+        3: ((150, 70, 210), (250, 200, 60)),    # super: purple, gold
+        4: ((220, 50, 60), (255, 215, 70)),     # hyper: red, gold
+        5: ((80, 170, 90), (250, 200, 60)),
+        6: ((40, 40, 60), (200, 120, 250)),
+    }
+    for kind, (wood, metal) in looks.items():
+        dark, light = shade(wood, 0.65), shade(wood, 1.25)
+        # Closed: a lid with a rounded top over the body, bands, a lock.
+        c = Canvas(128, 128)
+        c.ellipse(64, 118, 50, 7, (0, 0, 0, 70))
+        c.round_rect(14, 58, 114, 114, 8, rgba(wood))
+        c.rect(14, 58, 114, 66, rgba(dark))
+        c.round_rect(12, 26, 116, 62, 22, rgba(light))
+        c.rect(12, 44, 116, 62, rgba(light))
+        c.rect(12, 54, 116, 62, rgba(wood))
+        for x in (26, 94):
+            c.rect(x, 28, x + 8, 114, rgba(metal))
+        c.rect(12, 58, 116, 63, rgba(shade(metal, 0.8)))
+        c.round_rect(52, 50, 76, 78, 4, rgba(metal))
+        c.ellipse(64, 62, 4, 4, rgba(shade(metal, 0.4)))
+        c.rect(62, 62, 66, 71, rgba(shade(metal, 0.4)))
+        c.outline(BLACK, 3)
+        c.save("UI/Box/box_%d_1" % kind)
+        # Open: the lid thrown back, the inside glowing, sparkles rising.
+        c = Canvas(128, 128)
+        for k in range(9):
+            ang = math.pi * (0.1 + 0.8 * k / 8)
+            x2, y2 = 64 + 70 * math.cos(ang), 62 - 70 * math.sin(ang)
+            c.line(64, 62, x2, y2, 7, (255, 240, 150, 110))
+        c.ellipse(64, 118, 50, 7, (0, 0, 0, 70))
+        c.polygon([(16, 40), (30, 6), (98, 6), (112, 40)], rgba(light))
+        c.polygon([(26, 34), (36, 12), (92, 12), (102, 34)], rgba(dark))
+        c.round_rect(14, 58, 114, 114, 8, rgba(wood))
+        c.rect(18, 52, 110, 64, (255, 236, 150, 255))
+        c.ellipse(64, 56, 40, 8, (255, 250, 210, 255))
+        for x in (26, 94):
+            c.rect(x, 64, x + 8, 114, rgba(metal))
+        c.round_rect(52, 66, 76, 86, 4, rgba(metal))
+        c.outline(BLACK, 3)
+        c.star(40, 30, 8, (255, 255, 255, 255), 4)
+        c.star(88, 22, 10, (255, 250, 180, 255), 4)
+        c.star(64, 40, 6, (255, 255, 255, 255), 4)
+        c.save("UI/Box/box_%d_2" % kind)
+    # A soft round glow, drawn large behind the chest while it opens.
+    c = Canvas(128, 128)
+    for r in range(60, 0, -4):
+        a = int(90 * (1 - r / 60.0)) + 10
+        c.ellipse(64, 64, r, r, (255, 230, 140, a))
+    c.save("Effect/box_glow")
+
+
 def main():
     random.seed(7)
     hero_parts()
     ui()
     hub_art()
+    box_art()
     sounds()
     import gen_training_assets
     gen_training_assets.draw(sys.modules[__name__])

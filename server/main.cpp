@@ -23,7 +23,7 @@ const char* const USAGE =
     "  --port P         HTTP port of the game server (default 8080; 0 = any free port)\n"
     "  --data DIR       folder of the account store (default ./hero-server-data)\n"
     "  --host H         address to listen on (default 127.0.0.1)\n"
-    "  --tables DIR     folder of the rules tables (default: the source tree's server/data)\n"
+    "  --tables DIR     folder of the rules tables (default: server/data beside the program)\n"
     "  --battle-port B  TCP port of the battle server (default 8749; 0 = any free port)\n"
     "  --no-battle      do not start the battle server\n"
     "  --fault SPEC     a fault for tests: KIND is delay, noanswer, garbage, truncated or http500\n"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "server/battle/BattlePayouts.h"
+
 namespace heroserver {
 
 class BattleAccounts;
@@ -41,6 +43,8 @@ struct BattleServerOptions {
     // Protocol time now: ms since 1970-01-01 09:00:00 without zone. Empty = the system clock.
     std::function<std::int64_t()> nowMs;
     std::uint64_t randomSeed = 0; // 0 = seeded from the system
+    // Gold, boxes and ranking points by rank (required: from the rules file).
+    BattlePayouts payouts;
 };
 
 // The stand-in battle server: the binary battle protocol over TCP on its own thread. Start and
@@ -118,6 +122,7 @@ public:
         int malformedPackets = 0;  // shorter than their layout, or with an unframable length
         int cappedAttacks = 0;     // attack reports lowered to what the statistics allow
         int ignoredAttacks = 0;    // over the rate limit or outside the battle
+        std::uint64_t droppedLogLines = 0; // per-connection log lines held back by the rate limit
     };
     Stats GetStats() const;
 

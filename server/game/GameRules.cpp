@@ -1,4 +1,5 @@
 #include "server/game/GameRules.h"
+#include "server/game/GameService.h"
 
 #include <algorithm>
 #include <sstream>
@@ -7,7 +8,6 @@
 namespace heroserver::rules {
 
 namespace {
-constexpr std::int64_t DAY_MS = 24LL * 3600 * 1000;
 } // namespace
 
 std::int64_t RandomRange(std::mt19937_64& rng, std::int64_t lo, std::int64_t hi) {
@@ -184,7 +184,7 @@ void AddMail(Account& account, AccountStore& store, const RulesData& rules, std:
     mail.giftType = giftType;
     mail.amount = amount;
     mail.reserveInt = reserveInt;
-    mail.expiredate = CalendarDate(now / DAY_MS + rules.mailKeepDays);
+    mail.expiredate = CalendarDate(GameService::DayOf(now) + rules.mailKeepDays);
     account.mails.push_back(mail);
 }
 

@@ -13,8 +13,10 @@
 
 #include "platform/crypto/Cipher.h"
 #include "platform/log/Log.h"
+#include "platform/settings/ProgramPaths.h"
 #include "server/battle/BattleServer.h"
 #include "server/game/GameService.h"
+#include "server/game/RequestGuard.h"
 #include "server/game/StoreBattleAccounts.h"
 #include "server/game/RulesData.h"
 
@@ -31,25 +33,17 @@ std::string EnvOr(const char* name, const std::string& fallback) {
     return v && *v ? std::string(v) : fallback;
 }
 
+// HERO_SERVER_TABLES, else server/data beside the program (a build folder links it there) or
+// above it (a build inside the source tree), else the source tree it was built from.
 std::string DefaultTablesDir() {
     std::string env = EnvOr("HERO_SERVER_TABLES", "");
     if (!env.empty()) return env;
-    namespace fs = std::filesystem;
-    std::vector<fs::path> candidates;
+    std::vector<std::string> fallbacks;
 #ifdef HERO_SOURCE_DIR
-    candidates.push_back(fs::path(HERO_SOURCE_DIR) / "server" / "data");
+    fallbacks.push_back(std::string(HERO_SOURCE_DIR) + "/server/data");
 #endif
-    // A build tree sits in the source tree; an installed copy next to the program.
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
-            candidates.push_back(dir / "server" / "data");
-    }
-    candidates.push_back(fs::path("server") / "data");
-    for (const fs::path& dir : candidates)
-        if (fs::exists(dir / "configDB.json", ec)) return dir.string();
-    return (fs::path("server") / "data").string();
+    if (auto dir = hero::ProgramPaths::Find("server/data", "configDB.json", fallbacks)) return *dir;
+    return "server/data";
 }
 
 } // namespace
@@ -61,6 +55,7 @@ struct GameServer::Impl {
     StoreBattleAccounts accounts{service};
     std::unique_ptr<BattleServer> battle;
     std::unique_ptr<httplib::Server> http;
+    std::unique_ptr<RequestGuard> guard;
     std::thread thread;
     std::atomic<int> port{-1};
     std::atomic<bool> running{false};
@@ -232,14 +227,30 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
     d.http->Post("/protocolTest.api",
                  [self](const httplib::Request& req, httplib::Response& res) { self->Serve(req, res, false); });
 
-    int port = options.port == 0 ? d.http->bind_to_any_port(options.host) :
-               (d.http->bind_to_port(options.host, options.port) ? options.port : -1);
-    if (port <= 0) {
-        *error = "cannot listen on " + options.host + ":" + std::to_string(options.port);
+    // The handlers listen on a loopback port of their own; the guard owns the public port and
+    // hands them only whole requests.
+    int backendPort = d.http->bind_to_any_port("127.0.0.1");
+    if (backendPort <= 0) {
+        *error = "cannot listen on a loopback port for the request handlers";
         d.http.reset();
         d.service.Close();
         return false;
     }
+    RequestGuardOptions go;
+    go.host = options.host;
+    go.port = options.port;
+    go.backendPort = backendPort;
+    go.maxBodyBytes = options.maxBodyBytes;
+    if (options.requestDeadlineMs > 0) go.requestDeadlineMs = options.requestDeadlineMs;
+    if (options.maxConnectionsPerPeer > 0) go.maxPerPeer = options.maxConnectionsPerPeer;
+    d.guard = std::make_unique<RequestGuard>();
+    if (!d.guard->Start(go, error)) {
+        d.guard.reset();
+        d.http.reset();
+        d.service.Close();
+        return false;
+    }
+    int port = d.guard->Port();
     d.port = port;
     d.running = true;
     d.thread = std::thread([self] { self->http->listen_after_bind(); });
@@ -256,6 +267,7 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
         std::vector<std::int64_t> monsters = d.service.Rules().BattleMonsters();
         if (!monsters.empty()) bo.monsters = monsters;
         bo.randomSeed = options.randomSeed;
+        bo.payouts = d.service.Rules().battlePayouts;
         d.battle = std::make_unique<BattleServer>();
         std::string battleError;
         if (!d.battle->Start(options.battlePort, bo, &battleError)) {
@@ -286,6 +298,8 @@ void GameServer::Stop() {
     d.faultChanged.notify_all();
     if (d.battle) d.battle->Stop();
     d.battle.reset();
+    if (d.guard) d.guard->Stop();
+    d.guard.reset();
     d.http->stop();
     if (d.thread.joinable()) d.thread.join();
     d.http.reset();

@@ -41,6 +41,8 @@ struct GameServerOptions {
     std::vector<std::pair<std::string, std::string>> devAccounts;
     std::uint64_t randomSeed = 0;    // 0 = seeded from the system
     int battlePort = -1;             // -1 = no battle server; 0 = a free port; else that port
+    int requestDeadlineMs = 0;       // time a peer has to send a whole request; 0 = 5 s
+    int maxConnectionsPerPeer = 0;   // open connections one address may hold; 0 = 8
 };
 
 // The stand-in game server: the HTTP protocol on its own threads over an SQLite account store.

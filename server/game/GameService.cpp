@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -159,24 +161,60 @@ std::string EnvelopeOnly(std::int64_t now, int code, const std::string& message)
 
 } // namespace
 
-bool RequestContext::Int(const char* key, std::int64_t* out) {
-    auto it = request.find(key);
-    if (it == request.end() || !it->is_number()) {
-        Refuse(msg::BAD_REQUEST);
+namespace {
+
+// What each request number may be before any handler does arithmetic with it. Ids and codes
+// are whole numbers of 32 bits (colours of skin and suit are negative ids); account and order
+// numbers are whole and at most 2^53, as JSON carries them exactly; amounts are bounded so a
+// sum or product of them never overflows.
+struct KeyRange {
+    const char* key;
+    std::int64_t min, max;
+};
+constexpr std::int64_t MAX_EXACT = 1LL << 53;
+constexpr std::int64_t MAX_AMOUNT = 1'000'000;
+constexpr KeyRange KEY_RANGES[] = {
+    {"memberUID", 0, MAX_EXACT},
+    {"orderNo", 0, MAX_EXACT},
+    {"mailUID", 0, MAX_EXACT},
+    {"amount", -MAX_AMOUNT, MAX_AMOUNT},
+    {"amountLevel", -MAX_AMOUNT, MAX_AMOUNT},
+    {"addLevel", -MAX_AMOUNT, MAX_AMOUNT},
+    {"cashCount", -MAX_AMOUNT, MAX_AMOUNT},
+};
+
+KeyRange RangeOf(const char* key) {
+    for (const KeyRange& r : KEY_RANGES)
+        if (std::strcmp(r.key, key) == 0) return r;
+    return {key, INT32_MIN, INT32_MAX};
+}
+
+} // namespace
+
+bool RequestContext::WholeNumber(const nlohmann::json& value, std::int64_t min, std::int64_t max, std::int64_t* out) {
+    std::int64_t v = 0;
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) return false;
+        v = value.get<std::int64_t>();
+    } else if (value.is_number_float()) {
+        // 5.0 is five; 100001.5 is no account number.
+        double d = value.get<double>();
+        if (!(d >= -9.0e15 && d <= 9.0e15) || d != std::floor(d)) return false;
+        v = static_cast<std::int64_t>(d);
+    } else {
         return false;
     }
-    if (it->is_number_float()) {
-        double d = it->get<double>();
-        if (!(d >= -9.0e18 && d <= 9.0e18)) {
-            Refuse(msg::BAD_REQUEST);
-            return false;
-        }
-        *out = static_cast<std::int64_t>(d);
-    } else if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+    if (v < min || v > max) return false;
+    *out = v;
+    return true;
+}
+
+bool RequestContext::Int(const char* key, std::int64_t* out) {
+    auto it = request.find(key);
+    KeyRange range = RangeOf(key);
+    if (it == request.end() || !WholeNumber(*it, range.min, range.max, out)) {
         Refuse(msg::BAD_REQUEST);
         return false;
-    } else {
-        *out = it->get<std::int64_t>();
     }
     return true;
 }
@@ -193,8 +231,10 @@ bool RequestContext::Text(const char* key, std::string* out) {
 
 std::int64_t RequestContext::IntOr(const char* key, std::int64_t fallback) const {
     auto it = request.find(key);
-    if (it == request.end() || !it->is_number_integer()) return fallback;
-    return it->get<std::int64_t>();
+    KeyRange range = RangeOf(key);
+    std::int64_t v = 0;
+    if (it == request.end() || !WholeNumber(*it, range.min, range.max, &v)) return fallback;
+    return v;
 }
 
 std::string RequestContext::TextOr(const char* key, const std::string& fallback) const {
@@ -229,7 +269,7 @@ std::int64_t GameService::Now() const {
     using namespace std::chrono;
     std::int64_t unixMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     std::lock_guard<std::mutex> lock(clockMutex_);
-    return unixMs + NINE_HOURS_MS + clockOffset_;
+    return unixMs + clockOffset_;
 }
 
 void GameService::AdvanceClock(std::int64_t ms) {
@@ -238,7 +278,9 @@ void GameService::AdvanceClock(std::int64_t ms) {
 }
 
 std::int64_t GameService::DayOf(std::int64_t protocolMs) {
-    return protocolMs >= 0 ? protocolMs / DAY_MS : -((-protocolMs + DAY_MS - 1) / DAY_MS);
+    // Protocol times are plain Unix ms; the calendar day turns at midnight UTC+9.
+    const std::int64_t local = protocolMs + NINE_HOURS_MS;
+    return local >= 0 ? local / DAY_MS : -((-local + DAY_MS - 1) / DAY_MS);
 }
 
 std::string GameService::ProtocolName(const std::string& requestText) {

@@ -48,7 +48,8 @@ public:
     // "requestProtocol" of a request text, or "" when the text is not a JSON object.
     static std::string ProtocolName(const std::string& requestText);
 
-    // Protocol time: Unix ms + 9 h, plus the test offset.
+    // Protocol time: plain Unix ms (the client reads it from 1970-01-01 09:00 on a UTC+9 clock),
+    // plus the test offset.
     std::int64_t Now() const;
     void AdvanceClock(std::int64_t ms);
     // Day number on the server's calendar (its midnight is 00:00 at UTC+9).

@@ -107,18 +107,17 @@ void MemberDataR(RequestContext& ctx) {
 void LoadDB(RequestContext& ctx) {
     int held[RulesData::TABLE_COUNT];
     std::fill(std::begin(held), std::end(held), -1);
+    // Absent: the client holds nothing yet. Present, it must be a list of whole numbers.
     auto it = ctx.request.find("dataVersion");
-    if (it != ctx.request.end() && it->is_array()) {
+    if (it != ctx.request.end()) {
+        if (!it->is_array()) return ctx.Refuse(msg::BAD_REQUEST);
         for (const auto& entry : *it) {
-            if (!entry.is_object()) continue;
-            auto no = entry.find("dataNo");
-            auto version = entry.find("dataVersion");
-            if (no == entry.end() || version == entry.end() || !no->is_number_integer() || !version->is_number_integer())
-                continue;
-            std::int64_t n = no->get<std::int64_t>();
-            std::int64_t v = version->get<std::int64_t>();
-            if (n >= 1 && n <= RulesData::TABLE_COUNT && v >= INT32_MIN && v <= INT32_MAX)
-                held[n - 1] = static_cast<int>(v);
+            std::int64_t n = 0, v = 0;
+            if (!entry.is_object() || !entry.contains("dataNo") || !entry.contains("dataVersion") ||
+                !RequestContext::WholeNumber(entry["dataNo"], 1, RulesData::TABLE_COUNT, &n) ||
+                !RequestContext::WholeNumber(entry["dataVersion"], INT32_MIN, INT32_MAX, &v))
+                return ctx.Refuse(msg::BAD_REQUEST);
+            held[n - 1] = static_cast<int>(v);
         }
     }
     for (int i = 0; i < RulesData::TABLE_COUNT; ++i) ctx.sendTables[i] = ctx.rules.Version(i) > held[i];

@@ -11,6 +11,8 @@ namespace heroserver {
 
 namespace {
 
+constexpr const char* NO_BOX_IN_SLOT = "상자가 없는 슬롯입니다.";
+
 Account::Slot* RequestedSlot(RequestContext& ctx) {
     std::int64_t slotNo = 0;
     if (!ctx.Int("slotNo", &slotNo)) return nullptr;
@@ -56,6 +58,11 @@ void SlotOpenStart(RequestContext& ctx) {
 void SlotOpen(RequestContext& ctx) {
     Account::Slot* slot = RequestedSlot(ctx);
     if (!slot) return;
+    // A collected slot is blank: a repeated or replayed collect pays nothing.
+    if (slot->slotState == rules::BOX_SLOT_STATE_BLANK) {
+        ctx.Refuse(NO_BOX_IN_SLOT);
+        return;
+    }
     // Normalize has already turned a finished timer into "ready".
     if (slot->slotState != rules::BOX_SLOT_STATE_READY_OPEN) {
         ctx.Refuse("아직 열 수 없는 상자입니다.");
@@ -69,6 +76,10 @@ void SlotOpenCash(RequestContext& ctx) {
     if (!slot) return;
     if (slot->slotState == rules::BOX_SLOT_STATE_READY_OPEN) {
         OpenSlot(ctx, *slot);
+        return;
+    }
+    if (slot->slotState == rules::BOX_SLOT_STATE_BLANK) {
+        ctx.Refuse(NO_BOX_IN_SLOT);
         return;
     }
     if (slot->slotState != rules::BOX_SLOT_STATE_OPENNING) {
@@ -92,6 +103,10 @@ void SlotOpenCash(RequestContext& ctx) {
 void SlotOpenAD(RequestContext& ctx) {
     Account::Slot* slot = RequestedSlot(ctx);
     if (!slot) return;
+    if (slot->slotState == rules::BOX_SLOT_STATE_BLANK) {
+        ctx.Refuse(NO_BOX_IN_SLOT);
+        return;
+    }
     if (slot->slotState != rules::BOX_SLOT_STATE_READY_OPEN_AD && slot->slotState != rules::BOX_SLOT_STATE_READY_OPEN) {
         ctx.Refuse("광고로 열 수 없는 상자입니다.");
         return;

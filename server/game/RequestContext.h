@@ -58,8 +58,12 @@ struct RequestContext {
         resultCode = code;
         resultMessage = message;
     }
-    // Reads a request number / text; a missing or mistyped key refuses the request.
+    // Reads a request number / text; a missing or mistyped key refuses the request. Numbers
+    // must be whole and in the key's range (32-bit ids and codes, bounded amounts, account and
+    // order numbers up to 2^53), so handlers may add and multiply them without overflow.
     bool Int(const char* key, std::int64_t* out);
+    // A whole number within [min, max] (a float only when it has no fraction).
+    static bool WholeNumber(const nlohmann::json& value, std::int64_t min, std::int64_t max, std::int64_t* out);
     bool Text(const char* key, std::string* out);
     // Reads an optional key without refusing.
     std::int64_t IntOr(const char* key, std::int64_t fallback) const;

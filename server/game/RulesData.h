@@ -9,6 +9,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "server/battle/BattlePayouts.h"
+
 namespace heroserver {
 
 // The rules tables the server serves and decides by: the ten client tables (each file
@@ -111,6 +113,7 @@ public:
     std::int64_t bossBaseHp = 400;
     std::int64_t bossHpGrowth = 300;
     int bossMaxLevel = 50;
+    BattlePayouts battlePayouts;
 
     // Action points for one upgrade step, and the disassembly amount and price, from the config.
     int UpgradeActionPoint(int equipGrade, int equipLevel) const;
@@ -120,6 +123,21 @@ public:
     std::int64_t BossMonster(int bossLevel) const;
 
 private:
+    // One reader per table file (server/game/rules/); each appends to its rows below.
+    bool ReadConfigDB(const nlohmann::ordered_json& rows, std::string* error);
+    bool ReadEquipDB(const nlohmann::ordered_json& rows, std::string* error);
+    bool ReadShopDB(const nlohmann::ordered_json& rows, std::string* error);
+    bool ReadAttendanceRewardDB(const nlohmann::ordered_json& rows, std::string* error);
+    bool ReadQuestDB(const nlohmann::ordered_json& rows, std::string* error);
+    bool ReadMonsterDB(const nlohmann::ordered_json& rows, std::string* error);
+    bool ReadBoxDB(const nlohmann::ordered_json& rows, std::string* error);
+    bool ReadItemDB(const nlohmann::ordered_json& rows, std::string* error);
+    bool ReadUpgradeDB(const nlohmann::ordered_json& rows, std::string* error);
+    bool ReadTickers(const std::string& dir, std::string* error);
+    bool ReadQuestScripts(const std::string& dir, std::string* error);
+    bool ReadServerRules(const std::string& dir, std::string* error);
+    void StoreScript(int questID, const nlohmann::ordered_json& script);
+
     struct Json;
     std::unique_ptr<Json> json_;
     std::array<int, TABLE_COUNT> versions_{};

@@ -73,10 +73,22 @@ bool AccountStore::Open(const std::string& dataDir, std::string* error) {
     std::string path = (std::filesystem::path(dataDir) / FILE_NAME).string();
     if (!db_.Open(path, error)) return false;
     if (!db_.Exec(SCHEMA)) {
-        if (error) *error = "cannot prepare the account store: " + db_.LastError();
+        if (error) *error = "cannot prepare the account store " + path + ": " + db_.LastError();
         db_.Close();
         return false;
     }
+    // A store that opens but cannot be written (a read-only file or folder) would turn every
+    // login into a server error; say so now instead.
+    bool began = false;
+    if (db_.ReadOnly() || !(began = db_.Exec("BEGIN IMMEDIATE")) || !db_.Exec("CREATE TABLE store_write_probe(x)") ||
+        !db_.Exec("DROP TABLE store_write_probe") || !db_.Exec("COMMIT")) {
+        std::string why = db_.ReadOnly() ? std::string("the file is read-only") : db_.LastError();
+        if (began) db_.Exec("ROLLBACK");
+        if (error) *error = "the account store " + path + " cannot be written (" + why + ")";
+        db_.Close();
+        return false;
+    }
+    db_.ClearFailed();
     return true;
 }
 

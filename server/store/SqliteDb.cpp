@@ -26,6 +26,8 @@ bool SqliteDb::Open(const std::string& path, std::string* error) {
     return true;
 }
 
+bool SqliteDb::ReadOnly() const { return db_ && sqlite3_db_readonly(db_, "main") == 1; }
+
 void SqliteDb::Close() {
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;

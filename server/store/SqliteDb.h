@@ -56,6 +56,8 @@ public:
     // True after any failed step since the flag was last cleared: a request's transaction is
     // rolled back when this is set.
     bool Failed() const { return failed_; }
+    // True when the file opened read-only (SQLite falls back silently when it cannot write).
+    bool ReadOnly() const;
     void ClearFailed() { failed_ = false; }
 
 private:

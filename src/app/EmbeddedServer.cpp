@@ -11,7 +11,8 @@ EmbeddedServer::~EmbeddedServer() { Stop(); }
 
 bool EmbeddedServer::StartIfNeeded(const std::string& dataDir, std::string& error) {
     AppSettings& settings = AppSettings::Instance();
-    if (!settings.Get(AppSettings::GAME_URL).empty())
+    // Either endpoint given names a game server elsewhere.
+    if (!settings.Get(AppSettings::GAME_URL).empty() || !settings.Get(AppSettings::GAME_TEST_URL).empty())
         return true;
     bool wantBattle = settings.Get(AppSettings::BATTLE_ADDR).empty();
 
@@ -28,7 +29,6 @@ bool EmbeddedServer::StartIfNeeded(const std::string& dataDir, std::string& erro
         return false;
     }
     settings.Set(AppSettings::GAME_URL, server->ProtocolUrl());
-    settings.Set(AppSettings::GAME_TEST_URL, server->ProtocolTestUrl());
     if (wantBattle && server->BattlePort() > 0)
         settings.Set(AppSettings::BATTLE_ADDR, "127.0.0.1:" + std::to_string(server->BattlePort()));
     Log::Info("local game server on port " + std::to_string(server->Port()) +

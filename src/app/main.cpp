@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +36,9 @@
 #include "platform/engine/ScreenshotHook.h"
 #include "platform/log/Log.h"
 #include "platform/settings/AppSettings.h"
+#include "platform/settings/DataFolderLock.h"
+#include "platform/settings/ProgramPaths.h"
+#include "platform/settings/TempPath.h"
 #include "protocol/GameData.h"
 
 namespace hero {
@@ -57,7 +63,7 @@ bool MakeDirs(const std::string& path, std::string& error) {
 }
 
 bool Writable(const std::string& dir, std::string& error) {
-    std::string probe = dir + "/.write_test";
+    std::string probe = TempPath::For(dir + "/.write_test");
     FILE* f = std::fopen(probe.c_str(), "w");
     if (!f) {
         error = dir + ": " + std::strerror(errno);
@@ -84,16 +90,64 @@ bool IsBattleAddress(const std::string& value) {
     return host == "localhost" || inet_pton(AF_INET, host.c_str(), &addr) == 1;
 }
 
+// A file every assets folder of this game holds; its absence means a wrong folder.
+constexpr const char* ASSETS_MARKER = "UI/Common/popup_bg.png";
+
+// --assets, else the assets beside the program (or above it), else the source tree's. A folder
+// without the game's sprites is refused here rather than showing a blank screen.
+bool FindAssets(const AppSettings& s, std::string& error) {
+    if (std::string assets = s.Get("assets"); !assets.empty()) {
+        if (!ProgramPaths::Holds(assets, ASSETS_MARKER)) {
+            error = "assets folder '" + assets + "' does not hold the game's assets (no " + ASSETS_MARKER + ")";
+            return false;
+        }
+        Resources::SetAssetsRoot(assets);
+        return true;
+    }
+    std::vector<std::string> fallbacks;
+#ifdef HERO_SOURCE_DIR
+    fallbacks.push_back(HERO_SOURCE_DIR "/assets");
+#endif
+    std::optional<std::string> found = ProgramPaths::Find("assets", ASSETS_MARKER, fallbacks);
+    if (!found) {
+        error = "cannot find the game's assets beside the program (" + ProgramPaths::ExecutableDir() +
+                "/assets); pass --assets DIR";
+        return false;
+    }
+    Resources::SetAssetsRoot(*found);
+    return true;
+}
+
 void RegisterAppFlags(AppSettings& s) {
     s.Register({"headless", "run without a window (with --script: a scripted session)", true, false, true});
     s.Register({"script", "JSON script of a headless session"});
     s.Register({"screenshot", "render a frame to this PNG file and exit (no display needed)"});
-    s.Register({"frames", "with --screenshot or --headless: frames to step first (default 1 / 60)"});
-    s.Register({"assets", "assets folder (default: the source tree's assets/)"});
+    s.Register({"frames", "with --screenshot or --headless: frames to step first (default 1 / 60); --screenshot draws only the last of them"});
+    s.Register({"assets", "assets folder (default: assets/ beside the program, else the source tree's)"});
     s.Register({"seed", "seed of the random source (deterministic runs)"});
     s.Register({"mute", "no sound device", true, false, true});
     s.Register({"fast", "with --headless: never wait for real time, not even for the game server", true, false, true});
     s.Register({"realtime", "with --headless: step every frame in real time (60 a second)", true, false, true});
+}
+
+// On/off flags take no other words, and the two pacing modes exclude each other.
+bool CheckAppFlags(const AppSettings& s, std::string& error) {
+    for (const char* key : {"headless", "mute", "fast", "realtime"}) {
+        std::optional<std::string> v = s.Find(key);
+        if (!v)
+            continue;
+        std::transform(v->begin(), v->end(), v->begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        static const char* const words[] = {"true", "false", "1", "0", "yes", "no", "on", "off"};
+        if (std::find(std::begin(words), std::end(words), *v) == std::end(words)) {
+            error = std::string("--") + key + " takes no value other than true or false, not '" + *v + "'";
+            return false;
+        }
+    }
+    if (s.GetBool("fast") && s.GetBool("realtime")) {
+        error = "--fast and --realtime exclude each other: choose one";
+        return false;
+    }
+    return true;
 }
 
 bool ParseFrames(const AppSettings& s, long long fallback, long long& out, std::string& error) {
@@ -175,9 +229,10 @@ int RunWindow(const AppSettings& s) {
     SdlBackend backend;
     SdlBackend::Options options;
     options.audio = !s.GetBool("mute");
+    options.requireVisible = true;
     std::string error;
     if (!backend.Open(options, error))
-        return Fail("cannot open the game window: " + error + " (without a display, try --headless --script FILE)", 1);
+        return Fail("cannot open the game window: " + error + " (without a display, use --headless --script FILE)", 1);
     Engine& engine = Engine::Get();
     engine.SetBackend(&backend);
     Application::SetUrlOpenerEnabled(true);
@@ -207,6 +262,9 @@ int Main(int argc, char** argv) {
     if (!tool && !positional.empty())
         return Fail("unexpected argument '" + positional[0] + "' (try --help)");
 
+    if (std::string error; !ServiceSettings::Validate(settings, error) || !CheckAppFlags(settings, error))
+        return Fail(error);
+
     LogLevel level = LogLevel::Info;
     if (std::string l = settings.Get(AppSettings::LOG_LEVEL); !l.empty() && !Log::ParseLevel(l, level))
         return Fail("log level '" + l + "' is not one of debug, info, warn, error, off");
@@ -223,13 +281,6 @@ int Main(int argc, char** argv) {
         Log::Warn("log file " + dataDir + "/hero.log cannot be opened; logging to stderr only");
     if (std::string id = settings.Get(AppSettings::DEVICE_ID); !id.empty())
         Device::SetDeviceIdOverride(id);
-    if (std::string assets = settings.Get("assets"); !assets.empty())
-        Resources::SetAssetsRoot(assets);
-#ifdef HERO_SOURCE_DIR
-    else
-        Resources::SetAssetsRoot(HERO_SOURCE_DIR "/assets");
-#endif
-
     if (tool) {
         Log::SetStderr(level == LogLevel::Debug);
         return RunTool(std::vector<std::string>(positional.begin() + 1, positional.end()));
@@ -242,6 +293,13 @@ int Main(int argc, char** argv) {
             return Fail("--seed needs a whole number, not '" + seed + "'");
         Random::InitState(v);
     }
+
+    if (!FindAssets(settings, error))
+        return Fail(error);
+    // Two clients on one folder would overwrite each other's caches and saves.
+    DataFolderLock folderLock;
+    if (!folderLock.Acquire(dataDir, error))
+        return Fail(error, 1);
 
     RegisterScenes();
     InstallGameData();

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -29,10 +30,13 @@ json Player(const RoomPlayerInfo& p) {
 class JsonLines : public BattlePacketSink {
 public:
     void OnPacket(const uint8_t* packet, size_t size) override {
+        ++packets;
         ByteReader r(packet, size);
         protocol = r.Short();
         length = r.Short();
     }
+    // A packet came, so the connection was made (even if the server closed it right after).
+    std::atomic<int> packets{0};
     void OnHeartbeat() override { Emit({}); }
     void OnEcho() override { Emit({}); }
     void OnLoginPrompt() override { Emit({}); }
@@ -174,9 +178,12 @@ int RunBattleProbeTool(const std::vector<std::string>& args) {
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
     tcp.Pump();
+    connected = connected || lines.packets > 0;
     tcp.OnApplicationQuit();
     tcp.SetPacketObserver(nullptr);
     if (!connected) {
+        // The data folder's log is not where a tool's user looks.
+        std::fprintf(stderr, "battle-probe: could not connect to %s\n", tcp.ServerAddress().c_str());
         Log::Error("battle-probe: could not connect to " + tcp.ServerAddress());
         return 1;
     }

@@ -96,6 +96,7 @@ void MainScene::OnDestroy() {
         Instance = nullptr;
 }
 
+// In the creation order.
 std::vector<HubPanel*> MainScene::Panels() const {
     std::vector<HubPanel*> all = {mBoxSlotPanel,   mInventoryPanel, mTrainingPanel, mShopPanel,
                                   mQuestPopup,     mBossListPopup,  mRankingPopup,  mGiftPanel,
@@ -116,16 +117,11 @@ void MainScene::Create() {
         EffectFactory::Instance->SetClear();
     BtnsFontColorActive = Color::White();
     BtnsFontColorBase = Color::Parse("#389EF8").value_or(Color::White());
-    for (HubPanel* p : Panels())
+    const std::vector<HubPanel*> panels = Panels();
+    for (HubPanel* p : panels)
         p->hub = this;
-    for (HubPanel* p : {static_cast<HubPanel*>(mBoxSlotPanel), static_cast<HubPanel*>(mInventoryPanel),
-                        static_cast<HubPanel*>(mTrainingPanel), static_cast<HubPanel*>(mShopPanel),
-                        static_cast<HubPanel*>(mQuestPopup), static_cast<HubPanel*>(mBossListPopup),
-                        static_cast<HubPanel*>(mRankingPopup), static_cast<HubPanel*>(mGiftPanel),
-                        static_cast<HubPanel*>(mRatePopup), static_cast<HubPanel*>(mPackagePopup),
-                        static_cast<HubPanel*>(mBoxRewardManager)})
-        if (p)
-            p->OnHubCreate();
+    for (HubPanel* p : panels)
+        p->OnHubCreate();
     if (OptionLabelMemberUID)
         OptionLabelMemberUID->SetText(NumberFormat::Format(NetworkManager::Instance().UserData.memberUID, "0"));
     if (BaseRank)

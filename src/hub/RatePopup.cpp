@@ -5,7 +5,7 @@
 namespace hero {
 
 bool RatePopup::isOnPopup() const { return Root && Root->activeSelf(); }
-void RatePopup::SetPopup() {}
-void RatePopup::SetOffPopup() {}
+void RatePopup::SetPopup() { Root->SetActive(true); }
+void RatePopup::SetOffPopup() { Root->SetActive(false); }
 
 } // namespace hero

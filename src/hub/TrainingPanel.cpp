@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "battle/scene/BattlePlayer.h"
+#include "hub/HubRequests.h"
 #include "hub/MainScene.h"
 #include "kit/NumberFormat.h"
 #include "kit/PopupManager.h"
@@ -223,10 +224,6 @@ void TrainingPanel::OnTrainingHit() {
 }
 
 void TrainingPanel::SendTrainingFinish() {
-    ScreenRequest::Options options;
-    options.wait = ScreenRequest::Wait::BlockPress;
-    options.error = ScreenRequest::Handling::Standard;
-    options.report = ScreenRequest::Report::Caller;
     // Set first: the answer can come back before Send returns.
     finishOutstanding_ = true;
     const bool sent = finishRequest_.Send(
@@ -234,7 +231,7 @@ void TrainingPanel::SendTrainingFinish() {
         [](ScreenRequest::Success s, auto e, auto f) {
             NetworkManager::Instance().RequestTrainingFinish(std::move(s), std::move(e), std::move(f));
         },
-        options, [this](const JsonValue&) { OnFinishAnswered(true); },
+        HubRequests::TrainingFinish, [this](const JsonValue&) { OnFinishAnswered(true); },
         [this](int, const std::string& shown) {
             OnFinishAnswered(false);
             ShowMessage(shown, TextMode::AsTyped);
@@ -470,13 +467,12 @@ void TrainingPanel::SetTrainingHealthReset() {
 }
 
 void TrainingPanel::SendHealthReset() {
-    ScreenRequest::Options options; // wait popup, the server's message, "다시 시도해주세요."
     const bool sent = resetRequest_.Send(
         "training health reset",
         [](ScreenRequest::Success s, auto e, auto f) {
             NetworkManager::Instance().RequestTrainingHealthReset(std::move(s), std::move(e), std::move(f));
         },
-        options, [this](const JsonValue&) {
+        HubRequests::TrainingHealthReset, [this](const JsonValue&) {
             SetTrainingHealthLabel();
             if (TrainingHealthResetPopup)
                 TrainingHealthResetPopup->SetActive(false);

@@ -6,6 +6,7 @@
 #include "battle/scene/BattlePlayer.h"
 #include "battle/scene/BattlePlayerLayout.h"
 #include "hub/TrainingPanel.h"
+#include "kit/LayoutBuilder.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
@@ -15,7 +16,6 @@
 #include "presentation/ObjectCharacter.h"
 #include "presentation/ObjectEnemy.h"
 #include "presentation/ObjectPlayOnEnable.h"
-#include "presentation/UIFactory.h"
 
 namespace hero {
 
@@ -30,8 +30,8 @@ constexpr Vector2 TARGET_POS{70.f, -310.f};
 constexpr Vector2 TARGET_SIZE{300.f, 400.f};
 
 Image* Filled(Node* parent, const std::string& name, Vector2 pos, Vector2 size, Color colour) {
-    Image* back = UIFactory::Picture(parent, name + "Back", "", pos, size, Color::FromBytes(10, 14, 30, 230));
-    Image* fill = UIFactory::Picture(parent, name, "", pos, {size.x - 6.f, size.y - 6.f}, colour);
+    Image* back = LayoutBuilder(parent).Picture(name + "Back", "", pos, size, Color::FromBytes(10, 14, 30, 230)).image;
+    Image* fill = LayoutBuilder(parent).Picture(name, "", pos, {size.x - 6.f, size.y - 6.f}, colour).image;
     fill->type = Image::Type::Filled;
     fill->fillMethod = Image::FillMethod::Horizontal;
     fill->SetFillAmount(0.f);
@@ -41,8 +41,8 @@ Image* Filled(Node* parent, const std::string& name, Vector2 pos, Vector2 size, 
 
 // A floating "+n" over a stat area: a restartable effect holding a label with a physics body.
 Node* GainEffect(Node* area, const char* name, Color colour) {
-    Node* effect = UIFactory::Box(area, name, {30.f, 20.f}, {200.f, 60.f});
-    Node* text = UIFactory::Text(effect, "EffectLabel", "", {0.f, 0.f}, {200.f, 44.f}, 30, colour)->node;
+    Node* effect = LayoutBuilder(area).Panel(name, {30.f, 20.f}, {200.f, 60.f}).node();
+    Node* text = LayoutBuilder(effect).Text("EffectLabel", "", {0.f, 0.f}, {200.f, 44.f}, 30, colour)->node;
     text->GetComponent<Label>()->fontStyle = FontStyle::Bold;
     auto* body = text->AddComponent<Rigidbody2D>();
     body->gravityScale = BattlePlayer::WORLD_UNIT;
@@ -65,10 +65,10 @@ Node* GainEffect(Node* area, const char* name, Color colour) {
 }
 
 Label* StatArea(Node* parent, const char* name, int statIcon, Vector2 pos) {
-    Image* box = UIFactory::Picture(parent, name, "", pos, {206.f, 58.f}, Color::FromBytes(40, 52, 92, 230));
-    UIFactory::Picture(box->node, "Icon", "UI/Common/stat_icon_" + std::to_string(statIcon), {-74.f, 0.f},
-                       {44.f, 44.f});
-    Label* label = UIFactory::Text(box->node, "Label", "+0", {22.f, 0.f}, {150.f, 50.f}, 28, Color::White(),
+    Image* box = LayoutBuilder(parent).Picture(name, "", pos, {206.f, 58.f}, Color::FromBytes(40, 52, 92, 230)).image;
+    LayoutBuilder(box->node).Picture("Icon", "UI/Common/stat_icon_" + std::to_string(statIcon), {-74.f, 0.f},
+                       {44.f, 44.f}).image;
+    Label* label = LayoutBuilder(box->node).Text("Label", "+0", {22.f, 0.f}, {150.f, 50.f}, 28, Color::White(),
                                    TextAnchor::MiddleLeft);
     GainEffect(box->node, "TrainingFinish", Color::FromBytes(140, 255, 140));
     GainEffect(box->node, "TrainingFinishGold", Color::FromBytes(255, 214, 60));
@@ -81,13 +81,13 @@ TrainingPanel* TrainingPanel::Build(Node* root) {
     auto* panel = root->AddComponent<TrainingPanel>();
     panel->Root = root;
 
-    Image* bg = UIFactory::Picture(root, "TrainingBackground", "UI/Training/training_bg", {}, {720.f, 1280.f});
+    Image* bg = LayoutBuilder(root).Picture("TrainingBackground", "UI/Training/training_bg", {}, {720.f, 1280.f}).image;
     bg->node->anchorMin = {0.f, 0.f};
     bg->node->anchorMax = {1.f, 1.f};
     bg->node->sizeDelta = {};
 
     // Where taps count: the field below the info strip.
-    Node* input = UIFactory::Box(root, "TrainingInputArea", {0.f, -170.f}, {720.f, 940.f});
+    Node* input = LayoutBuilder(root).Panel("TrainingInputArea", {0.f, -170.f}, {720.f, 940.f}).node();
     panel->TrainingInputArea = input;
 
     // The hero row with the robots in its monster layer.
@@ -98,7 +98,7 @@ TrainingPanel* TrainingPanel::Build(Node* root) {
     BattlePlayer* row = BattlePlayerLayout::Build(root, "TrainingPlayer", options);
     panel->TrainingPlayer = row;
     Node* enemyBase = row->node->Find(BattlePlayerLayout::ENEMY_BASE);
-    Node* targets = UIFactory::Box(enemyBase, "TrainingTargetBase", TARGET_POS, TARGET_SIZE);
+    Node* targets = LayoutBuilder(enemyBase).Panel("TrainingTargetBase", TARGET_POS, TARGET_SIZE).node();
     panel->TrainingTargetBase = targets;
     for (size_t i = 0; i < ROBOT_TYPES.size(); ++i) {
         const std::string kind = ROBOT_NAMES[i];
@@ -106,11 +106,11 @@ TrainingPanel* TrainingPanel::Build(Node* root) {
         ObjectEnemy* live = BattlePlayerLayout::BuildEnemy(targets, "TrainingTarget" + kind, sprite, {}, TARGET_SIZE);
         live->node->SetActive(false);
         panel->TrainingTargets[i] = live;
-        Image* broken = UIFactory::Picture(targets, "TrainingTarget" + kind + "End", sprite + "_broken", {},
-                                           TARGET_SIZE);
+        Image* broken = LayoutBuilder(targets).Picture("TrainingTarget" + kind + "End", sprite + "_broken", {},
+                                           TARGET_SIZE).image;
         broken->node->SetActive(false);
         panel->TrainingTargetsEnd[i] = broken->node;
-        Image* dummy = UIFactory::Picture(targets, "TrainingTarget" + kind + "Dummy", sprite, {}, TARGET_SIZE);
+        Image* dummy = LayoutBuilder(targets).Picture("TrainingTarget" + kind + "Dummy", sprite, {}, TARGET_SIZE).image;
         dummy->node->SetActive(false);
         panel->TrainingTargetsDummy[i] = dummy->node;
     }
@@ -130,8 +130,8 @@ TrainingPanel* TrainingPanel::Build(Node* root) {
     panel->TrainingAniFinish = ani;
 
     // Bout end: a burst over the robot, and the currency gain.
-    Image* burst = UIFactory::Picture(root, "TrainingEffectFinish", "Effect/hit_spark", TARGET_POS + Vector2{0.f, 40.f},
-                                      {360.f, 360.f});
+    Image* burst = LayoutBuilder(root).Picture("TrainingEffectFinish", "Effect/hit_spark", TARGET_POS + Vector2{0.f, 40.f},
+                                      {360.f, 360.f}).image;
     auto* burstAni = burst->node->AddComponent<Animator>();
     AnimationClip pop;
     pop.name = "Burst";
@@ -148,10 +148,10 @@ TrainingPanel* TrainingPanel::Build(Node* root) {
     burst->node->SetActive(false);
     panel->TrainingEffectFinish = burst->node;
 
-    Node* product = UIFactory::Box(root, "TrainingProductFinishObj", TARGET_POS + Vector2{0.f, 150.f}, {300.f, 90.f});
+    Node* product = LayoutBuilder(root).Panel("TrainingProductFinishObj", TARGET_POS + Vector2{0.f, 150.f}, {300.f, 90.f}).node();
     panel->TrainingProductFinishIcon =
-        UIFactory::Picture(product, "TrainingProductFinishIcon", "UI/Common/icon_gold", {-70.f, 0.f}, {72.f, 72.f});
-    Label* productLabel = UIFactory::Text(product, "TrainingProductFinishLabel", "", {40.f, 0.f}, {200.f, 70.f}, 44,
+        LayoutBuilder(product).Picture("TrainingProductFinishIcon", "UI/Common/icon_gold", {-70.f, 0.f}, {72.f, 72.f}).image;
+    Label* productLabel = LayoutBuilder(product).Text("TrainingProductFinishLabel", "", {40.f, 0.f}, {200.f, 70.f}, 44,
                                           Color::FromBytes(255, 230, 90), TextAnchor::MiddleLeft);
     productLabel->fontStyle = FontStyle::Bold;
     productLabel->node->AddComponent<Rigidbody2D>()->gravityScale = BattlePlayer::WORLD_UNIT;
@@ -173,12 +173,12 @@ TrainingPanel* TrainingPanel::Build(Node* root) {
     panel->TrainingProductFinishObj = product;
 
     // The info strip on top.
-    Image* info = UIFactory::Picture(root, "TrainingInfoBase", "", {0.f, 470.f}, {700.f, 320.f}, kPanel);
+    Image* info = LayoutBuilder(root).Picture("TrainingInfoBase", "", {0.f, 470.f}, {700.f, 320.f}, kPanel).image;
     Node* infoNode = info->node;
     panel->TrainingInfoBase = infoNode;
-    UIFactory::Text(infoNode, "TrainingTitle", "훈련", {-250.f, 122.f}, {160.f, 50.f}, 34, Color::White())
+    LayoutBuilder(infoNode).Text("TrainingTitle", "훈련", {-250.f, 122.f}, {160.f, 50.f}, 34, Color::White())
         ->fontStyle = FontStyle::Bold;
-    Button* exit = UIFactory::TextButton(infoNode, "BtnTrainingExit", "UI/Common/button_gray", "나가기",
+    Button* exit = LayoutBuilder(infoNode).TextButton("BtnTrainingExit", "UI/Common/button_gray", "나가기",
                                          {262.f, 122.f}, {140.f, 56.f}, 26, [panel] { panel->SetExitTraining(); });
     (void)exit;
     panel->TrainingInfoGauge =
@@ -186,9 +186,9 @@ TrainingPanel* TrainingPanel::Build(Node* root) {
     panel->TrainingInfoGaugeHealth =
         Filled(infoNode, "GaugeHP", {-70.f, 20.f}, {500.f, 34.f}, Color::FromBytes(230, 70, 80));
     panel->TrainingInfoHealthLabel =
-        UIFactory::Text(infoNode, "LabelHP", "", {-70.f, 20.f}, {500.f, 34.f}, 24, Color::White());
+        LayoutBuilder(infoNode).Text("LabelHP", "", {-70.f, 20.f}, {500.f, 34.f}, 24, Color::White());
     panel->TrainingInfoHealthLabel->fontStyle = FontStyle::Bold;
-    UIFactory::TextButton(infoNode, "BtnTrainingHealthReset", "UI/Common/button_yellow", "체력 회복", {255.f, 20.f},
+    LayoutBuilder(infoNode).TextButton("BtnTrainingHealthReset", "UI/Common/button_yellow", "체력 회복", {255.f, 20.f},
                           {150.f, 50.f}, 24, [panel] { panel->SetTrainingHealthResetPopup(); });
     panel->TrainingInfoStateAtk = StatArea(infoNode, "AreaAtk", 1, {-224.f, -46.f});
     panel->TrainingInfoStateCriRate = StatArea(infoNode, "AreaCriRate", 4, {0.f, -46.f});
@@ -198,25 +198,25 @@ TrainingPanel* TrainingPanel::Build(Node* root) {
     panel->TrainingInfoStateSP = StatArea(infoNode, "AreaSP", 6, {224.f, -114.f});
 
     // The health reset popup: a dimmed screen, the hero, and the two buttons whose places swap.
-    Node* popup = UIFactory::Stretch(root, "TrainingHealthResetPopup");
+    Node* popup = LayoutBuilder(root).Fill("TrainingHealthResetPopup").node();
     Image* dim = popup->AddComponent<Image>();
     dim->color = Color(0.f, 0.f, 0.f, 0.6f);
     dim->raycastTarget = true;
-    Image* window = UIFactory::Picture(popup, "TrainingHealthResetWindow", "UI/Common/popup_bg", {0.f, 40.f},
-                                       {560.f, 600.f});
+    Image* window = LayoutBuilder(popup).Picture("TrainingHealthResetWindow", "UI/Common/popup_bg", {0.f, 40.f},
+                                       {560.f, 600.f}).image;
     window->raycastTarget = true;
-    UIFactory::Text(window->node, "TrainingHealthResetTitle", "체력 회복", {0.f, 240.f}, {500.f, 60.f}, 38, kInk)
+    LayoutBuilder(window->node).Text("TrainingHealthResetTitle", "체력 회복", {0.f, 240.f}, {500.f, 60.f}, 38, kInk)
         ->fontStyle = FontStyle::Bold;
     panel->TrainingHealthResetCharacter =
         ObjectCharacter::CreateFigure(window->node, "TrainingHealthResetCharacter", {0.f, -20.f}, 0.9f);
-    UIFactory::Text(window->node, "TrainingHealthResetText", "동영상을 보고 체력을 모두 회복할까요?", {0.f, -80.f},
+    LayoutBuilder(window->node).Text("TrainingHealthResetText", "동영상을 보고 체력을 모두 회복할까요?", {0.f, -80.f},
                     {500.f, 70.f}, 26, kInk);
-    Node* buttons = UIFactory::Box(window->node, "TrainingHealthButtons", {0.f, -210.f}, {360.f, 100.f});
+    Node* buttons = LayoutBuilder(window->node).Panel("TrainingHealthButtons", {0.f, -210.f}, {360.f, 100.f}).node();
     panel->TrainingHealthBtnReset =
-        UIFactory::TextButton(buttons, "TrainingHealthBtnReset", "UI/Common/button_yellow", "회복", {-80.f, 20.f},
+        LayoutBuilder(buttons).TextButton("TrainingHealthBtnReset", "UI/Common/button_yellow", "회복", {-80.f, 20.f},
                               {150.f, 72.f}, 28, [panel] { panel->SetTrainingHealthReset(); });
     panel->TrainingHealthBtnClose =
-        UIFactory::TextButton(buttons, "TrainingHealthBtnClose", "UI/Common/button_gray", "닫기", {80.f, 20.f},
+        LayoutBuilder(buttons).TextButton("TrainingHealthBtnClose", "UI/Common/button_gray", "닫기", {80.f, 20.f},
                               {150.f, 72.f}, 28, [popup] { popup->SetActive(false); });
     popup->SetActive(false);
     panel->TrainingHealthResetPopup = popup;

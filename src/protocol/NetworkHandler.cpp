@@ -1,5 +1,7 @@
 #include "protocol/NetworkHandler.h"
 
+#include <chrono>
+
 #include <exception>
 
 #include "platform/engine/Engine.h"
@@ -60,6 +62,22 @@ void NetworkHandler::ServerRequest(const std::string& url, std::string post, Del
     }
 }
 
+namespace {
+
+std::function<double()>& RealClock() {
+    static std::function<double()> clock;
+    return clock;
+}
+
+double RealSeconds() {
+    if (RealClock()) return RealClock()();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+void NetworkHandler::SetRealClock(std::function<double()> clock) { RealClock() = std::move(clock); }
+
 Routine NetworkHandler::DoCall(std::string url, std::string post, Delegate onResult, Delegate onError) {
     // Counts this transfer in isOnRequest until it ends, however it ends (also when the routine
     // is stopped with its node); an abandoned transfer is cancelled.
@@ -87,8 +105,9 @@ Routine NetworkHandler::DoCall(std::string url, std::string post, Delegate onRes
     flight.request = client->Post(url, std::move(post), CONTENT_TYPE, maxAnswerBytes_);
 
     float timer = 0.f;
+    const double realStart = RealSeconds();
     while (!flight.request->IsDone()) {
-        if (timer > TIMEOUT_SECONDS) {
+        if (timer > TIMEOUT_SECONDS && RealSeconds() - realStart > TIMEOUT_SECONDS) {
             flight.request->Cancel();
             flight.End();
             transferError_ = "no answer within " + std::to_string(static_cast<int>(TIMEOUT_SECONDS)) + " seconds";

@@ -19,7 +19,9 @@ public:
     using Delegate = std::function<void(const std::string& text, const std::vector<uint8_t>& bytes)>;
 
     static constexpr const char* NODE_NAME = "NetworkHandler";
-    // Seconds of scaled game time before a transfer is given up.
+    // Seconds of scaled game time before a transfer is given up (and at least as many seconds
+    // of the real clock, so a headless run stepping game time faster than the clock does not
+    // give up before the server has had the time to answer).
     static constexpr float TIMEOUT_SECONDS = 30.f;
     static constexpr const char* CONTENT_TYPE = "application/x-www-form-urlencoded";
 
@@ -49,6 +51,9 @@ public:
 
     // The HTTP client transfers go through (tests may swap it).
     void SetHttpClient(std::shared_ptr<HttpClient> client);
+    // The real clock in seconds the time-out also waits for (default: the machine's monotonic
+    // clock; tests that step time may tie it to the stepped clock). Empty restores the default.
+    static void SetRealClock(std::function<double()> clock);
     // Larger answers fail (default 64 MiB).
     void SetMaxAnswerBytes(size_t bytes) { maxAnswerBytes_ = bytes; }
 

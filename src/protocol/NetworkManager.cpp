@@ -84,7 +84,8 @@ NetworkManager::NetworkManager() {
     JSON_PROTOCOL_URL_TEST = test.empty() ? HostOf(JSON_PROTOCOL_URL_CRYPTO) + PROTOCOL_TEST_PATH
                                           : WithPath(test, PROTOCOL_TEST_PATH);
     JSON_PROTOCOL_URL_MAINTENANCE = HostOf(JSON_PROTOCOL_URL_CRYPTO) + MAINTENANCE_PATH;
-    JSON_PROTOCOL_URL = JSON_PROTOCOL_URL_CRYPTO;
+    // A test endpoint given in the settings is where the requests go, as plain JSON.
+    JSON_PROTOCOL_URL = test.empty() ? JSON_PROTOCOL_URL_CRYPTO : JSON_PROTOCOL_URL_TEST;
 }
 
 void NetworkManager::SetServerBase(const std::string& base) {

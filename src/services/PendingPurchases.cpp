@@ -1,5 +1,7 @@
 #include "services/PendingPurchases.h"
 
+#include "platform/settings/TempPath.h"
+
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -83,7 +85,7 @@ bool PendingPurchases::Save(const std::vector<Entry>& entries) {
         Log::Error("PendingPurchases: no usable key to protect the file");
         return false;
     }
-    std::string tmp = path + ".tmp";
+    std::string tmp = TempPath::For(path);
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out) {

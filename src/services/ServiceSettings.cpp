@@ -1,6 +1,8 @@
 #include "services/ServiceSettings.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "platform/settings/AppSettings.h"
 
@@ -61,6 +63,40 @@ float ServiceSettings::GetSeconds(const char* key, float fallback) {
     char* end = nullptr;
     float v = std::strtof(text.c_str(), &end);
     return end && *end == '\0' && v >= 0.f ? v : fallback;
+}
+
+bool ServiceSettings::Validate(const AppSettings& settings, std::string& error) {
+    auto oneOf = [&](const char* key, std::initializer_list<const char*> accepted) {
+        std::optional<std::string> v = settings.Find(key);
+        if (!v)
+            return true;
+        std::string list;
+        for (const char* a : accepted) {
+            if (*v == a)
+                return true;
+            list += list.empty() ? a : std::string(", ") + a;
+        }
+        error = std::string(key) + " '" + *v + "' is not one of " + list;
+        return false;
+    };
+    const std::initializer_list<const char*> outcomes = {"success", "ok", "cancel", "fail", "failure", "none"};
+    const std::initializer_list<const char*> booleans = {"true", "false", "1", "0", "yes", "no", "on", "off"};
+    if (!oneOf(AD_OUTCOME, outcomes) || !oneOf(AD2_OUTCOME, outcomes) || !oneOf(BILLING_OUTCOME, outcomes) ||
+        !oneOf(SIGNIN_OUTCOME, outcomes) ||
+        !oneOf(AD1_OUTCOME, {"success", "ok", "cancel", "fail", "failure", "none", "showfail"}) ||
+        !oneOf(BILLING_INIT, {"ok", "unavailable", "noproducts", "appunknown", "none"}) ||
+        !oneOf(STORE_CURRENCY, {"KRW", "USD"}) || !oneOf(PUSH_STATUS, {"available", "missing"}) ||
+        !oneOf(AD1_TEST_MODE, booleans) || !oneOf(AD2_TEST_MODE, booleans))
+        return false;
+    if (std::optional<std::string> v = settings.Find(AD_SECONDS)) {
+        char* end = nullptr;
+        float seconds = std::strtof(v->c_str(), &end);
+        if (v->empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0.f || seconds > 3600.f) {
+            error = std::string(AD_SECONDS) + " '" + *v + "' is not a number of seconds from 0 to 3600";
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string ServiceSettings::StoreKey() {

@@ -45,6 +45,9 @@ public:
     static std::string Get(const char* key, const std::string& fallback = "");
     static float GetSeconds(const char* key, float fallback);
     static std::string StoreKey();
+    // Checks every service setting that takes one of a fixed set of values (or a number); false
+    // with a message naming the key, the value and what it accepts. Unset keys are fine.
+    static bool Validate(const AppSettings& settings, std::string& error);
 };
 
 } // namespace hero

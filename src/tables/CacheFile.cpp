@@ -1,5 +1,7 @@
 #include "tables/CacheFile.h"
 
+#include "platform/settings/TempPath.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -142,7 +144,7 @@ std::optional<std::string> CacheFile::WriteAtomic(const std::string& path, const
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty())
         std::filesystem::create_directories(parent, ec);
-    std::string temp = path + ".tmp";
+    std::string temp = TempPath::For(path);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return ErrnoText("cannot create", temp);

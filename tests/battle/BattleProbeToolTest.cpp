@@ -8,6 +8,7 @@
 
 #include "LoopbackPeer.h"
 #include "MemoryBattleAccounts.h"
+#include "RulesPayouts.h"
 #include "battle/BattleProbeTool.h"
 #include "battle/TcpManager.h"
 #include "platform/engine/Engine.h"
@@ -48,6 +49,7 @@ TEST(BattleProbe, PrintsEveryPacketOfABattleAsJsonLines) {
     heroserver::BattleServer server;
     heroserver::BattleServerOptions o;
     o.accounts = &accounts;
+    o.payouts = SamplePayouts();
     o.fillWaitMs = 100;
     o.readyMs = 200;
     o.startDelayMs = 100;

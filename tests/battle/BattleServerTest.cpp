@@ -5,6 +5,7 @@
 
 #include "LoopbackPeer.h"
 #include "MemoryBattleAccounts.h"
+#include "RulesPayouts.h"
 #include "battle/BattleProtocol.h"
 #include "battle/BattleRoomInfo.h"
 #include "platform/bytes/ByteStream.h"
@@ -36,6 +37,7 @@ struct ServerFixture : ::testing::Test {
         accounts.Add(Member(7, "일곱", 100));
         accounts.Add(Member(8, "Eight", 100));
         options.accounts = &accounts;
+        options.payouts = SamplePayouts();
         options.fillWaitMs = 200;
         options.readyMs = 300;
         options.startDelayMs = 100;

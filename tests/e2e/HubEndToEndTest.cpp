@@ -1,6 +1,7 @@
 // The hub as a player runs it: the built `hero --headless --script` against a real hero-server
 // on loopback, with an account the server made past the tutorial (its developer set-up).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,6 +217,89 @@ TEST_F(HubEndToEnd, TheQuitQuestionEndsTheGameOnConfirmation) {
     EXPECT_TRUE(run.SawPopup("진짜 갈려고??"));
     // The game ended at the confirmation: the last step never ran.
     EXPECT_EQ(run.Of("snapshot").size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// Runs a program to its end and returns its exit status and both outputs.
+int RunProgram(const std::vector<std::string>& args, std::string* output) {
+    std::string cmd;
+    for (const auto& a : args)
+        cmd += "'" + a + "' ";
+    cmd += "2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p)
+        return -1;
+    char buf[512];
+    while (size_t n = std::fread(buf, 1, sizeof(buf), p))
+        output->append(buf, n);
+    int status = ::pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The stand-alone hero-server's developer account, as the hub README tells an engineer to use it.
+TEST(HubServerProgram, DevAccountLandsTheClientInTheHub) {
+    const std::string bin = HERO_BINARY_DIR;
+    if (!fs::exists(bin + "/hero-server") || !fs::exists(bin + "/hero"))
+        GTEST_SKIP() << "the programs are not built";
+    fs::path root = fs::temp_directory_path() / ("hero_hub_server_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+
+    std::string out;
+    EXPECT_NE(RunProgram({bin + "/hero-server", "--data", (root / "s").string(), "--dev-account", "dev-1:용사"}, &out), 0);
+    EXPECT_NE(out.find("--dev-account needs --dev"), std::string::npos) << out;
+    out.clear();
+    EXPECT_NE(RunProgram({bin + "/hero-server", "--dev", "--dev-account", "no-nickname"}, &out), 0);
+    EXPECT_NE(out.find("DEVICE:NICKNAME"), std::string::npos) << out;
+
+    // The server on a free port; its first line names the port.
+    int pipeOut[2];
+    ASSERT_EQ(::pipe(pipeOut), 0);
+    pid_t server = ::fork();
+    if (server == 0) {
+        ::dup2(pipeOut[1], 1);
+        ::close(pipeOut[0]);
+        ::close(pipeOut[1]);
+        std::string data = (root / "s").string();
+        std::string tables = std::string(HERO_SOURCE_DIR) + "/server/data";
+        ::execl((bin + "/hero-server").c_str(), "hero-server", "--port", "0", "--no-battle", "--data", data.c_str(),
+                "--tables", tables.c_str(), "--dev", "--dev-account", "dev-1:용사", "--log-level", "off",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeOut[1]);
+    FILE* in = ::fdopen(pipeOut[0], "r");
+    char* line = nullptr;
+    size_t cap = 0;
+    int port = 0;
+    while (port == 0 && ::getline(&line, &cap, in) > 0) {
+        std::string l(line);
+        auto at = l.find("http://127.0.0.1:");
+        if (at != std::string::npos)
+            port = std::atoi(l.c_str() + at + 17);
+    }
+    std::free(line);
+    ASSERT_GT(port, 0) << "hero-server did not start";
+
+    std::string script = (root / "script.json").string();
+    std::ofstream(script) << R"([{"wait_frames": 20000}, {"wait_seconds": 4}, {"tap_node": "TitleBase"},
+        {"wait_frames": 20000}, {"tap_node": "PopupOkButton"}, {"wait_frames": 20000}, {"snapshot": true}])";
+    out.clear();
+    int status = RunProgram({bin + "/hero", "--headless", "--script", script, "--data-dir", (root / "c").string(),
+                             "--game-url", "http://127.0.0.1:" + std::to_string(port), "--device-id", "dev-1",
+                             "--mute", "--log-level", "off"},
+                            &out);
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    ::fclose(in);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find(R"("event":"snapshot")"), std::string::npos) << out;
+    EXPECT_NE(out.find(R"("scene":"MainScene")"), std::string::npos) << out;
+    EXPECT_NE(out.find("용사"), std::string::npos);
+    fs::remove_all(root);
 }
 
 } // namespace

@@ -155,6 +155,25 @@ protected:
     int runs = 0;
 };
 
+// `--fast` steps game time as fast as frames go, far ahead of the clock: a slow answer must
+// still be waited for, not given up after 30 seconds of game time that took a moment of real time.
+TEST_F(TitleEndToEnd, FastRunsWaitForASlowServerInsteadOfTimingOut) {
+    options.faults.push_back({"protocolDBR", heroserver::FaultKind::Delay, 200, 1});
+    StartServer();
+    const auto started = std::chrono::steady_clock::now();
+    // Far more than 30 seconds of game time while the answer is held back.
+    Session run = Play(R"([{"wait_frames": 300000}, {"snapshot": true}])", nullptr, {"--fast"});
+    const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.Of("request_failed").empty()) << "the answer was given up on";
+    ASSERT_GT(real, 0.25) << "the run ended before the held answer could come; nothing shown";
+    auto answers = run.Of("answer");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].value("protocol", ""), "protocolDBR");
+    EXPECT_EQ(answers[0].value("result", 0), 1);
+    EXPECT_TRUE(Session::HasLabel(run.Last("snapshot"), "VERSION 1.0.1"));
+}
+
 TEST_F(TitleEndToEnd, FreshInstallToTheTutorialThenARestartFromTheCachedTables) {
     StartServer();
     std::string script = "[" + GuestLoginSteps() + R"(,

@@ -2,6 +2,11 @@
 // key, options, the battle button, the battle client's hub calls.
 #include "tests/hub/HubFixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "battle/TcpManager.h"
 #include "hub/PackagePopup.h"
 #include "hub/RatePopup.h"
@@ -268,20 +273,61 @@ TEST_F(HubFrame, LoadSceneMessageIsShownOnceOnTheNextHub) {
     EXPECT_EQ(PopupText(), "전투 서버 점검 중");
 }
 
+// A loopback listener that takes connections and never says a word.
+class SilentListener {
+public:
+    SilentListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        ::listen(fd_, 4);
+        socklen_t len = sizeof(a);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~SilentListener() { ::close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 TEST_F(HubFrame, TheBattleButtonConnectsOnceAtATime) {
     LoginAndOpenHub();
-    // A battle server that accepts and never speaks keeps the connect under way.
-    TcpManager::Instance().SetServerAddress("127.0.0.1:1");
+    SilentListener battle;
+    ASSERT_TRUE(TcpManager::Instance().SetServerAddress("127.0.0.1:" + std::to_string(battle.port())));
     backend.ClearAudioPlays();
     hub->StartBattle();
     hub->StartBattle();
     Tap("BtnStart");
-    EXPECT_EQ(Plays(backend, "Sound/Effect/hero_sp"), 1);
+    Frames(30);
+    Tap("BtnStart");
+    EXPECT_EQ(Plays(backend, "Sound/Effect/hero_sp"), 1) << "one connect, however often it is pressed";
     EXPECT_TRUE(hub->isConnectingBattle());
+    TcpManager::ResetInstance();
+}
+
+TEST_F(HubFrame, ARefusedBattleConnectIsReportedAndFreesTheButton) {
+    LoginAndOpenHub();
+    int closedPort = 0;
+    {
+        SilentListener gone;
+        closedPort = gone.port();
+    }
+    ASSERT_TRUE(TcpManager::Instance().SetServerAddress("127.0.0.1:" + std::to_string(closedPort)));
+    backend.ClearAudioPlays();
+    hub->StartBattle();
     // The refused connect reports through the hub's message hook and frees the button.
     ASSERT_TRUE(StepUntil([] { return PopupManager::Instance->isOnPopup(); }, 10.f));
     EXPECT_EQ(PopupText(), TcpManager::MESSAGE_CONNECT_FAILED);
+    Frames(2);
     EXPECT_FALSE(hub->isConnectingBattle());
+    PopupManager::Instance->SetOffPopup();
+    hub->StartBattle();
+    EXPECT_EQ(Plays(backend, "Sound/Effect/hero_sp"), 2);
     TcpManager::ResetInstance();
 }
 
@@ -297,6 +343,22 @@ TEST_F(HubFrame, FocusChangesSaveTheLocalData) {
     backend.QueueFocus(true);
     Frames(1);
     EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST_F(HubFrame, TheRatingPopupOpensOnlyAtTheSixthPlayWhileTheGradeIsLow) {
+    LoginAndOpenHub();
+    struct Case {
+        int grade, plays;
+        bool opens;
+    };
+    const Case cases[] = {{2, 6, true}, {1, 6, true}, {2, 5, false}, {2, 7, false}, {3, 6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.grade) + "/" + std::to_string(c.plays));
+        NetworkManager::Instance().UserData.memberGrade = c.grade;
+        SettingsStore::SetInt(LocalData::PLAY_COUNT_KEY, c.plays);
+        OpenHub();
+        EXPECT_EQ(hub->mRatePopup->isOnPopup(), c.opens);
+    }
 }
 
 TEST_F(HubFrame, QuestAnswersReachTheLiveHubOnly) {

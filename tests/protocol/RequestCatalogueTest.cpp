@@ -242,7 +242,12 @@ TEST_F(RequestCatalogueTest, EndpointsAndKeyComeFromSettings) {
     AppSettings::Instance().Set(NetworkManager::SETTING_GAME_TEST_URL, "http://10.0.0.1:9");
     NetworkManager::ResetInstance();
     EXPECT_EQ(net().JSON_PROTOCOL_URL_TEST, "http://10.0.0.1:9/protocolTest.api");
+    EXPECT_EQ(net().JSON_PROTOCOL_URL, net().JSON_PROTOCOL_URL_TEST) << "a test endpoint given is the one used";
+    EXPECT_FALSE(net().IsCryptoEndpoint());
 
+    AppSettings::Instance().Set(NetworkManager::SETTING_GAME_TEST_URL, "");
+    NetworkManager::ResetInstance();
+    EXPECT_TRUE(net().IsCryptoEndpoint());
     AppSettings::Instance().Set(AppSettings::CRYPTO_KEY, "short");
     Outcome o;
     net().RequestLoadDB(o.Success(), o.Error(), o.Fail());

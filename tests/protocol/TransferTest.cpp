@@ -16,6 +16,8 @@ protected:
 // At half speed the same takes twice the real frames.
 TEST_F(TransferTest, TimeOutAfterThirtySecondsOfGameTime) {
     Time::maximumDeltaTime = 1.f; // one stepped frame = one second
+    // The real clock the time-out also waits for runs with the stepped frames here.
+    NetworkHandler::SetRealClock([] { return Time::unscaledTime; });
     for (float scale : {1.f, 0.5f}) {
         SCOPED_TRACE(scale);
         auto client = HttpClient::Create();
@@ -48,6 +50,32 @@ TEST_F(TransferTest, TimeOutAfterThirtySecondsOfGameTime) {
         EXPECT_EQ(o.calls(), 1);
         server.SetResponder(nullptr);
     }
+    NetworkHandler::SetRealClock({});
+}
+
+// Game time stepped far faster than the clock (a headless run at full speed) does not outrun
+// the time-out: it also waits for 30 seconds of the real clock.
+TEST_F(TransferTest, GameTimeRunningAheadOfTheClockDoesNotEndTheWait) {
+    Time::maximumDeltaTime = 1.f;
+    double clock = 100.0;
+    NetworkHandler::SetRealClock([&clock] { return clock; });
+    server.SetResponder([](const LoopbackServer::Seen&) { return LoopbackServer::Reply{200, "", true, {}}; });
+    Outcome o;
+    net().RequestUserData(o.Success(), o.Error(), o.Fail());
+    for (int i = 0; i < 90; ++i) Engine::Get().Step(1.f); // 90 s of game time, no real time
+    EXPECT_EQ(o.calls(), 0);
+    EXPECT_TRUE(NetworkHandler::self()->isOnRequest());
+    clock += 29.0;
+    Frames(3);
+    EXPECT_EQ(o.calls(), 0) << "29 real seconds are not yet the time-out";
+    clock += 2.0;
+    Frames(2);
+    EXPECT_EQ(o.fails, 1);
+    EXPECT_EQ(o.message, NetworkManager::VALUE_RESULT_MESSAGE_TIMEOUT);
+    EXPECT_FALSE(NetworkHandler::self()->isOnRequest());
+    server.Release();
+    server.SetResponder(nullptr);
+    NetworkHandler::SetRealClock({});
 }
 
 // No connection: the transfer error is reported once as a fail with the reason.

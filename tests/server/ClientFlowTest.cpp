@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "ServerFixture.h"
+#include "platform/engine/Time.h"
+#include "protocol/NetworkHandler.h"
 #include "state/BossList.h"
 #include "state/BoxList.h"
 #include "state/BuffList.h"
@@ -230,7 +232,7 @@ TEST_F(ClientFlowTest, BoxSlotsFollowTheirTimers) {
     Ok([](Net& n, Outcome& o) { n.RequestSlotOpenCash(1, HANDLERS); });
     EXPECT_GE(me().cash, cash - 36);
     EXPECT_LE(me().cash, cash - 34 + 5) << "the box itself may hold a few gems";
-    Refused([](Net& n, Outcome& o) { n.RequestSlotOpenCash(1, HANDLERS); }, "즉시 열 수 없는 상자입니다.");
+    Refused([](Net& n, Outcome& o) { n.RequestSlotOpenCash(1, HANDLERS); }, "상자가 없는 슬롯입니다.");
 }
 
 TEST_F(ClientFlowTest, BonusSlotsFireAndFreeGifts) {
@@ -439,13 +441,16 @@ TEST_F(ClientFlowTest, TransportFaultsReachTheFailHandler) {
     server->SetFault({"protocolShopRefresh", FaultKind::Truncated, 0, 1});
     EXPECT_EQ(Call([](Net& n, Outcome& o) { n.RequestShopRefresh(HANDLERS); }).fails, 1);
 
-    // A server that never answers: the client gives up after 30 s of game time, with "".
+    // A server that never answers: the client gives up after 30 s of game time, with "" (the
+    // real clock the time-out also waits for runs with the stepped frames here).
+    hero::NetworkHandler::SetRealClock([] { return hero::Time::unscaledTime; });
     server->SetFault({"protocolShopRefresh", FaultKind::NoAnswer, 0, 1});
     Outcome silent;
     net().RequestShopRefresh(silent.Success(), silent.Error(), silent.Fail());
     EXPECT_TRUE(StepUntil([&] { return silent.calls() > 0; }, 0.5f));
     EXPECT_EQ(silent.fails, 1);
     EXPECT_EQ(silent.message, "");
+    hero::NetworkHandler::SetRealClock({});
     server->ClearFaults();
     const std::int64_t cash = me().cash;
     Ok([](Net& n, Outcome& o) { n.RequestUserData(HANDLERS); });

@@ -188,15 +188,15 @@ TEST_F(RawRequestTest, LoadDBAnswersExactlyTheNewerTables) {
     EXPECT_EQ(none["resultCode"], 1);
 }
 
+// Plain Unix ms: the client reads them from 1970-01-01 09:00 on its UTC+9 clock.
 TEST_F(RawRequestTest, EveryAnswerCarriesTheServerClock) {
     using namespace std::chrono;
     const std::int64_t unixMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    const std::int64_t nine = 9LL * 3600 * 1000;
     for (const ordered_json& r : {Request("protocolDBR", 0), Request("protocolNoSuchThing", 0),
                                   Request("protocolMemberDataR", 12345)}) {
         json a = Plain(r);
         ASSERT_TRUE(a.contains("currentTimeAtServer")) << r.dump();
-        EXPECT_NEAR(static_cast<double>(a["currentTimeAtServer"].get<std::int64_t>()), static_cast<double>(unixMs + nine),
+        EXPECT_NEAR(static_cast<double>(a["currentTimeAtServer"].get<std::int64_t>()), static_cast<double>(unixMs),
                     5000.0);
         EXPECT_TRUE(a.contains("resultCode"));
         EXPECT_TRUE(a.contains("resultMessage"));

@@ -33,13 +33,14 @@ TEST_F(TablesTest, AtomicWriteLeavesNoTemporaryAndKeepsTheOldFileOnFailure) {
     std::string path = Path("ConfigDB.dat");
     ASSERT_EQ(CacheFile::WriteAtomic(path, Bytes{1, 2, 3}), std::nullopt);
     EXPECT_EQ(ReadBytes(path), (Bytes{1, 2, 3}));
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path() << " was left behind";
     ASSERT_EQ(CacheFile::WriteAtomic(Path("new/folder/EquipDB.dat"), Bytes{4}), std::nullopt);
     EXPECT_EQ(ReadBytes(Path("new/folder/EquipDB.dat")), Bytes{4});
 
-    // A folder where the temporary file would go makes the write fail before touching the file.
-    std::filesystem::create_directory(path + ".tmp");
-    std::optional<std::string> error = CacheFile::WriteAtomic(path, Bytes{9, 9});
+    // A file where the temporary's folder would be makes the write fail before touching anything.
+    std::string blocked = path + "/Inner.dat";
+    std::optional<std::string> error = CacheFile::WriteAtomic(blocked, Bytes{9, 9});
     ASSERT_TRUE(error.has_value());
     EXPECT_NE(error->find(path), std::string::npos);
     EXPECT_EQ(ReadBytes(path), (Bytes{1, 2, 3}));

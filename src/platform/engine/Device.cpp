@@ -1,5 +1,7 @@
 #include "platform/engine/Device.h"
 
+#include "platform/settings/TempPath.h"
+
 #include <sys/utsname.h>
 
 #include <cctype>
@@ -65,7 +67,7 @@ std::string Device::deviceUniqueIdentifier() {
     }
     gCachedId = NewId();
     if (!file.empty()) {
-        std::string tmp = file + ".tmp";
+        std::string tmp = TempPath::For(file);
         std::ofstream out(tmp, std::ios::trunc);
         out << gCachedId << "\n";
         out.close();

@@ -1,5 +1,7 @@
 #include "platform/engine/SettingsStore.h"
 
+#include "platform/settings/TempPath.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -123,7 +125,7 @@ void SettingsStore::DeleteAll() {
 bool SettingsStore::Save() {
     Load();
     std::string path = FilePath();
-    std::string tmp = path + ".tmp";
+    std::string tmp = TempPath::For(path);
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) {
         Log::Error("settings store: cannot write " + tmp + ": " + std::strerror(errno));

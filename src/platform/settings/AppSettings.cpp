@@ -52,7 +52,7 @@ void AppSettings::ResetInstance() { Slot().reset(); }
 AppSettings::AppSettings() {
     Register({DATA_DIR, "folder for saves, caches, settings and the log"});
     Register({GAME_URL, "encrypted game endpoint; empty starts the embedded local server"});
-    Register({GAME_TEST_URL, "plain-JSON test endpoint"});
+    Register({GAME_TEST_URL, "plain-JSON test endpoint: when set, every request goes there unencrypted"});
     Register({BATTLE_ADDR, "battle server address host:port"});
     // A key on the command line would show in process lists: file or environment only.
     Register({CRYPTO_KEY, "cipher key (HERO_CRYPTO_KEY)", false, true});
@@ -137,6 +137,11 @@ bool AppSettings::Parse(const std::vector<std::string>& args, const std::vector<
             key = NormalKey(body);
         }
         auto info = std::find_if(known_.begin(), known_.end(), [&](const KeyInfo& k) { return k.key == key; });
+        // After "tool" the tool's own flags belong to the tool; the app's flags still apply.
+        if (info == known_.end() && !positional_.empty() && positional_[0] == "tool") {
+            positional_.push_back(a);
+            continue;
+        }
         if (info == known_.end() || !info->isFlag) {
             error_ = info == known_.end() ? "unknown flag --" + key + " (try --help)"
                                           : "--" + key + " cannot be given on the command line; use " + EnvName(key);

@@ -67,6 +67,15 @@ bool SdlBackend::Open(const Options& options, std::string& error) {
         }
         ownsVideo = true;
     }
+    if (options.requireVisible) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        std::string name = driver ? driver : "";
+        if (name == "offscreen" || name == "dummy") {
+            error = "no display to open a window on (SDL fell back to its '" + name + "' video driver)";
+            Close();
+            return false;
+        }
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     // Touch screens already arrive as mouse events; keep it that way for one code path.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");

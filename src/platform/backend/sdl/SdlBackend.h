@@ -27,6 +27,9 @@ public:
         bool vsync = true;
         // Opening the sound device can be skipped (tests, --mute).
         bool audio = true;
+        // A player's window: refuse SDL's invisible fallbacks (offscreen, dummy), which would
+        // run unseen for ever. Tests that draw without a display leave it off.
+        bool requireVisible = false;
     };
 
     SdlBackend();
