@@ -634,7 +634,7 @@ void BattelScene::StartEnemyAttack(int seat, bool hit) {
 
 void BattelScene::SetEnemyAttack(int64_t _uid) {
     const int seat = GetPlayerTrack(_uid);
-    if (seat < 0 || mState == OVER)
+    if (seat < 0)
         return;
     StartEnemyAttack(seat, true);
     if (EnemyAttackEffect) {
@@ -659,7 +659,7 @@ void BattelScene::SetEnemyAttackEnd(int64_t _uid) {
 
 void BattelScene::SetEnemyAttackMiss(int64_t _uid) {
     const int seat = GetPlayerTrack(_uid);
-    if (seat < 0 || mState == OVER)
+    if (seat < 0)
         return;
     StartEnemyAttack(seat, false);
     if (EnemyAttackEffect) {
@@ -736,7 +736,6 @@ void BattelScene::SetGameOver() {
     isWin = HP < 1 && MaxHP > 0;
     SetEnemyMessage();
     HideEnemyBubbles();
-    isAttackBlock = true;
     float wait = WAIT_LOSE;
     if (isWin) {
         if (mBattlePlayer && mBattlePlayer->Enemy)
