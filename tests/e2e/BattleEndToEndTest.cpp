@@ -235,6 +235,9 @@ TEST_F(BattleEndToEnd, ALostConnectionMidFightReturnsToTheHub) {
     heroserver::BattleServerOptions bo;
     bo.accounts = server->Accounts();
     bo.randomSeed = 5;
+    bo.payouts.goldWin = {500, 400, 300, 200, 100};
+    bo.payouts.goldLose = {100, 80, 60, 40, 20};
+    bo.payouts.loaded = true;
     heroserver::BattleServer battle;
     std::string error;
     ASSERT_TRUE(battle.Start(0, bo, &error)) << error;

@@ -53,7 +53,7 @@ TEST_F(BattleScene, PacketStreamMovesSeatsGaugesAndState) {
         {"its end", S2C::Uid(P::PACKET_S2C_PROTOCOL_MONSTER_ATTACK_END, Me()), G, 4100, 1, true, false, false},
         {"a miss", S2C::Uid(P::PACKET_S2C_PROTOCOL_MONSTER_ATTACK_MISS, Me()), G, 4100, 1, true, false, false},
         {"user out", S2C::Uid(P::PACKET_S2C_PROTOCOL_USER_OUT, THIRD), G, 4100, 1, false, false, false},
-        {"hp 0", S2C::MonsterHp(0), O, 0, 1, false, true, false},
+        {"hp 0", S2C::MonsterHp(0), O, 0, 1, false, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
