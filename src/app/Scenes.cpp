@@ -1,6 +1,7 @@
 #include "app/Scenes.h"
 
 #include "battle/scene/BattelScene.h"
+#include "battle/scene/BossBattle.h"
 #include "hub/MainScene.h"
 #include "title/TitleScenes.h"
 
@@ -9,6 +10,7 @@ namespace hero {
 void RegisterScenes() {
     MainScene::Register();
     BattelScene::Register();
+    BossBattle::Register();
     RegisterTitleScenes();
 }
 
