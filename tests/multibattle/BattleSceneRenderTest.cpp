@@ -34,6 +34,8 @@ protected:
 TEST_F(BattleSceneRender, FightAndResultPopup) {
     ASSERT_NO_FATAL_FAILURE(EnterRoom(3000));
     BattelScene* s = scene();
+    Frames(80);
+    Shot("battle_wait.png");
     ASSERT_TRUE(PlayAll({S2C::UserIn(Dressed(THIRD, "또치", 4, 2)),
                          S2C::UserIn(Dressed(7003, "마이콜", 5, 3)),
                          S2C::UserIn(Dressed(7004, "희동", 2, 1)), S2C::Ready(NowMs()),

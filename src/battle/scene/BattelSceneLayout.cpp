@@ -108,7 +108,7 @@ void BuildHud(BattelScene* scene, Node* root) {
     icon->anchorMin = icon->anchorMax = {1.f, 0.5f};
     UIFactory::Picture(icon, "Icon", "Effect/hit_spark", {}, {44.f, 44.f}, Color::FromBytes(255, 210, 120));
     scene->HPIcon = icon;
-    scene->HPLabel = UIFactory::Text(area->node, "HPLabel", "0/0", {}, {640.f, 34.f}, 22, Color::White());
+    scene->HPLabel = UIFactory::Text(area->node, "HPLabel", "", {}, {640.f, 34.f}, 22, Color::White());
     scene->HPLabel->fontStyle = FontStyle::Bold;
 }
 
@@ -116,10 +116,11 @@ void BuildLog(BattelScene* scene, Node* root) {
     Node* base = UIFactory::Box(root, "LogBase", {-130.f, -560.f}, {420.f, 30.f});
     scene->LogBase = base;
     for (int i = 0; i < 6; ++i) {
-        Node* line = UIFactory::Box(base, "LogNode" + std::to_string(i), {}, {420.f, 30.f});
+        // Lines stack 20 apart, so each is a little under that tall.
+        Node* line = UIFactory::Box(base, "LogNode" + std::to_string(i), {}, {420.f, 19.f});
         line->AddComponent<UINode>()->ID = i;
-        Image* bg = UIFactory::Picture(line, "BG", "", {}, {420.f, 28.f}, Color::FromBytes(0, 0, 0, 140));
-        Label* text = UIFactory::Text(bg->node, "Log", "", {6.f, 0.f}, {400.f, 28.f}, 20, Color::White(),
+        Image* bg = UIFactory::Picture(line, "BG", "", {}, {420.f, 19.f}, Color::FromBytes(0, 0, 0, 140));
+        Label* text = UIFactory::Text(bg->node, "Log", "", {6.f, 0.f}, {400.f, 19.f}, 16, Color::White(),
                                       TextAnchor::MiddleLeft);
         auto* ani = line->AddComponent<Animator>();
         AddClip(ani, "LogShow", 4.f, [bg, text](Node&, float t) {
