@@ -293,6 +293,22 @@ TEST_F(BattleScene, ResultsNameLeaversAndFillPrizesThenTheExitGoesHome) {
     EXPECT_FLOAT_EQ(Time::timeScale, 1.f);
 }
 
+// A kill ends the battle before the server's GAMEOVER: the rows wait for this room's results
+// instead of showing what the last battle left in the room model.
+TEST_F(BattleScene, RowsWaitForThisRoomsResults) {
+    ASSERT_NO_FATAL_FAILURE(EnterRoom());
+    BattelScene* s = scene();
+    BattleRoomInfo::Instance().Results = {ResultInfo(424242, 1, 999, 0, 0, 1, 1, 0)};
+    ASSERT_TRUE(PlayAll({S2C::Start(NowMs() + 30000, 1000), S2C::MonsterHp(0)}));
+    ASSERT_TRUE(StepUntil([&] { return s->ResultPopup->activeSelf(); }, 8.f));
+    Seconds(2.f);
+    EXPECT_FALSE(s->ResultNodes[0]->activeSelf());
+    EXPECT_FALSE(s->ResultBtn->activeSelf());
+    ASSERT_TRUE(Play(S2C::GameOver(0, {{Me(), 1, 1000, 1, 1, 50, 0}}), [&] { return s->ResultBtn->activeSelf(); }));
+    EXPECT_EQ(Text(s->ResultNodes[0], "Score"), "1,000(100.0%)");
+    EXPECT_EQ(Text(s->ResultNodes[0], "Name"), NetworkManager::Instance().UserData.nickname);
+}
+
 TEST_F(BattleScene, MoreResultsThanRowsShowTheFirstFive) {
     ASSERT_NO_FATAL_FAILURE(EnterRoom());
     BattelScene* s = scene();

@@ -21,6 +21,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/engine/Time.h"
 #include "platform/engine/UINode.h"
 #include "platform/json/Json.h"
 #include "platform/log/Log.h"
@@ -590,7 +591,7 @@ void BattelScene::SetHP(int64_t _hp) {
     if (_hp <= 0) {
         HP = 0;
         SetActive(HPIcon, false);
-        SetGameOver();
+        EndBattle();
     }
     if (HP < old && !isHpIconAni && HPIcon && HPIcon->activeInHierarchy())
         StartRoutine(IconShake());
@@ -729,6 +730,12 @@ void BattelScene::SetLogMessage(const std::string& _log) {
 // ---------------------------------------------------------------- the end of the battle
 
 void BattelScene::SetGameOver() {
+    // The battle client calls this once the room model holds this battle's results.
+    resultsArrived_ = true;
+    EndBattle();
+}
+
+void BattelScene::EndBattle() {
     if (mState == OVER)
         return;
     mState = OVER;
@@ -773,8 +780,14 @@ Routine BattelScene::ResultProcess(float wait) {
         s->PlayEffects(isWin ? s->EFFECT_BATTLE_WIN : s->EFFECT_BATTLE_LOSE);
     }
     co_await WaitForSeconds{ResultWaitTitle};
+    // A kill ends the battle before the server's GAMEOVER; until it comes the room model still
+    // holds the previous battle's results. A server that never sends it still lets the player out.
+    const double waitUntil = Time::unscaledTime + RESULT_WAIT_LIMIT;
+    co_await WaitUntil{[this, waitUntil] { return resultsArrived_ || Time::unscaledTime >= waitUntil; }};
+    if (!resultsArrived_)
+        Log::Warn("no results came for this battle");
     // Each row reads the results when it is reached, so a GAMEOVER that arrives meanwhile counts.
-    for (size_t i = 0;; ++i) {
+    for (size_t i = 0; resultsArrived_; ++i) {
         const auto& results = BattleRoomInfo::Instance().Results;
         if (i >= results.size())
             break;
