@@ -219,11 +219,12 @@ TEST_F(QuestsEndToEnd, RankingOnEachTabMailAndBoxMailCollectedAndABossStarted) {
         {"tap_node": "BtnReceive"}, )" + Net() + R"(, {"wait_frames": 5}, {"snapshot": true},
         {"tap_node": "PopupOkButton"}, {"wait_frames": 5},
         {"tap_node": "BtnStateMain"}, {"wait_frames": 30},
-        {"tap_node": "BtnBoss"}, {"wait_frames": 5}, {"snapshot": true}, {"tap": [480, 637]}, )" + Net() +
-                       R"(, {"wait_frames": 30}, {"snapshot": true})");
+        {"tap_node": "BtnBoss"}, {"wait_frames": 5}, {"snapshot": true}, {"tap": [480, 637]},
+        {"wait_frames": 300}, {"snapshot": true})");
     ASSERT_EQ(run.status, 0);
     auto snaps = run.Snapshots();
     ASSERT_GE(snaps.size(), 7u);
+    // Past the hand-over the boss fight runs on; the session ends a few seconds into it.
     EXPECT_EQ(run.Requests("protocolMemberRankListR"), 1);
     EXPECT_TRUE(Session::HasLabel(snaps[0], "일일랭킹"));
     EXPECT_TRUE(Session::HasLabel(snaps[0], "불꽃주먹")) << "the seeded players fill the list";
