@@ -4,6 +4,7 @@
 #include "platform/log/Log.h"
 #include "platform/settings/AppSettings.h"
 #include "tables/CacheFile.h"
+#include "tables/CacheWriter.h"
 
 namespace hero {
 
@@ -32,26 +33,36 @@ std::string mDB::SpaceOrJsonText(const JsonValue& value) {
 void mDB::LoadFile() {
     if (FileSavePath.empty())
         return;
-    CacheFile::LoadResult file = CacheFile::Load(FileSavePath);
-    if (file.status == CacheFile::Status::Missing)
+    // A write of this file still queued would otherwise be read as its older contents.
+    CacheWriter::Instance().Wait(FileSavePath);
+    std::string error;
+    std::optional<Bytes> file = CacheFile::ReadAll(FileSavePath, &error);
+    if (!file && error.empty())
         return;
-    std::string error = file.error;
-    if (file.status == CacheFile::Status::Loaded && LoadDataFromStream(file.payload, &error))
-        return;
+    if (file) {
+        std::optional<CacheFile::View> payload = CacheFile::Locate(file->data(), file->size(), &error);
+        if (payload && LoadDataFromView(payload->data, payload->size, &error))
+            return;
+    }
     Version = -1;
     Log::Warn(std::string(TableName()) + ": cache file " + FileSavePath + " is damaged (" + error +
               "); treated as absent");
 }
 
 std::optional<std::string> mDB::SaveFile() {
+    if (!SaveFileLater())
+        return std::string(TableName()) + ": nothing to save";
+    if (auto error = CacheWriter::Instance().Wait(FileSavePath))
+        return std::string(TableName()) + ": " + *error;
+    return std::nullopt;
+}
+
+bool mDB::SaveFileLater() {
     std::optional<Bytes> payload = GetDataStream();
     if (!payload)
-        return std::string(TableName()) + ": nothing to save";
-    if (auto error = CacheFile::Save(FileSavePath, *payload)) {
-        Log::Error(std::string(TableName()) + ": " + *error);
-        return std::string(TableName()) + ": " + *error;
-    }
-    return std::nullopt;
+        return false;
+    CacheWriter::Instance().Queue(FileSavePath, CacheFile::Wrap(*payload));
+    return true;
 }
 
 std::optional<std::string> mDB::ForEachJsonRow(const JsonValue& answer, const char* key,
