@@ -37,6 +37,8 @@
 #include "protocol/GameData.h"
 #include "kit/PopupManager.h"
 #include "title/TitleScenes.h"
+#include "title/TutorialScene.h"
+#include "hub/MainScene.h"
 
 namespace hero::test {
 
@@ -106,6 +108,8 @@ protected:
         if (server)
             NetworkManager::Instance().SetServerBase(Base());
         RegisterTitleScenes();
+        TutorialScene::Register();
+        MainScene::Register();
         RunnerEvents::SetSink([this](const RunnerEvent& e) { events.push_back(e); });
     }
 
