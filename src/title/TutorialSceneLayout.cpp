@@ -222,7 +222,7 @@ TutorialScene* TutorialScene::Build(Node& root) {
         if (!container)
             continue;
         if (seat == BattleSoloSystem::MY_SEAT) {
-            Label* name = LayoutBuilder(container).UserText("Name", {0.f, -140.f}, {220.f, 34.f}, 24, Color::White(),
+            Label* name = LayoutBuilder(container).UserText("LabelNickname", {0.f, -140.f}, {220.f, 34.f}, 24, Color::White(),
                                                             TextAnchor::MiddleCenter);
             name->fontStyle = FontStyle::Bold;
             name->horizontalOverflow = TextOverflow::Overflow;
