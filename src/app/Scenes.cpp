@@ -1,5 +1,6 @@
 #include "app/Scenes.h"
 
+#include "battle/scene/ADScene.h"
 #include "hub/MainScene.h"
 #include "title/TitleScenes.h"
 #include "title/TutorialScene.h"
@@ -10,6 +11,7 @@ void RegisterScenes() {
     MainScene::Register();
     RegisterTitleScenes();
     TutorialScene::Register();
+    ADScene::Register();
 }
 
 } // namespace hero
