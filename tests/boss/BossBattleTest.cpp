@@ -53,7 +53,13 @@ TEST_F(BossBattleTest, PhasesOverSteppedTimeAndTheBackKeyInEach) {
         bool failPanelLater;
     };
     const std::vector<Case> cases = {
-        {"ready", [] {}, Phase::Ready, true, false, false},
+        {"ready",
+         [this] {
+             // The bars already show the boss's health; the clock waits at 30.00.
+             EXPECT_EQ(Text("HPLabel"), std::to_string(CurrentBoss().hp) + "/" + std::to_string(CurrentBoss().hp));
+             EXPECT_EQ(Text("UILabelTimer"), "30.00");
+         },
+         Phase::Ready, true, false, false},
         {"fighting", [this] { UntilFight(); }, Phase::Fight, true, false, false},
         {"won by taps", [this] { UntilFight(); WinByTaps(); }, Phase::Won, false, true, false},
         {"time up", [this] { UntilFight(); RealSeconds(30.1f); }, Phase::Lost, false, false, true},
@@ -277,6 +283,32 @@ TEST_F(BossBattleTest, ClaimsThatAreRefusedOrFailStayOnThePanel) {
     EXPECT_TRUE(InBossScene());
     EXPECT_TRUE(Shown("BtnResultReward"));
     EXPECT_FALSE(BoxRewardManager::RewardInfos.has_value());
+}
+
+TEST_F(BossBattleTest, WithNoVideoTheDoubledClaimIsNotSentAndThePanelStays) {
+    AppSettings::Instance().Set("ad-outcome", "none");
+    AdManager::ResetInstance();
+    AdManager::getInstance().init();
+    AdManager::getInstance().setCallBackFunction(
+        [](const std::string& text) {
+            if (PopupManager::Instance)
+                PopupManager::Instance->SetPopup(text, nullptr, false, "", "");
+        },
+        [] {});
+    ASSERT_NO_FATAL_FAILURE(StartBossAsTheHubDoes());
+    UntilFight();
+    WinByTaps();
+    RealSeconds(7.f);
+    Tap("BtnGetRewardAD");
+    Frames(5);
+    EXPECT_EQ(PopupText(), AdManager::NO_AD_MESSAGE);
+    EXPECT_EQ(Requests("protocolMemberBossClearUMulti"), 0);
+    EXPECT_TRUE(InBossScene());
+    // The plain claim still works.
+    PopupManager::Instance->SetOffPopup();
+    Tap("BtnGetReward");
+    ASSERT_TRUE(StepUntil([&] { return InHub(); }));
+    EXPECT_EQ(Requests("protocolMemberBossClearU"), 1);
 }
 
 TEST_F(BossBattleTest, AClearAnswerWithoutARewardGoesBackWithNothingToPresent) {

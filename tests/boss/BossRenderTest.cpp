@@ -35,6 +35,8 @@ protected:
 
 TEST_F(BossRender, FightWinAndFail) {
     ASSERT_NO_FATAL_FAILURE(StartBossAsTheHubDoes());
+    RealSeconds(0.5f);
+    Shot("boss_ready.png");
     UntilFight();
     for (int i = 0; i < 24; ++i)
         TapField();

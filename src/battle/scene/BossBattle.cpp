@@ -192,6 +192,11 @@ void BossBattle::FirstFrame() {
                 }
         }
     }
+    // The bars show the boss's full health during the ready phase already.
+    if (mBattleSystem) {
+        mBattleSystem->HPUIUpdate();
+        mBattleSystem->SuperPowerUIUpdate();
+    }
     SetUserInEffectSound();
     Dress(ResultCharacter);
     Dress(FailCharacter);
