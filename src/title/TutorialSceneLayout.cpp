@@ -28,7 +28,7 @@ namespace {
 const Color kBar = Color::FromBytes(10, 14, 30, 220);
 constexpr Vector2 ENEMY_POS{0.f, 80.f};
 constexpr Vector2 ENEMY_SIZE{420.f, 420.f};
-constexpr Vector2 HERO_SEAT{0.f, -250.f};
+constexpr Vector2 HERO_SEAT{0.f, -230.f};
 constexpr Vector2 SP_BUTTON_POS{270.f, -250.f};
 
 Node* Box(Node* parent, const std::string& name, Vector2 pos, Vector2 size) {
@@ -222,7 +222,7 @@ TutorialScene* TutorialScene::Build(Node& root) {
         if (!container)
             continue;
         if (seat == BattleSoloSystem::MY_SEAT) {
-            Label* name = LayoutBuilder(container).UserText("LabelNickname", {0.f, -140.f}, {220.f, 34.f}, 24, Color::White(),
+            Label* name = LayoutBuilder(container).UserText("LabelNickname", {0.f, -125.f}, {220.f, 34.f}, 24, Color::White(),
                                                             TextAnchor::MiddleCenter);
             name->fontStyle = FontStyle::Bold;
             name->horizontalOverflow = TextOverflow::Overflow;
