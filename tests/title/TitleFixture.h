@@ -150,10 +150,10 @@ protected:
         Frames(3);
     }
 
-    int Requests(const std::string& protocol) const {
+    int Requests(const std::string& protocol, const std::string& type = "request") const {
         int n = 0;
         for (const auto& e : events)
-            if (e.type == "request")
+            if (e.type == type)
                 for (const auto& [k, v] : e.fields)
                     if (k == "protocol" && std::get<std::string>(v) == protocol)
                         ++n;
