@@ -1,6 +1,8 @@
 #include "app/Scenes.h"
 
 #include "battle/scene/ADScene.h"
+#include "battle/scene/BattelScene.h"
+#include "battle/scene/BossBattle.h"
 #include "hub/MainScene.h"
 #include "title/TitleScenes.h"
 #include "title/TutorialScene.h"
@@ -9,6 +11,8 @@ namespace hero {
 
 void RegisterScenes() {
     MainScene::Register();
+    BattelScene::Register();
+    BossBattle::Register();
     RegisterTitleScenes();
     TutorialScene::Register();
     ADScene::Register();
