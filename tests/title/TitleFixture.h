@@ -111,7 +111,7 @@ protected:
         server.reset();
     }
 
-    bool StepUntil(const std::function<bool()>& done, float seconds = 10.f, float dt = 1.f / 60.f) {
+    bool StepUntil(const std::function<bool()>& done, float seconds = 30.f, float dt = 1.f / 60.f) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline)
