@@ -238,7 +238,7 @@ Account NewAccount(const RulesData& rules, std::mt19937_64& rng, std::int64_t me
 
     // The look of the title screen, plus the piece the tutorial hands out.
     struct Worn { int equipID; bool worn; };
-    for (Worn w : {Worn{7, true}, Worn{28, true}, Worn{39, true}, Worn{11, true}, Worn{138, false}}) {
+    for (Worn w : {Worn{7, true}, Worn{28, true}, Worn{39, true}, Worn{11, true}, Worn{TUTORIAL_REWARD_EQUIP_ID, false}}) {
         const RulesData::EquipRow* row = rules.Equip(w.equipID);
         if (!row) continue;
         a.equips.push_back({w.equipID, 1});

@@ -20,6 +20,8 @@ inline constexpr int QUEST_TYPE_GET_EQUIP_D = 6;
 inline constexpr int QUEST_STATE_NOT_STARTED = 0;
 inline constexpr int QUEST_STATE_PROGRESS = 1;
 inline constexpr int QUEST_STATE_COMPLETED = 2;
+// The costume piece the tutorial hands out (its reward board shows it).
+inline constexpr int TUTORIAL_REWARD_EQUIP_ID = 138;
 
 inline constexpr int BOX_SLOT_STATE_BLANK = -1;
 inline constexpr int BOX_SLOT_STATE_BOX = 1;

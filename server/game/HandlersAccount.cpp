@@ -163,8 +163,16 @@ void CompleteTutorial(RequestContext& ctx) {
         ctx.Refuse("닉네임을 먼저 정해주세요.");
         return;
     }
-    if (m.memberGrade < 2) m.memberGrade = 2;
     ctx.sections = SECTION_MEMBER;
+    if (m.memberGrade < 2) {
+        m.memberGrade = 2;
+        // The piece the tutorial's reward board shows: an account made before it was in the
+        // rules, or one that sold it, gets it now, once, so the board shows what is owned.
+        if (ctx.rules.Equip(rules::TUTORIAL_REWARD_EQUIP_ID) && !ctx.account->FindEquip(rules::TUTORIAL_REWARD_EQUIP_ID)) {
+            rules::GrantEquip(*ctx.account, ctx.rules, rules::TUTORIAL_REWARD_EQUIP_ID);
+            ctx.sections |= SECTION_EQUIP;
+        }
+    }
     ctx.resultMessage = "튜토리얼을 완료했습니다.";
 }
 

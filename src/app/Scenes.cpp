@@ -1,9 +1,11 @@
 #include "app/Scenes.h"
 
+#include "battle/scene/ADScene.h"
 #include "battle/scene/BattelScene.h"
 #include "battle/scene/BossBattle.h"
 #include "hub/MainScene.h"
 #include "title/TitleScenes.h"
+#include "title/TutorialScene.h"
 
 namespace hero {
 
@@ -12,6 +14,8 @@ void RegisterScenes() {
     BattelScene::Register();
     BossBattle::Register();
     RegisterTitleScenes();
+    TutorialScene::Register();
+    ADScene::Register();
 }
 
 } // namespace hero

@@ -1,6 +1,6 @@
 #include "hub/DialogManager.h"
 
-#include "hub/ObjDialogNode.h"
+#include "kit/ObjDialogNode.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Input.h"

@@ -17,6 +17,7 @@
 #include "hub/RatePopup.h"
 #include "hub/ShopPanel.h"
 #include "hub/TrainingPanel.h"
+#include "kit/SceneLoader.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Input.h"
@@ -84,6 +85,7 @@ void MainScene::Register() {
         ShowMessage(text);
     };
     BossBattle::OnRewardInfos = [](const JsonValue& answer) { BoxRewardManager::RewardInfos = answer; };
+    SceneLoader::SetHubRewardInfos = [](const JsonValue& summary) { BoxRewardManager::RewardInfos = summary; };
     calls.clearEffects = [] {
         if (EffectFactory::Instance)
             EffectFactory::Instance->SetClear();

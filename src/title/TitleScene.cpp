@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "kit/PopupManager.h"
+#include "kit/SceneLoader.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/BackKeyDispatcher.h"
@@ -439,24 +440,14 @@ void TitleScene::LoadMain() {
     if (loadingScene_)
         return;
     loadingScene_ = true;
-    StartRoutine(LoadMainProcess("MainScene"));
+    StartRoutine(SceneLoader::LoadMainProcess("MainScene"));
 }
 
 void TitleScene::LoadTutorial() {
     if (loadingScene_)
         return;
     loadingScene_ = true;
-    StartRoutine(LoadMainProcess("TutorialScene"));
-}
-
-Routine TitleScene::LoadMainProcess(std::string _scene) {
-    std::shared_ptr<AsyncOperation> op = SceneManager::LoadSceneAsync(_scene);
-    op->allowSceneActivation = false;
-    while (op->progress < 0.9f)
-        co_await NextFrame{};
-    op->allowSceneActivation = true;
-    while (!op->isDone)
-        co_await NextFrame{};
+    StartRoutine(SceneLoader::LoadMainProcess("TutorialScene"));
 }
 
 } // namespace hero

@@ -105,7 +105,6 @@ protected:
 
 private:
     Routine TitleAnimationProcess();
-    Routine LoadMainProcess(std::string _scene);
     void ShowTouchPrompt();
     void OnLoginAnswered(const JsonValue& answer);
     void ProceedByGrade();

@@ -2,8 +2,8 @@
 
 namespace hero {
 
-// Registers "TitleScene" with the scene manager, and a stand-in "MainScene" and "TutorialScene"
-// (the player's nickname and currencies) unless those scenes are registered already.
+// Registers "TitleScene" with the scene manager. The scenes it leads to ("TutorialScene",
+// "MainScene") are registered by the program beside it.
 void RegisterTitleScenes();
 
 } // namespace hero

@@ -1,7 +1,7 @@
 // Dialogue scripts, the typewriter and the guide markers.
 #include "tests/hub/HubFixture.h"
 
-#include "hub/ObjDialogNode.h"
+#include "kit/ObjDialogNode.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/ScrollView.h"
 #include "presentation/ObjectCharacter.h"

@@ -38,6 +38,8 @@
 #include "protocol/GameData.h"
 #include "kit/PopupManager.h"
 #include "title/TitleScenes.h"
+#include "title/TutorialScene.h"
+#include "hub/MainScene.h"
 
 namespace hero::test {
 
@@ -91,6 +93,8 @@ protected:
         if (server)
             NetworkManager::Instance().SetServerBase(Base());
         RegisterTitleScenes();
+        TutorialScene::Register();
+        MainScene::Register();
         RunnerEvents::SetSink([this](const RunnerEvent& e) { events.push_back(e); });
     }
 

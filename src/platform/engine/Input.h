@@ -6,7 +6,8 @@
 
 namespace hero {
 
-enum class KeyCode { Escape, Return, Backspace, Space, Tab, Left, Right, Up, Down, F1, F12 };
+// The digit keys run the showcase's switches.
+enum class KeyCode { Escape, Return, Backspace, Space, Tab, Left, Right, Up, Down, F1, Alpha1, Alpha2, Alpha3, F12 };
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 

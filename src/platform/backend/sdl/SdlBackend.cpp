@@ -34,6 +34,9 @@ bool MapKey(SDL_Keycode sym, KeyCode& out) {
     case SDLK_UP: out = KeyCode::Up; return true;
     case SDLK_DOWN: out = KeyCode::Down; return true;
     case SDLK_F1: out = KeyCode::F1; return true;
+    case SDLK_1: out = KeyCode::Alpha1; return true;
+    case SDLK_2: out = KeyCode::Alpha2; return true;
+    case SDLK_3: out = KeyCode::Alpha3; return true;
     case SDLK_F12: out = KeyCode::F12; return true;
     default: return false;
     }

@@ -1,4 +1,4 @@
-#include "hub/ObjDialogNode.h"
+#include "kit/ObjDialogNode.h"
 
 #include "platform/engine/Image.h"
 #include "platform/engine/Label.h"

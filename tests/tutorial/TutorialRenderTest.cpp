@@ -1,0 +1,92 @@
+// The tutorial and the showcase as a player sees them, rendered with the software renderer. The
+// pictures go to HERO_SCREENSHOT_DIR when set (docs/screenshots come from there), else next to
+// the build.
+#include "tests/tutorial/TutorialFixture.h"
+
+#include <cstdlib>
+
+#include "battle/scene/ADScene.h"
+#include "platform/backend/sdl/SdlScreenshot.h"
+
+namespace hero::test {
+namespace {
+
+class TutorialRender : public TutorialFixture {
+protected:
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 0);
+        TutorialFixture::SetUp();
+        const char* dir = std::getenv("HERO_SCREENSHOT_DIR");
+        outDir = dir && *dir ? dir : std::string(HERO_BINARY_DIR) + "/screenshots";
+        std::filesystem::create_directories(outDir);
+    }
+    void TearDown() override {
+        SdlScreenshot::Release();
+        TutorialFixture::TearDown();
+    }
+    void Shot(const std::string& name) {
+        std::string path = outDir + "/" + name;
+        std::string error;
+        ASSERT_TRUE(SdlScreenshot::RenderToPng(Engine::Get(), path, error)) << error;
+        // A screen of plain boxes compresses to almost nothing.
+        EXPECT_GT(std::filesystem::file_size(path), 15000u) << path;
+    }
+    void WholeLine() {
+        if (!tutorial->ObjMessage->isEndMessage())
+            PressScreen();
+    }
+    std::string outDir;
+};
+
+TEST_F(TutorialRender, TheTutorialsSteps) {
+    ASSERT_NO_FATAL_FAILURE(NewPlayer());
+    ASSERT_NO_FATAL_FAILURE(OpenTutorial());
+    Frames(20);
+    Shot("tutorial_intro.png");
+    RealSeconds(2.1f);
+    WholeLine();
+    Shot("tutorial_narration.png");
+    for (int step = 10; step <= 13; ++step)
+        AdvanceLine();
+    ASSERT_EQ(tutorial->Step, 20);
+    ASSERT_TRUE(TapFieldUntil([this] { return solo->SP >= 30.f; }));
+    Shot("tutorial_fight.png");
+    ASSERT_TRUE(TapFieldUntil([this] { return tutorial->Step == 30; }));
+    RealSeconds(0.6f);
+    WholeLine();
+    Shot("tutorial_enemy_attack.png");
+    for (int step = 31; step <= 34; ++step)
+        AdvanceLine();
+    ASSERT_TRUE(TapFieldUntil([this] { return tutorial->Step == 50; }));
+    RealSeconds(0.6f);
+    AdvanceLine();
+    AdvanceLine();
+    WholeLine();
+    RealSeconds(0.6f);
+    Shot("tutorial_super_power_lesson.png");
+    Tap("BtnSuperPower");
+    ASSERT_EQ(tutorial->Step, 54);
+    Frames(20);
+    Shot("tutorial_super_power.png");
+    ASSERT_TRUE(TapFieldUntil([this] { return solo->isDead(); }, 4000));
+    Seconds(7.f, 1.f / 60.f);
+    ASSERT_EQ(tutorial->Step, 60);
+    WholeLine();
+    Shot("tutorial_end.png");
+    for (int step = 60; step <= 63; ++step)
+        AdvanceLine();
+    ASSERT_TRUE(StepUntil([this] { return InHub(); }));
+    RealSeconds(4.f);
+    Shot("tutorial_reward_in_hub.png");
+}
+
+TEST_F(TutorialRender, TheShowcase) {
+    ASSERT_EQ(Call([](auto ok, auto err, auto fail) { NetworkManager::Instance().RequestLoadDB(ok, err, fail); }), "");
+    ADScene::Register();
+    SceneManager::LoadScene(ADScene::SCENE_NAME);
+    Frames(95);
+    Shot("showcase.png");
+}
+
+} // namespace
+} // namespace hero::test
