@@ -37,8 +37,9 @@ Json EventJson(const std::string& type) {
 
 void PrintEvent(const RunnerEvent& e) {
     Json j = EventJson(e.type);
-    for (const auto& [k, v] : e.fields)
-        std::visit([&](const auto& x) { j[k] = x; }, v);
+    // No structured binding here: clang 14 (the fuzz build) cannot capture one in a lambda.
+    for (const auto& field : e.fields)
+        std::visit([&](const auto& x) { j[field.first] = x; }, field.second);
     PrintLine(j);
 }
 
