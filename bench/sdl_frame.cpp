@@ -1,7 +1,8 @@
 // Drawn frames in SDL's software renderer at 720x1280, the path a window without a GPU driver
 // and every --screenshot take. Each iteration steps the engine one frame and draws the whole tree
 // into an offscreen surface; the time counts drawing only (median and 99th percentile are
-// reported by the aggregates). The title is the real scene against an in-process hero-server.
+// reported as counters). The title and the hub are the real scenes against an in-process
+// hero-server; the hub is entered by a real login of an account past the tutorial.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,6 +33,8 @@
 #include "protocol/NetworkManager.h"
 #include "server/game/GameServer.h"
 #include "protocol/GameData.h"
+#include "hub/MainScene.h"
+#include "state/LocalData.h"
 #include "title/TitleScenes.h"
 
 namespace {
@@ -77,6 +81,7 @@ public:
         options.dataDir = (root / "server").string();
         options.tablesDir = std::string(HERO_SOURCE_DIR) + "/server/data";
         options.randomSeed = 3;
+        options.devAccounts = {{"bench-device", "용사"}};
         std::string error;
         ok = server.Start(options, &error);
         if (!ok) return;
@@ -103,9 +108,35 @@ public:
         Device::Reset();
         std::filesystem::remove_all(root);
     }
+    // Logs the account (past the tutorial) in and waits in the hub until its first answers are in.
+    bool EnterHub() {
+        bool done = false, failed = false;
+        NetworkManager::Instance().Login(
+            NetworkManager::ACCOUNT_TYPE_DEVICE, "bench-device", [&](const JsonValue&) { done = true; },
+            [&](int, const std::string&) { failed = true; }, [&](const std::string&) { failed = true; });
+        if (!StepWhile([&] { return !done && !failed; })) return false;
+        if (failed) return false;
+        LocalData::Instance().LoadFile(NetworkManager::Instance().UserData.memberUID);
+        MainScene::Register();
+        SceneManager::LoadScene(MainScene::SCENE_NAME);
+        StepWhile([] { return true; }, 30);
+        StepWhile([] { return NetworkHandler::self() && NetworkHandler::self()->isOnRequest(); });
+        for (int i = 0; i < 3 * 60; ++i) Engine::Get().Step(1.f / 60.f); // the tab bar settles
+        return MainScene::Instance != nullptr;
+    }
     bool ok = false;
 
 private:
+    // Steps frames in real time while `busy` holds (at most 10 s), or `frames` frames.
+    bool StepWhile(const std::function<bool()>& busy, int frames = -1) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (int i = 0; frames < 0 ? busy() : i < frames; ++i) {
+            Engine::Get().Step(1.f / 60.f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (std::chrono::steady_clock::now() > deadline) return false;
+        }
+        return true;
+    }
     std::filesystem::path root;
     HeadlessBackend backend;
     heroserver::GameServer server;
@@ -145,7 +176,20 @@ void BM_DrawnTitleFrame(benchmark::State& state) {
     }
     DrawFrames(state, canvas);
 }
+
+void BM_DrawnHubFrame(benchmark::State& state) {
+    TitleSession session;
+    Offscreen canvas;
+    if (!session.ok || !canvas.drawer || !session.EnterHub()) {
+        state.SkipWithError("cannot log in to the hub against hero-server or make a software renderer");
+        return;
+    }
+    DrawFrames(state, canvas);
+}
+
 BENCHMARK(BM_DrawnTitleFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_DrawnHubFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
 } // namespace
+
 BENCHMARK_MAIN();

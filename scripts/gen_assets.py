@@ -518,6 +518,33 @@ def ui():
     c.save("Effect/particle")
 
 
+def inventory_ui():
+    # Inventory grid cells, the selection frame, the worn badge, the preview arrow and panels.
+    panel("UI/Character/slot_bg", 64, 64, (40, 52, 84), (90, 110, 150), 10, 3)
+    panel("UI/Character/slot_active", 64, 64, (235, 240, 250), (120, 140, 190), 10, 3)
+    c = Canvas(64, 64)
+    gold = (255, 210, 40, 255)
+    for x0, y0, x1, y1 in ((0, 0, 64, 5), (0, 59, 64, 64), (0, 0, 5, 64), (59, 0, 64, 64)):
+        c.rect(x0, y0, x1, y1, gold)
+    c.save("UI/Character/select_frame")
+    c = Canvas(24, 24)
+    c.ellipse(12, 12, 11, 11, (60, 190, 80, 255))
+    c.polygon([(6, 12), (10, 17), (18, 7), (19, 9), (10, 20), (5, 14)], WHITE)
+    c.save("UI/Character/equip_badge")
+    c = Canvas(32, 32)
+    c.polygon([(4, 12), (18, 12), (18, 4), (30, 16), (18, 28), (18, 20), (4, 20)], (255, 200, 40, 255))
+    c.outline(BLACK, 2)
+    c.save("UI/Common/arrow")
+    c = Canvas(96, 96)
+    c.round_rect(0, 0, 96, 96, 18, (80, 100, 150, 255))
+    c.round_rect(4, 4, 92, 92, 14, (28, 36, 62, 255))
+    c.save("UI/Character/panel_dark")
+    c = Canvas(340, 500)
+    c.round_rect(0, 0, 340, 500, 26, (70, 50, 40, 255))
+    c.round_rect(4, 4, 336, 496, 22, (255, 250, 235, 255))
+    c.save("UI/Character/popup_large")
+
+
 # ---------------------------------------------------------------------------------------------
 # Sounds
 
@@ -734,6 +761,7 @@ def main():
     ui()
     hub_art()
     box_art()
+    inventory_ui()
     sounds()
     import gen_training_assets
     gen_training_assets.draw(sys.modules[__name__])

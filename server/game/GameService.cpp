@@ -337,13 +337,15 @@ GameService::Answer GameService::Handle(const std::string& requestText, bool com
     }
     const HandlerInfo& info = handlerIt->second;
 
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     if (!store_.IsOpen() || !store_.Begin()) {
         answer.body = EnvelopeOnly(now, 0, msg::SERVER_ERROR);
         return answer;
     }
     ojson extra = ojson::object();
     RequestContext ctx(req, *this, rules_, store_, rng_, now, extra);
+    std::string loadedData;
+    std::int64_t loadedHealthTime = 0;
     try {
         if (info.needsAccount) {
             std::int64_t uid = 0;
@@ -357,13 +359,24 @@ GameService::Answer GameService::Handle(const std::string& requestText, bool com
                 if (!ctx.loaded || device.empty() || !hero::Cipher::SameText(ctx.loaded->member.deviceID, device)) {
                     ctx.Refuse(msg::ACCOUNT_MISMATCH);
                 } else {
+                    loadedData = AccountStore::Serialize(*ctx.loaded);
+                    loadedHealthTime = ctx.loaded->member.healthTime;
                     Normalize(*ctx.loaded, now);
                     ctx.account = &*ctx.loaded;
                 }
             }
         }
         if (!ctx.refused) info.handler(ctx);
-        if (!ctx.refused && ctx.account && !store_.Save(*ctx.account)) ctx.Refuse(msg::SERVER_ERROR);
+        // A request that changed nothing (a read) writes nothing. At full health the top-up clock
+        // only follows the present (every request restarts it before health can be spent), so
+        // that alone is no change worth a write.
+        if (!ctx.refused && ctx.account) {
+            Account compared = *ctx.account;
+            if (compared.member.trainingHealthCurrent >= compared.member.trainingHealthMax)
+                compared.member.healthTime = loadedHealthTime;
+            if (AccountStore::Serialize(compared) != loadedData && !store_.Save(*ctx.account))
+                ctx.Refuse(msg::SERVER_ERROR);
+        }
     } catch (const std::exception& e) {
         hero::Log::Error("server: " + answer.protocol + " failed: " + e.what());
         ctx.Refuse(msg::SERVER_ERROR);
@@ -376,6 +389,8 @@ GameService::Answer GameService::Handle(const std::string& requestText, bool com
     } else {
         answer.applied = true;
     }
+    // The answer is built from this request's own copy of the account and the read-only rules.
+    lock.unlock();
     if (ctx.refused) {
         ojson out;
         if (ctx.sendDownloadUrl && !rules_.downLoadURL.empty()) out["downLoadURL"] = rules_.downLoadURL;

@@ -143,9 +143,12 @@ std::optional<std::int64_t> AccountStore::FindByAccount(int accountType, const s
     return st.ColumnInt(0);
 }
 
+std::string AccountStore::Serialize(const Account& account) { return nlohmann::json(account).dump(); }
+
 bool AccountStore::Save(const Account& account) {
+    ++saves_;
     const Account::Member& m = account.member;
-    std::string data = nlohmann::json(account).dump();
+    std::string data = Serialize(account);
     SqliteDb::Statement st(db_,
         "INSERT INTO members (memberUID, accountType, accountID, nickname, rankDay, rankPointToday, rankPointTotal, "
         "data) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT (memberUID) DO UPDATE SET accountType = "

@@ -36,6 +36,10 @@ public:
     std::optional<Account> Load(std::int64_t memberUID);
     std::optional<std::int64_t> FindByAccount(int accountType, const std::string& accountID);
     bool Save(const Account& account);
+    // The stored form of an account (two accounts that serialise alike are the same).
+    static std::string Serialize(const Account& account);
+    // Accounts written since the store was opened (tests: reads must not write).
+    std::uint64_t SaveCount() const { return saves_; }
     bool NicknameTaken(const std::string& nickname, std::int64_t exceptMemberUID);
     // The next number of a named sequence ("member", "mail", "order"), starting at `first`.
     std::int64_t NextId(const std::string& sequence, std::int64_t first);
@@ -59,6 +63,7 @@ public:
     SqliteDb& Db() { return db_; }
 
 private:
+    std::uint64_t saves_ = 0;
     SqliteDb db_;
 };
 

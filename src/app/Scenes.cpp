@@ -1,5 +1,7 @@
 #include "app/Scenes.h"
 
+#include "battle/scene/BattelScene.h"
+#include "battle/scene/BossBattle.h"
 #include "hub/MainScene.h"
 #include "title/TitleScenes.h"
 
@@ -7,6 +9,8 @@ namespace hero {
 
 void RegisterScenes() {
     MainScene::Register();
+    BattelScene::Register();
+    BossBattle::Register();
     RegisterTitleScenes();
 }
 

@@ -1,6 +1,7 @@
 #include "hub/MainScene.h"
 
 #include "battle/BattleHubCalls.h"
+#include "battle/scene/BossBattle.h"
 #include "battle/TcpManager.h"
 #include "hub/BossListPopup.h"
 #include "hub/BoxRewardManager.h"
@@ -82,6 +83,7 @@ void MainScene::Register() {
             Instance->connectingBattle_ = false;
         ShowMessage(text);
     };
+    BossBattle::OnRewardInfos = [](const JsonValue& answer) { BoxRewardManager::RewardInfos = answer; };
     calls.clearEffects = [] {
         if (EffectFactory::Instance)
             EffectFactory::Instance->SetClear();

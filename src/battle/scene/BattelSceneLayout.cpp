@@ -1,0 +1,399 @@
+// The multiplayer battle screen's layout: background, the monster's bar and name, the clock, the
+// combatant row with the monster figures, bubbles, the event log, the super power gauge and its
+// banners, the start banners, the attack flash and the result popup. 720x1280 portrait units,
+// positions from the parent's centre (y up).
+#include <algorithm>
+#include <cmath>
+
+#include "battle/BattleRoomInfo.h"
+#include "battle/scene/BattelScene.h"
+#include "battle/scene/BattlePlayer.h"
+#include "battle/scene/BattlePlayerLayout.h"
+#include "kit/PopupManager.h"
+#include "platform/engine/Animator.h"
+#include "platform/engine/Button.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Image.h"
+#include "platform/engine/Label.h"
+#include "platform/engine/Node.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/UINode.h"
+#include "presentation/ObjectCharacter.h"
+#include "presentation/ObjectDisableOnAnimationEnd.h"
+#include "presentation/ObjectEnemy.h"
+#include "presentation/ObjectPlayOnEnable.h"
+#include "presentation/UIFactory.h"
+
+namespace hero {
+
+namespace {
+
+const Color kInk = Color::FromBytes(60, 45, 35);
+const Color kBar = Color::FromBytes(10, 14, 30, 220);
+
+// The monsters a room may bring, each with its own figure.
+constexpr int MONSTER_IDS[] = {1001, 1002, 1003, 1004, 1005};
+constexpr Vector2 MONSTER_POS{0.f, -250.f};
+constexpr Vector2 MONSTER_SIZE{420.f, 420.f};
+constexpr int RESULT_ROWS = 5;
+constexpr int PRIZE_SLOTS = 3;
+
+float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
+
+void AddClip(Animator* ani, const std::string& name, float length, std::function<void(Node&, float)> sample,
+             bool loop = false) {
+    AnimationClip clip;
+    clip.name = name;
+    clip.length = length;
+    clip.loop = loop;
+    clip.sample = std::move(sample);
+    ani->AddClip(std::move(clip));
+}
+
+// A banner that pops in, holds and fades out, then hides itself.
+Animator* Banner(Node* root, const char* name, const char* clip, const std::string& text, Color colour) {
+    Label* label = UIFactory::Text(root, name, text, {0.f, 60.f}, {680.f, 140.f}, 96, colour);
+    label->fontStyle = FontStyle::Bold;
+    auto* ani = label->node->AddComponent<Animator>();
+    AddClip(ani, clip, 1.6f, [label, colour](Node& n, float t) {
+        const float in = Clamp01(t / 0.25f);
+        const float s = 0.4f + 0.6f * (1.f - (1.f - in) * (1.f - in));
+        n.localScale = {s, s};
+        Color c = colour;
+        c.a = t < 1.2f ? 1.f : 1.f - Clamp01((t - 1.2f) / 0.4f);
+        label->color = c;
+    });
+    label->node->SetActive(false);
+    return ani;
+}
+
+Node* SpeechBubble(Node* parent, const char* name, Vector2 pos) {
+    Node* bubble = UIFactory::Box(parent, name, pos, {300.f, 110.f});
+    Image* box = UIFactory::Picture(bubble, "Box", "UI/Battle/messagebox_1", {}, {300.f, 110.f});
+    Label* text = UIFactory::Text(box->node, "Text", "", {0.f, 8.f}, {270.f, 80.f}, 26, kInk);
+    text->fontStyle = FontStyle::Bold;
+    auto* ani = bubble->AddComponent<Animator>();
+    AddClip(ani, "EnemyMessagePop", 2.6f, [box, text](Node& n, float t) {
+        const float in = Clamp01(t / 0.18f);
+        n.localScale = {0.6f + 0.4f * in, 0.6f + 0.4f * in};
+        const float a = t < 2.2f ? 1.f : 1.f - Clamp01((t - 2.2f) / 0.4f);
+        box->color.a = a;
+        text->color.a = a;
+    });
+    auto* play = bubble->AddComponent<ObjectPlayOnEnable>();
+    play->clip = "EnemyMessagePop";
+    play->hideOnEnd = true;
+    bubble->SetActive(false);
+    return bubble;
+}
+
+void BuildHud(BattelScene* scene, Node* root) {
+    Image* top = UIFactory::Picture(root, "HPBase", "", {0.f, 575.f}, {700.f, 110.f}, kBar);
+    scene->EnemyNameLabel =
+        UIFactory::Text(top->node, "EnemyNameLabel", "", {-150.f, 28.f}, {380.f, 44.f}, 30, Color::White(),
+                        TextAnchor::MiddleLeft);
+    scene->EnemyNameLabel->fontStyle = FontStyle::Bold;
+    scene->TimeLabel = UIFactory::Text(top->node, "TimeLabel", "", {250.f, 28.f}, {180.f, 44.f}, 34,
+                                       Color::FromBytes(255, 226, 90), TextAnchor::MiddleRight);
+    scene->TimeLabel->fontStyle = FontStyle::Bold;
+
+    Image* area = UIFactory::Picture(top->node, "HPArea", "", {0.f, -22.f}, {640.f, 34.f}, Color::FromBytes(50, 20, 28));
+    scene->HPArea = area->node;
+    Image* gauge = UIFactory::Picture(area->node, "HPGauge", "", {}, {640.f, 34.f}, Color::FromBytes(226, 52, 64));
+    gauge->node->anchorMin = gauge->node->anchorMax = {0.f, 0.5f};
+    gauge->node->pivot = {0.f, 0.5f};
+    scene->HPGauge = gauge->node;
+    // The icon rides on the bar's end.
+    Node* icon = UIFactory::Box(gauge->node, "HPIcon", {7.f, 0.f}, {44.f, 44.f});
+    icon->anchorMin = icon->anchorMax = {1.f, 0.5f};
+    UIFactory::Picture(icon, "Icon", "Effect/hit_spark", {}, {44.f, 44.f}, Color::FromBytes(255, 210, 120));
+    scene->HPIcon = icon;
+    scene->HPLabel = UIFactory::Text(area->node, "HPLabel", "0/0", {}, {640.f, 34.f}, 22, Color::White());
+    scene->HPLabel->fontStyle = FontStyle::Bold;
+}
+
+void BuildLog(BattelScene* scene, Node* root) {
+    Node* base = UIFactory::Box(root, "LogBase", {-130.f, -560.f}, {420.f, 30.f});
+    scene->LogBase = base;
+    for (int i = 0; i < 6; ++i) {
+        Node* line = UIFactory::Box(base, "LogNode" + std::to_string(i), {}, {420.f, 30.f});
+        line->AddComponent<UINode>()->ID = i;
+        Image* bg = UIFactory::Picture(line, "BG", "", {}, {420.f, 28.f}, Color::FromBytes(0, 0, 0, 140));
+        Label* text = UIFactory::Text(bg->node, "Log", "", {6.f, 0.f}, {400.f, 28.f}, 20, Color::White(),
+                                      TextAnchor::MiddleLeft);
+        auto* ani = line->AddComponent<Animator>();
+        AddClip(ani, "LogShow", 4.f, [bg, text](Node&, float t) {
+            const float a = t < 0.15f ? t / 0.15f : (t < 3.5f ? 1.f : 1.f - Clamp01((t - 3.5f) / 0.5f));
+            bg->color.a = 0.55f * a;
+            text->color.a = a;
+        });
+        line->AddComponent<ObjectPlayOnEnable>()->clip = "LogShow";
+        // Lines stay up until the fight starts; from then on each leaves when its clip ends.
+        line->AddComponent<ObjectDisableOnAnimationEnd>()->isActive = false;
+        line->SetActive(false);
+    }
+}
+
+void BuildSuperPower(BattelScene* scene, Node* root) {
+    Image* area = UIFactory::Picture(root, "SPArea", "", {318.f, -380.f}, {44.f, 220.f}, kBar);
+    scene->SPArea = area->node;
+    Image* gauge = UIFactory::Picture(area->node, "SPGauge", "", {}, {44.f, 0.f}, Color::FromBytes(90, 200, 255));
+    gauge->node->anchorMin = gauge->node->anchorMax = {0.5f, 0.f};
+    gauge->node->pivot = {0.5f, 0.f};
+    scene->SPGauge = gauge->node;
+
+    Button* button = UIFactory::TextButton(root, "BtnSuperPower", "UI/Common/button_blue", "", {300.f, -560.f},
+                                           {130.f, 130.f}, 24, [scene] { scene->SetMySuperPower(); });
+    Node* btn = button->node;
+    Image* on = UIFactory::Picture(btn, "SPIconOn", "Effect/super_power", {}, {120.f, 120.f});
+    UIFactory::Text(on->node, "Label", "SP", {}, {120.f, 60.f}, 40, Color::White())->fontStyle = FontStyle::Bold;
+    scene->SPIconOn = on->node;
+    Image* off = UIFactory::Picture(btn, "SPIconOff", "Effect/super_power", {}, {120.f, 120.f},
+                                    Color::FromBytes(90, 90, 90, 200));
+    UIFactory::Text(off->node, "Label", "SP", {}, {120.f, 60.f}, 40, Color::FromBytes(170, 170, 170));
+    scene->SPIconOff = off->node;
+    Image* fx = UIFactory::Picture(btn, "SPIconEffect", "Effect/hit_spark", {}, {170.f, 170.f},
+                                   Color::FromBytes(140, 220, 255, 180));
+    fx->raycastTarget = false;
+    auto* fxAni = fx->node->AddComponent<Animator>();
+    AddClip(fxAni, "SPEffectIdle", 1.2f, [fx](Node& n, float t) {
+        n.localRotation = 300.f * t / 1.2f;
+        fx->color.a = 0.45f + 0.25f * std::sin(t / 1.2f * 6.2831853f);
+    }, true);
+    AddClip(fxAni, "SPEffectActive", 0.6f, [fx](Node& n, float t) {
+        const float k = t / 0.6f;
+        n.localScale = {1.f + 1.5f * k, 1.f + 1.5f * k};
+        fx->color.a = 1.f - k;
+    });
+    fxAni->onClipEnd = [node = fx->node](const std::string& clip) {
+        if (clip == "SPEffectActive") {
+            node->localScale = {1.f, 1.f};
+            node->SetActive(false);
+        }
+    };
+    fx->node->SetActive(false);
+    scene->SPIconEffect = fxAni;
+
+    // Banners announcing a player's super power, down the left side.
+    Node* base = UIFactory::Box(root, "SPLabelActiveBase", {-170.f, 440.f}, {380.f, 400.f});
+    scene->SPLabelActiveBase = base;
+    for (int i = 0; i < 5; ++i) {
+        Node* banner = UIFactory::Box(base, "SPLabelActive" + std::to_string(i), {0.f, 150.f - 70.f * i}, {380.f, 62.f});
+        banner->AddComponent<UINode>()->ID = i;
+        Image* bg = UIFactory::Picture(banner, "BG", "UI/Character/Color/item_color_0", {}, {380.f, 62.f});
+        Label* name = UIFactory::Text(bg->node, "Name", "", {40.f, 0.f}, {280.f, 50.f}, 24, Color::White(),
+                                      TextAnchor::MiddleLeft);
+        name->fontStyle = FontStyle::Bold;
+        ObjectCharacter::CreateFigure(banner, "Character", {-150.f, -40.f}, 0.38f);
+        auto* ani = banner->AddComponent<Animator>();
+        for (int k = 1; k <= 2; ++k)
+            AddClip(ani, "MessageSP" + std::to_string(k), 2.2f, [bg, name, k](Node& n, float t) {
+                const float in = Clamp01(t / 0.25f);
+                n.anchoredPosition.x = (k == 1 ? -1.f : 1.f) * 300.f * (1.f - in);
+                const float a = t < 1.8f ? 1.f : 1.f - Clamp01((t - 1.8f) / 0.4f);
+                bg->color.a = a;
+                name->color.a = a;
+            });
+        ani->onClipEnd = [banner](const std::string&) {
+            banner->anchoredPosition.x = 0.f;
+            banner->SetActive(false);
+        };
+        banner->SetActive(false);
+    }
+}
+
+void BuildEffects(BattelScene* scene, Node* root) {
+    Image* flash = UIFactory::Picture(root, "EnemyAttackEffect", "", {}, {720.f, 1280.f}, Color(1.f, 0.f, 0.f, 0.f));
+    flash->raycastTarget = false;
+    auto* ani = flash->node->AddComponent<Animator>();
+    auto add = [&](const char* name, Color c, float peak) {
+        AddClip(ani, name, 0.6f, [flash, c, peak](Node&, float t) {
+            Color k = c;
+            k.a = peak * (1.f - Clamp01(t / 0.6f));
+            flash->color = k;
+        });
+    };
+    add("EnemyAttackBGMy", Color(1.f, 0.1f, 0.1f, 1.f), 0.55f);
+    add("EnemyAttackBGOther", Color(1.f, 0.3f, 0.2f, 1.f), 0.22f);
+    add("EnemyAttackBGMiss", Color(1.f, 1.f, 1.f, 1.f), 0.18f);
+    ani->onClipEnd = [n = flash->node](const std::string&) { n->SetActive(false); };
+    flash->node->SetActive(false);
+    scene->EnemyAttackEffect = ani;
+
+    Image* dead = UIFactory::Picture(root, "EnemyDeadEffect", "Effect/hit_spark", MONSTER_POS, {520.f, 520.f},
+                                     Color::FromBytes(255, 230, 150));
+    dead->raycastTarget = false;
+    auto* deadAni = dead->node->AddComponent<Animator>();
+    AddClip(deadAni, "EnemyDead", 1.5f, [dead](Node& n, float t) {
+        const float k = Clamp01(t / 1.5f);
+        n.localScale = {0.3f + 1.6f * k, 0.3f + 1.6f * k};
+        n.localRotation = 90.f * k;
+        dead->color.a = 1.f - k;
+    });
+    deadAni->onClipEnd = [n = dead->node](const std::string&) { n->SetActive(false); };
+    dead->node->SetActive(false);
+    scene->EnemyDeadEffect = deadAni;
+
+    scene->LabelReady = Banner(root, "LabelReady", "MessageReady", "준비!", Color::FromBytes(255, 226, 90));
+    scene->LabelStart = Banner(root, "LabelStart", "MessageStart", "전투 시작!", Color::FromBytes(255, 120, 80));
+    scene->LabelStart->onClipEnd = [n = scene->LabelStart->node](const std::string&) { n->SetActive(false); };
+}
+
+void BuildResultPopup(BattelScene* scene, Node* root) {
+    Node* popup = UIFactory::Stretch(root, "ResultPopup");
+    Image* dim = popup->AddComponent<Image>();
+    dim->color = Color(0.f, 0.f, 0.f, 0.65f);
+    dim->raycastTarget = true;
+    scene->ResultPopup = popup;
+    Image* window = UIFactory::Picture(popup, "ResultWindow", "UI/Common/popup_bg", {0.f, 0.f}, {680.f, 1080.f});
+    window->raycastTarget = true;
+    Node* w = window->node;
+    Label* win = UIFactory::Text(w, "ResultBGWin", "승리!", {0.f, 470.f}, {600.f, 90.f}, 64,
+                                 Color::FromBytes(230, 150, 20));
+    win->fontStyle = FontStyle::Bold;
+    scene->ResultBGWin = win->node;
+    Label* lose = UIFactory::Text(w, "ResultBGLose", "패배...", {0.f, 470.f}, {600.f, 90.f}, 64,
+                                  Color::FromBytes(110, 110, 140));
+    lose->fontStyle = FontStyle::Bold;
+    scene->ResultBGLose = lose->node;
+
+    Node* base = UIFactory::Box(w, "ResultPopupBase", {0.f, 20.f}, {640.f, 840.f});
+    scene->ResultPopupBase = base;
+    Node* heroes = UIFactory::Box(w, "ResultCharacterBase", {0.f, 20.f}, {640.f, 840.f});
+    for (int i = 0; i < RESULT_ROWS; ++i) {
+        const float y = 340.f - 168.f * i;
+        Node* row = UIFactory::Box(base, "ResultNode" + std::to_string(i), {0.f, y}, {640.f, 156.f});
+        row->AddComponent<UINode>()->ID = i;
+        UIFactory::Picture(row, "RowBG", "", {}, {640.f, 156.f}, Color::FromBytes(255, 255, 255, 90));
+        UIFactory::Picture(row, "MyBG", "", {}, {640.f, 156.f}, Color::FromBytes(255, 214, 80, 150));
+        UIFactory::Text(row, "Rank", std::to_string(i + 1), {-295.f, 44.f}, {44.f, 44.f}, 30, kInk)->fontStyle =
+            FontStyle::Bold;
+        Label* name = UIFactory::Text(row, "Name", "", {30.f, 46.f}, {300.f, 40.f}, 28, kInk, TextAnchor::MiddleLeft);
+        name->fontStyle = FontStyle::Bold;
+        name->horizontalOverflow = TextOverflow::Overflow;
+        UIFactory::Text(row, "Score", "", {180.f, 46.f}, {220.f, 40.f}, 24, kInk, TextAnchor::MiddleRight);
+        Image* scoreBg = UIFactory::Picture(row, "ScoreBG", "", {100.f, 8.f}, {380.f, 20.f}, Color::FromBytes(70, 60, 50));
+        Image* scoreGauge = UIFactory::Picture(scoreBg->node, "ScoreGauge", "", {}, {380.f, 20.f},
+                                               Color::FromBytes(240, 120, 40));
+        scoreGauge->type = Image::Type::Filled;
+        scoreGauge->fillMethod = Image::FillMethod::Horizontal;
+        scoreGauge->SetFillAmount(0.f);
+        UIFactory::Picture(row, "GoldIcon", "UI/Common/icon_gold", {-70.f, -42.f}, {40.f, 40.f});
+        UIFactory::Text(row, "Reward", "0", {10.f, -42.f}, {120.f, 40.f}, 26, kInk, TextAnchor::MiddleLeft);
+        Node* prizes = UIFactory::Box(row, "Rewards", {200.f, -42.f}, {220.f, 64.f});
+        for (int s = 0; s < PRIZE_SLOTS; ++s) {
+            Image* slot = UIFactory::Picture(prizes, "Reward" + std::to_string(s), "", {-70.f + 70.f * s, 0.f},
+                                             {60.f, 60.f}, Color::White());
+            Label* label = UIFactory::Text(slot->node, "Label", "", {0.f, -22.f}, {70.f, 26.f}, 20,
+                                           Color::FromBytes(255, 255, 255));
+            label->fontStyle = FontStyle::Bold;
+            slot->node->SetActive(false);
+        }
+        row->SetActive(false);
+
+        Node* holder = UIFactory::Box(heroes, "ResultCharacter" + std::to_string(i), {-220.f, y}, {150.f, 156.f});
+        if (i == 0) {
+            Image* fx = UIFactory::Picture(holder, "Effect", "Effect/super_power", {0.f, 10.f}, {170.f, 170.f},
+                                           Color::FromBytes(255, 230, 120, 200));
+            fx->raycastTarget = false;
+            fx->node->SetActive(false);
+        }
+        ObjectCharacter* hero = ObjectCharacter::CreateFigure(holder, "Character", {0.f, -74.f}, 0.62f);
+        scene->ResultCharacters.push_back(hero);
+        Label* heroName = UIFactory::Text(holder, "Name", "", {0.f, -64.f}, {150.f, 26.f}, 18, Color::White());
+        heroName->node->SetActive(false); // the row beside shows the name
+        UIFactory::Picture(holder, "MyCharacter", "UI/Common/indicator", {0.f, 74.f}, {30.f, 30.f},
+                           Color::FromBytes(255, 214, 60))
+            ->node->SetActive(false);
+        Image* hit = UIFactory::Picture(holder, "HitEffect", "Effect/player_hit", {0.f, 0.f}, {120.f, 120.f},
+                                        Color(1.f, 1.f, 1.f, 0.7f));
+        hit->raycastTarget = false;
+        hit->node->SetActive(false);
+        holder->SetActive(false);
+    }
+
+    Node* btnHolder = UIFactory::Box(w, "ResultBtn", {0.f, -470.f}, {300.f, 100.f});
+    UIFactory::TextButton(btnHolder, "BtnExit", "UI/Common/button_yellow", "나가기", {}, {260.f, 90.f}, 34,
+                          [scene] { scene->OnResultExit(); });
+    btnHolder->SetActive(false);
+    scene->ResultBtn = btnHolder;
+    scene->ResultIconRankPoint = Resources::LoadSprite("UI/Common/icon_pt");
+    popup->SetActive(false);
+}
+
+} // namespace
+
+BattelScene* BattelScene::Build(Node& root) {
+    Node* screen = UIFactory::Stretch(&root, "BattleRoot");
+    auto* scene = screen->AddComponent<BattelScene>();
+    scene->mCamera = Camera::ui();
+
+    Image* bg = UIFactory::Picture(screen, "BackgroundImg", "UI/Battle/game_bg_1", {}, {720.f, 1280.f});
+    bg->node->anchorMin = {0.f, 0.f};
+    bg->node->anchorMax = {1.f, 1.f};
+    bg->node->sizeDelta = {};
+    scene->BackgroundImg = bg;
+    BattleRoomInfo& room = BattleRoomInfo::Instance();
+    if (room.BattleBGs.empty())
+        for (int i = 1; i <= BattleRoomInfo::BG_COUNT; ++i)
+            if (const Sprite* s = Resources::LoadSprite(BattleRoomInfo::BG_PATH + std::to_string(i)))
+                room.BattleBGs[i] = s;
+
+    // Taps count above the super power button.
+    scene->InputArea = UIFactory::Box(screen, "InputArea", {0.f, 40.f}, {720.f, 1040.f});
+
+    Node* stage = UIFactory::Stretch(screen, "Stage");
+    auto* intro = stage->AddComponent<Animator>();
+    for (int track = 1; track <= BattelScene::SEAT_COUNT; ++track) {
+        const Vector2 from = BattlePlayerLayout::FiveSeats()[static_cast<size_t>(track - 1)];
+        AddClip(intro, "CameraIntroTrack" + std::to_string(track), 1.2f, [from](Node& n, float t) {
+            // Starts close on the player's seat and pulls back to the whole field.
+            const float k = Clamp01(t / 1.2f);
+            const float ease = 1.f - (1.f - k) * (1.f - k);
+            const float s = 1.35f - 0.35f * ease;
+            n.localScale = {s, s};
+            n.anchoredPosition = Vector2{-from.x * 0.35f, -from.y * 0.35f} * (1.f - ease);
+        });
+    }
+    scene->AniIntro = intro;
+
+    BattlePlayerLayout::Options options;
+    options.seats = BattlePlayerLayout::FiveSeats();
+    BattlePlayer* row = BattlePlayerLayout::Build(stage, "BattlePlayer", options);
+    scene->mBattlePlayer = row;
+    for (int seat = 0; seat < BattelScene::SEAT_COUNT; ++seat) {
+        Node* container = row->SeatContainer(seat);
+        if (!container)
+            continue;
+        Label* name = UIFactory::Text(container, "Name", "", {0.f, -130.f}, {150.f, 30.f}, 20, Color::White());
+        name->fontStyle = FontStyle::Bold;
+        name->horizontalOverflow = TextOverflow::Overflow;
+        UIFactory::Picture(container, "MyCharacter", "UI/Common/indicator", {0.f, 130.f}, {34.f, 34.f},
+                           Color::FromBytes(255, 214, 60))
+            ->node->SetActive(false);
+        container->SetActive(false);
+    }
+    Node* enemyBase = row->node->Find(BattlePlayerLayout::ENEMY_BASE);
+    Node* enemies = UIFactory::Box(enemyBase, "EnemysRoot", MONSTER_POS, MONSTER_SIZE);
+    scene->EnemysRoot = enemies;
+    for (int id : MONSTER_IDS) {
+        ObjectEnemy* enemy = BattlePlayerLayout::BuildEnemy(enemies, "Enemy" + std::to_string(id),
+                                                            "UI/Boss/boss_list_img_" + std::to_string(id), {}, MONSTER_SIZE);
+        enemy->node->AddComponent<UINode>()->ID = id;
+    }
+    Node* bubbles = UIFactory::Stretch(stage, "EnemyMessageBase");
+    scene->EnemyMessage[0] = SpeechBubble(bubbles, "EnemyMessage0", {-190.f, -10.f});
+    scene->EnemyMessage[1] = SpeechBubble(bubbles, "EnemyMessage1", {190.f, -10.f});
+    scene->EnemyMessage[2] = SpeechBubble(bubbles, "EnemyMessage2", {0.f, 20.f});
+
+    BuildHud(scene, screen);
+    BuildLog(scene, screen);
+    BuildSuperPower(scene, screen);
+    BuildEffects(scene, screen);
+    BuildResultPopup(scene, screen);
+    PopupManager::Create(&root);
+    scene->Setup();
+    return scene;
+}
+
+} // namespace hero
