@@ -103,7 +103,12 @@ def main():
                                "--data", os.path.join(data, "server"), "--seed", "7", "--dev",
                                "--dev-account", DEVICE + ":코퍼스"], stderr=subprocess.DEVNULL)
     try:
-        time.sleep(1.0)
+        for _ in range(100):
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                break
+            except OSError:
+                time.sleep(0.1)
         test = "http://127.0.0.1:%d/protocolTest.api" % port
         crypt = "http://127.0.0.1:%d/protocol.api" % port
         login = dict(common("protocolLogin"), accountType=0, accountID=DEVICE, platformCode=1, deviceCtn=-1,
@@ -152,7 +157,8 @@ def main():
             out("local_save", name, raw)
     out("settings", "hero.conf", b"# a settings file\ndata-dir = /tmp/hero\ngame-url=http://127.0.0.1:8080\n"
         b"log-level=debug\nbattle-addr=127.0.0.1:8749\ndevice-id = abc\n")
-    shutil.copy(os.path.join(ROOT, "scripts", "demo.json"), os.path.join(CORPUS, "script"))
+    os.makedirs(os.path.join(CORPUS, "script"), exist_ok=True)
+    shutil.copy(os.path.join(ROOT, "scripts", "demo.json"), os.path.join(CORPUS, "script", "demo.json"))
     shutil.rmtree(data, ignore_errors=True)
 
 
