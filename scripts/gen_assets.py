@@ -765,6 +765,8 @@ def main():
     sounds()
     import gen_training_assets
     gen_training_assets.draw(sys.modules[__name__])
+    import gen_shop_assets
+    gen_shop_assets.draw(sys.modules[__name__])
     total = sum(os.path.getsize(p) for p in WRITTEN)
     print("wrote %d files, %d KiB" % (len(WRITTEN), total // 1024), file=sys.stderr)
 

@@ -4,6 +4,7 @@
 
 #include "platform/engine/Resources.h"
 #include "platform/log/Log.h"
+#include "platform/process/ProcessState.h"
 
 namespace hero {
 
@@ -219,5 +220,9 @@ const RoomPlayerInfo* BattleRoomInfo::FindPlayer(int64_t uid) const {
     auto it = PlayersMap.find(uid);
     return it == PlayersMap.end() ? nullptr : it->second.get();
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Battle, &BattleRoomInfo::ResetInstance};
+} // namespace
 
 } // namespace hero

@@ -10,21 +10,21 @@
 #include "battle/BattleRoomInfo.h"
 #include "battle/BattleSceneCalls.h"
 #include "battle/BattleStreamDecoder.h"
+#include "battle/ConnectionSink.h"
+#include "battle/TcpManagerImpl.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/log/Log.h"
+#include "platform/process/ProcessState.h"
 #include "platform/settings/AppSettings.h"
 #include "protocol/NetworkManager.h"
 
 namespace hero {
 
 namespace {
-
-using tcp = asio::ip::tcp;
-using State = TcpManager::ConnectionState;
 
 // A connect that has not completed by then is given up (an unreachable address would otherwise
 // hold the player for minutes of SYN retries).
@@ -35,14 +35,6 @@ constexpr int CLOSE_GUARD_MS = 1000;
 std::unique_ptr<TcpManager>& Slot() {
     static std::unique_ptr<TcpManager> instance;
     return instance;
-}
-
-// Server texts go to the log on one line.
-std::string OneLine(std::string text) {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = ' ';
-    return text;
 }
 
 // Carries the manager in the scene tree and drives its pump before every frame.
@@ -61,293 +53,6 @@ private:
 };
 
 } // namespace
-
-class ConnectionSink;
-
-// One socket with everything that belongs to it alone. The socket, the send queue and the
-// decoder are touched on the worker thread only; `state` changes under the manager's socket lock.
-struct Connection {
-    Connection(asio::io_context& io, uint64_t generation, tcp::endpoint ipEndPoint, int64_t memberUID,
-               std::shared_ptr<const Bytes> heartbeat)
-        : sock(io), generation(generation), ipEndPoint(ipEndPoint), memberUID(memberUID),
-          heartBeatSendBuffer(std::move(heartbeat)),
-          recieveBuffer(TcpManager::RECEIVE_BUFFER_SIZE), connectGuard(io), closeGuard(io) {}
-
-    tcp::socket sock;
-    const uint64_t generation;
-    const tcp::endpoint ipEndPoint;
-    const int64_t memberUID;
-    const std::shared_ptr<const Bytes> heartBeatSendBuffer;
-    std::vector<uint8_t> recieveBuffer;
-    std::unique_ptr<ConnectionSink> sink;
-    std::unique_ptr<BattleStreamDecoder> decoder;
-    std::deque<std::shared_ptr<const Bytes>> sendQueue;
-    bool writing = false;
-    bool closing = false;
-    bool closed = false;
-    std::atomic<State> state{State::SetUp};
-    asio::steady_timer connectGuard;
-    asio::steady_timer closeGuard;
-};
-
-struct TcpManager::Impl {
-    explicit Impl(TcpManager& owner) : owner(owner), heartBeatTimer(io) {}
-
-    TcpManager& owner;
-    asio::io_context io;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
-    std::thread worker;
-
-    // The one guarded reference to the current socket.
-    mutable std::mutex socketMutex;
-    std::shared_ptr<Connection> socket;
-    uint64_t generation = 0;
-    Bytes heartBeatSendBuffer; // guarded by socketMutex
-    std::function<void(const uint8_t*, size_t)> observer;
-
-    asio::ip::address_v4 ipAddress = asio::ip::make_address_v4(DEFAULT_SERVER_IP);
-    uint16_t port = SERVER_PORT;
-
-    // Worker thread only.
-    asio::steady_timer heartBeatTimer;
-    bool timerEnabled = false;
-    uint64_t timerGeneration = 0;
-
-    void Diag(const std::string& line) const {
-        if (owner.isLog.load())
-            Log::Info(line);
-    }
-    std::shared_ptr<Connection> Current() const {
-        std::lock_guard lock(socketMutex);
-        return socket;
-    }
-    bool IsCurrent(const std::shared_ptr<Connection>& c) const {
-        std::lock_guard lock(socketMutex);
-        return socket && socket->generation == c->generation;
-    }
-    // A heartbeat read by a connection that was replaced meanwhile must not count for the next.
-    void StoreHeartbeatTime(const Connection& c, double t) {
-        std::lock_guard lock(socketMutex);
-        if (socket && socket->generation == c.generation)
-            owner.timeSinceLastHeartbeat.store(t);
-    }
-    // Drops the reference if it is still this connection; true when it was.
-    bool Release(const std::shared_ptr<Connection>& c) {
-        std::lock_guard lock(socketMutex);
-        if (socket && socket->generation == c->generation) {
-            socket.reset();
-            return true;
-        }
-        return false;
-    }
-
-    void EnsureWorker();
-    void StopWorker();
-    void RunWorker();
-
-    void BeginConnect(const std::shared_ptr<Connection>& c);
-    void OnConnected(const std::shared_ptr<Connection>& c, const asio::error_code& ec);
-    void StartRead(const std::shared_ptr<Connection>& c);
-    void OnReceived(const std::shared_ptr<Connection>& c, const asio::error_code& ec, size_t n);
-    void StartSend(const std::shared_ptr<Connection>& c, std::shared_ptr<const Bytes> data);
-    void WriteNext(const std::shared_ptr<Connection>& c);
-    void OnSended(const std::shared_ptr<Connection>& c, const asio::error_code& ec);
-    void MarkDown(const std::shared_ptr<Connection>& c, const char* why);
-    void CloseSocket(const std::shared_ptr<Connection>& c);
-    void GracefulClose(const std::shared_ptr<Connection>& c);
-    void DoClose(const std::shared_ptr<Connection>& c);
-    void OnDisconnected(const std::shared_ptr<Connection>& c);
-
-    void StartTimer();
-    void StopTimerNow();
-    void StopTimer();
-    void OnTick(uint64_t g, const asio::error_code& ec);
-    void heartBeat();
-
-    // Runs fn on the worker (at once when already there); swallows what it throws.
-    template <class F>
-    void OnWorker(F&& fn) {
-        asio::dispatch(io, [this, fn = std::forward<F>(fn)]() mutable { Guard(fn); });
-    }
-    template <class F>
-    void Guard(F& fn) {
-        try {
-            fn();
-        } catch (const std::exception& e) {
-            Log::Error(std::string(">>SOCKET WORKER FAILED : ") + e.what());
-        } catch (...) {
-            Log::Error(">>SOCKET WORKER FAILED");
-        }
-    }
-};
-
-// Turns the decoded packets of one connection into main-thread actions.
-class ConnectionSink : public BattlePacketSink {
-public:
-    ConnectionSink(TcpManager& m, TcpManager::Impl& impl, std::weak_ptr<Connection> c)
-        : m(m), impl(impl), conn(std::move(c)) {}
-
-    void OnFramed(int16_t protocol, int16_t length) override {
-        if (m.isLog.load())
-            Log::Info(">>SOCKET ORGANIZE PROTOCOL : " + std::to_string(protocol) + " / " + std::to_string(length) + "...");
-    }
-    void OnPacket(const uint8_t* packet, size_t size) override {
-        if (m.isLog.load()) {
-            ByteReader r(packet, size);
-            int16_t p = r.Short();
-            int16_t l = r.Short();
-            Log::Info(">>SOCKET RECEIVED PROTOCOL : " + std::to_string(p) + " / " + std::to_string(l) + "...");
-        }
-        if (impl.observer)
-            impl.observer(packet, size);
-    }
-    void OnHeartbeat() override {
-        if (auto c = conn.lock())
-            impl.StoreHeartbeatTime(*c, m.NowRealTime.load());
-    }
-    void OnEcho() override { impl.Diag("ON ECHO RECEIVE"); }
-    void OnLoginPrompt() override {
-        auto c = conn.lock();
-        if (!c)
-            return;
-        impl.StartSend(c, std::make_shared<const Bytes>(BattleProtocol::MakeLogin(c->memberUID)));
-        impl.Diag("SOCKET SEND PROTOCOL : " + std::to_string(BattleProtocol::PACKET_C2S_PROTOCOL_LOGIN) + " / " +
-                  std::to_string(c->memberUID));
-    }
-    void OnError(const std::string& text) override {
-        if (m.isLog.load())
-            Log::Error(">>SOCKET RECEIVED ERROR : " + OneLine(text));
-        // The action may run after this connection (and this sink) are gone, or after the next
-        // connection has begun: it holds only the manager and the generation it belongs to.
-        auto c = conn.lock();
-        if (!c)
-            return;
-        Queue([&m = m, generation = c->generation, text] {
-            auto& hub = BattleHubCalls::Get();
-            if (hub.setLoadSceneMessage)
-                hub.setLoadSceneMessage(text);
-            else
-                Log::Warn("no hub keeps the battle server's error: " + OneLine(text));
-            m.DisconnectGeneration(generation);
-        });
-    }
-    void OnMessage(const std::string& text) override {
-        if (m.isLog.load())
-            Log::Error(">>SOCKET RECEIVED MESSAGE : " + OneLine(text));
-        Queue([text] {
-            auto& hub = BattleHubCalls::Get();
-            if (hub.showMessage)
-                hub.showMessage(text);
-            else
-                Log::Warn("no popup shows the battle server's message: " + OneLine(text));
-        });
-    }
-    void OnReady(int64_t time) override {
-        Queue([time] { Scene([&](IBattelScene& s) { s.SetGameReady(time); }); });
-    }
-    void OnStart(int64_t endTime, int64_t hp) override {
-        Queue([endTime, hp] { Scene([&](IBattelScene& s) { s.SetGameStart(endTime, hp); }); });
-    }
-    void OnGameOver(const uint8_t* packet, size_t size, const GameResultData&) override {
-        Queue([bytes = Bytes(packet, packet + size)] {
-            BattleRoomInfo::Instance().SetGameResult(bytes);
-            Scene([&](IBattelScene& s) { s.SetGameOver(); });
-        });
-    }
-    void OnRoomIn(const uint8_t* packet, size_t size, const RoomInData&) override {
-        roomEntered = true;
-        Queue([bytes = Bytes(packet, packet + size)] {
-            BattleRoomInfo::Instance().SetRoomIn(bytes);
-            if (SceneManager::GetActiveSceneName() == "MainScene") {
-                auto& hub = BattleHubCalls::Get();
-                if (hub.startTCP)
-                    hub.startTCP();
-                else
-                    SceneManager::LoadScene("BattleScene");
-            }
-        });
-    }
-    void OnUserIn(const uint8_t* packet, size_t size, const RoomPlayerInfo& player) override {
-        Queue([bytes = Bytes(packet, packet + size), uid = player.MemberUID] {
-            BattleRoomInfo::Instance().SetUserIn(bytes);
-            Scene([&](IBattelScene& s) { s.SetUserIn(uid); });
-        });
-    }
-    void OnUserOut(int64_t uid) override {
-        Queue([uid] {
-            // The scene reads the leaving player's name before the room forgets them.
-            Scene([&](IBattelScene& s) { s.SetUserOut(uid); });
-            BattleRoomInfo::Instance().SetUserOut(uid);
-        });
-    }
-    void OnUserAttackReady(int64_t uid, int64_t time, int32_t count) override {
-        Queue([=] { Scene([&](IBattelScene& s) { s.SetPlayerAttackReady(uid, time, count); }); });
-    }
-    void OnUserAttack(int64_t uid, int64_t time, int64_t damage) override {
-        Queue([=] { Scene([&](IBattelScene& s) { s.SetPlayerAttack(uid, time, damage); }); });
-    }
-    void OnUserSuperPower(int64_t uid, int64_t time) override {
-        Queue([=] { Scene([&](IBattelScene& s) { s.SetPlayerSuperPower(uid, time); }); });
-    }
-    void OnMonsterHp(int64_t hp) override {
-        Queue([=] { Scene([&](IBattelScene& s) { s.SetHP(hp); }); });
-    }
-    void OnMonsterAttack(int64_t uid) override {
-        Queue([=] { Scene([&](IBattelScene& s) { s.SetEnemyAttack(uid); }); });
-    }
-    void OnMonsterAttackEnd(int64_t uid) override {
-        Queue([=] { Scene([&](IBattelScene& s) { s.SetEnemyAttackEnd(uid); }); });
-    }
-    void OnMonsterAttackMiss(int64_t uid) override {
-        Queue([=] { Scene([&](IBattelScene& s) { s.SetEnemyAttackMiss(uid); }); });
-    }
-    void OnIgnored(int16_t protocol, int16_t length) override {
-        impl.Diag(">>SOCKET IGNORED PROTOCOL : " + std::to_string(protocol) + " / " + std::to_string(length));
-    }
-    void OnDropped(int16_t protocol, int16_t length, const std::string& reason) override {
-        Log::Warn(">>SOCKET DROPPED PACKET : " + std::to_string(protocol) + " / " + std::to_string(length) + " (" +
-                  reason + ")");
-        if (protocol != BattleProtocol::PACKET_S2C_PROTOCOL_ROOM_IN || roomEntered)
-            return;
-        // Without a first room the player would sit connected in the hub with nothing happening:
-        // end this connection and tell them, as a server error does.
-        auto c = conn.lock();
-        if (!c)
-            return;
-        Queue([&m = m, generation = c->generation] {
-            auto& hub = BattleHubCalls::Get();
-            if (hub.setLoadSceneMessage)
-                hub.setLoadSceneMessage(TcpManager::MESSAGE_CONNECT_FAILED);
-            m.DisconnectGeneration(generation);
-        });
-    }
-    void OnFramingError(int16_t protocol, int16_t length) override {
-        Log::Warn(">>SOCKET UNFRAMABLE HEADER : " + std::to_string(protocol) + " / " + std::to_string(length) +
-                  " (connection dropped)");
-    }
-
-private:
-    template <class F>
-    static void Scene(F&& call) {
-        if (IBattelScene* s = BattleSceneCalls::Scene())
-            call(*s);
-        else
-            Log::Debug("no battle scene exists");
-    }
-    // Packets of a connection that was replaced meanwhile are not handed on.
-    void Queue(std::function<void()> action) {
-        auto c = conn.lock();
-        if (!c || !impl.IsCurrent(c))
-            return;
-        m.Enqueue(std::move(action));
-    }
-
-    TcpManager& m;
-    TcpManager::Impl& impl;
-    std::weak_ptr<Connection> conn;
-    // A usable ROOM_IN arrived on this connection (worker thread only).
-    bool roomEntered = false;
-};
 
 // ---- the worker ----
 
@@ -882,24 +587,32 @@ void TcpManager::ReturnToHub(const char* logLine) {
 
 void TcpManager::Pump() {
     NowRealTime.store(realTimeClock());
-    for (;;) {
-        std::deque<std::function<void()>> batch;
-        {
-            std::lock_guard lock(fuctionsMutex);
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard lock(fuctionsMutex);
+        if (Fuctions.size() <= MAX_ACTIONS_PER_PUMP) {
             batch.swap(Fuctions);
+        } else {
+            auto end = Fuctions.begin() + static_cast<std::ptrdiff_t>(MAX_ACTIONS_PER_PUMP);
+            batch.assign(std::make_move_iterator(Fuctions.begin()), std::make_move_iterator(end));
+            Fuctions.erase(Fuctions.begin(), end);
         }
-        if (batch.empty())
-            return;
-        for (auto& action : batch) {
-            try {
-                action();
-            } catch (const std::exception& e) {
-                Log::Error(std::string(">>BATTLE ACTION FAILED : ") + e.what());
-            } catch (...) {
-                Log::Error(">>BATTLE ACTION FAILED");
-            }
+    }
+    for (auto& action : batch) {
+        try {
+            action();
+        } catch (const std::exception& e) {
+            Log::Error(std::string(">>BATTLE ACTION FAILED : ") + e.what());
+        } catch (...) {
+            Log::Error(">>BATTLE ACTION FAILED");
         }
     }
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Battle, &TcpManager::ResetInstance};
+const ResetHook hubCallsResetHook{ResetPhase::Battle, &BattleHubCalls::Reset};
+const ResetHook sceneCallsResetHook{ResetPhase::Battle, [] { BattleSceneCalls::SetScene(nullptr); }};
+} // namespace
 
 } // namespace hero

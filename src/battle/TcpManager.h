@@ -26,6 +26,9 @@ public:
     static constexpr int RECEIVE_BUFFER_SIZE = 8142;
     static constexpr int HEARTBEAT_PERIOD_MS = 1000;
     static constexpr double SILENCE_LIMIT_SECONDS = 20.0;
+    // Actions one Pump runs at most, so a flood of packets cannot hold a frame; the rest wait
+    // for the next frames, in order.
+    static constexpr size_t MAX_ACTIONS_PER_PUMP = 256;
     static constexpr const char* OBJECT_NAME = "TcpManager";
     static constexpr const char* SETTING_BATTLE_ADDR = "battle-addr";
     static constexpr const char* DEFAULT_SERVER_IP = "127.0.0.1";
@@ -62,7 +65,8 @@ public:
     void InitHeartBeatSendBuffer();
     // Closes at once, stops the timer and joins the worker; no scene change follows.
     void OnApplicationQuit();
-    // Per frame on the main thread: refreshes NowRealTime, then runs every queued action.
+    // Per frame on the main thread: refreshes NowRealTime, then runs the queued actions in
+    // arrival order, at most MAX_ACTIONS_PER_PUMP; actions queued meanwhile wait for the next Pump.
     void Pump();
 
     // ---- settings ----

@@ -1,5 +1,7 @@
 #include "clock/ServerClock.h"
 
+#include "platform/process/ProcessState.h"
+
 namespace hero {
 
 ServerClock& ServerClock::Instance() {
@@ -8,5 +10,9 @@ ServerClock& ServerClock::Instance() {
 }
 
 void ServerClock::ResetInstance() { Instance() = ServerClock{}; }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Tables, &ServerClock::ResetInstance};
+} // namespace
 
 } // namespace hero

@@ -3,25 +3,45 @@
 
 namespace hero {
 
+class Button;
+class Image;
+class Label;
 class Node;
 
-// Controller of the package popup that the banners open.
-// Its layout is built by Build (in PackagePopupLayout.cpp) under the root the hub
-// frame made for it ("BasePackage").
-// isOnPopup() is the popup's own open test (the back key asks it second, after the message popup).
+// The package popup that a banner page opens: the page's large banner, which is also the buy
+// button of one package product from the shop table, bought through the store.
+// Its layout is built by Build (in PackagePopupLayout.cpp) under the root the hub frame made for
+// it ("BasePackage"). isOnPopup() is the popup's own open test (the back key asks it second).
 class PackagePopup : public HubPanel {
 public:
     static constexpr const char* ROOT_NAME = "BasePackage";
+    static constexpr const char* TEXT_BOUGHT = "아이템 구입 완료!";
+    static constexpr const char* TEXT_FAIL = "문제가 생겼을 경우 카페로 문의해주세요.";
+    static constexpr const char* BANNER_PATH = "UI/Shop/Package/banner_big_";
+
+    static inline PackagePopup* Instance = nullptr;
 
     // Fills `root` with the panel's widgets and attaches the controller to it.
     static PackagePopup* Build(Node* root);
 
     Node* Root = nullptr;
-
-    bool isOnPopup() const override;
+    Node* PopupBase = nullptr;
+    Button* BtnPackagePurchase = nullptr;
+    Node* PopupIndicator = nullptr;
+    Label* PackageName = nullptr;
+    Label* PackagePrice = nullptr;
+    int _current_package_id = -1;
 
     void SetPopup(int _id);
+    void SetOffPopup();
+    bool isOnPopup() const override;
     void OnEscape();
+    // The buy button.
+    void OnPurchase();
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
 };
 
 } // namespace hero

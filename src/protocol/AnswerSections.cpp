@@ -1,6 +1,7 @@
 #include "protocol/AnswerSections.h"
 
 #include "platform/log/Log.h"
+#include "platform/process/ProcessState.h"
 
 namespace hero {
 
@@ -10,6 +11,8 @@ AnswerSections& GetAnswerSections() {
 }
 
 namespace {
+// Whoever connects the tables and collections installs them again after a reset.
+const ResetHook resetHook{ResetPhase::Protocol, [] { GetAnswerSections() = AnswerSections{}; }};
 
 const char* TypeName(JsonValue::Type type) {
     switch (type) {

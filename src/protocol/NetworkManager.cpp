@@ -8,6 +8,7 @@
 #include "platform/engine/RunnerEvents.h"
 #include "platform/json/JsonRepair.h"
 #include "platform/log/Log.h"
+#include "platform/process/ProcessState.h"
 #include "platform/settings/AppSettings.h"
 #include "protocol/AnswerSections.h"
 #include "protocol/Crypto.h"
@@ -660,5 +661,9 @@ void NetworkManager::RequestFireSlotSpin(int _price_type, SuccessCallback s, Err
     p["priceType"] = _price_type;
     Send(p, std::move(s), std::move(e), std::move(f));
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Protocol, &NetworkManager::ResetInstance};
+} // namespace
 
 } // namespace hero

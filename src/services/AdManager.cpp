@@ -4,6 +4,7 @@
 
 #include "platform/engine/Random.h"
 #include "platform/log/Log.h"
+#include "platform/process/ProcessState.h"
 #include "services/ServiceSettings.h"
 #include "services/StandInRewardedAd.h"
 #include "services/StandInVideoService.h"
@@ -177,5 +178,9 @@ void AdManager::videoAdClosed() {
     if (callBackVideoAdClosed)
         callBackVideoAdClosed();
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Services, &AdManager::ResetInstance};
+} // namespace
 
 } // namespace hero

@@ -5,6 +5,7 @@
 
 #include "platform/engine/Random.h"
 #include "platform/log/Log.h"
+#include "platform/process/ProcessState.h"
 #include "services/ServiceClock.h"
 #include "services/ServiceSettings.h"
 
@@ -118,5 +119,9 @@ void PushManager::logOutGameServices() {
     userId_.clear();
     isSignedIn = false;
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Services, &PushManager::ResetInstance};
+} // namespace
 
 } // namespace hero

@@ -1,6 +1,7 @@
 #include "state/BossList.h"
 
 #include "platform/engine/Resources.h"
+#include "platform/process/ProcessState.h"
 #include "state/ListRebuild.h"
 
 namespace hero {
@@ -35,5 +36,9 @@ const BossList::BossMember* BossList::GetCurrentBoss() const { return Bosses.emp
 const Sprite* BossList::GetBossListIcon(int64_t _id) {
     return BossListIcon.LoadFound(_id, "UI/Boss/boss_list_img_" + std::to_string(_id));
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::State, &BossList::ResetInstance};
+} // namespace
 
 } // namespace hero

@@ -1,5 +1,6 @@
 #include "state/BoxList.h"
 
+#include "platform/process/ProcessState.h"
 #include "state/ListRebuild.h"
 #include "tables/BoxDB.h"
 
@@ -32,5 +33,9 @@ BoxList::BoxMember* BoxList::GetSlot(int slotNo) {
     auto it = BoxMap.find(slotNo);
     return it == BoxMap.end() ? nullptr : it->second;
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::State, &BoxList::ResetInstance};
+} // namespace
 
 } // namespace hero

@@ -2,6 +2,7 @@
 
 #include "platform/engine/Resources.h"
 #include "clock/ServerClock.h"
+#include "platform/process/ProcessState.h"
 #include "state/ListRebuild.h"
 #include "tables/ConfigDB.h"
 
@@ -81,5 +82,9 @@ float BuffList::GetFirePower(int _type) {
 const Sprite* BuffList::GetBuffIcon(int _id) { return BuffIcons.LoadFound(_id, "UI/Shop/buff/buff_icon_" + std::to_string(_id)); }
 
 const Sprite* BuffList::GetFireIcon(int _id) { return FireIcons.LoadFound(_id, "UI/Shop/buff/fire_" + std::to_string(_id)); }
+
+namespace {
+const ResetHook resetHook{ResetPhase::State, &BuffList::ResetInstance};
+} // namespace
 
 } // namespace hero

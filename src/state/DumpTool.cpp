@@ -40,6 +40,9 @@ struct RowToJson {
     void operator()(const char* name, const int64_t& v) { object[name] = v; }
     void operator()(const char* name, const float& v) { object[name] = FloatJson(v); }
     void operator()(const char* name, const std::string& v) { object[name] = v; }
+    // The dump shows what the cache holds; how a field was read from JSON does not matter here.
+    template <class T, class Hint>
+    void operator()(const char* name, const T& v, Hint) { (*this)(name, v); }
 };
 
 template <class Row>

@@ -1,5 +1,6 @@
 #include "state/EquipList.h"
 
+#include "platform/process/ProcessState.h"
 #include "state/ListRebuild.h"
 #include "tables/EquipDB.h"
 
@@ -58,5 +59,9 @@ const EquipList::EquipMember* EquipList::GetEquip(int equipID) const {
     auto it = EquipsMap.find(equipID);
     return it == EquipsMap.end() ? nullptr : it->second;
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::State, &EquipList::ResetInstance};
+} // namespace
 
 } // namespace hero

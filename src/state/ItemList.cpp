@@ -1,5 +1,6 @@
 #include "state/ItemList.h"
 
+#include "platform/process/ProcessState.h"
 #include "state/ListRebuild.h"
 
 namespace hero {
@@ -25,5 +26,9 @@ const ItemList::ItemMember* ItemList::GetItem(int itemID) const {
     auto it = ItemMap.find(itemID);
     return it == ItemMap.end() ? nullptr : it->second;
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::State, &ItemList::ResetInstance};
+} // namespace
 
 } // namespace hero

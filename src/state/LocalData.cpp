@@ -8,6 +8,7 @@
 #include "platform/engine/SettingsStore.h"
 #include "platform/log/Log.h"
 #include "clock/ServerClock.h"
+#include "platform/process/ProcessState.h"
 #include "tables/CacheFile.h"
 #include "tables/ConfigDB.h"
 #include "tables/mDB.h"
@@ -255,5 +256,9 @@ bool LocalData::SetShopEquipSold(int equipID) {
 void LocalData::AddPlayCountForRate() { SettingsStore::SetInt(PLAY_COUNT_KEY, GetPlayCountForRate() + 1); }
 
 int LocalData::GetPlayCountForRate() const { return SettingsStore::GetInt(PLAY_COUNT_KEY, 0); }
+
+namespace {
+const ResetHook resetHook{ResetPhase::State, &LocalData::ResetInstance};
+} // namespace
 
 } // namespace hero

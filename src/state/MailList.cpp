@@ -1,5 +1,6 @@
 #include "state/MailList.h"
 
+#include "platform/process/ProcessState.h"
 #include "state/ListRebuild.h"
 
 namespace hero {
@@ -30,5 +31,9 @@ MailList::MailMember::MailMember(const JsonValue& json)
 std::optional<std::string> MailList::InitList(const JsonValue& array) {
     return ListRebuild::Build(array, ANSWER_KEY, Mails);
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::State, &MailList::ResetInstance};
+} // namespace
 
 } // namespace hero

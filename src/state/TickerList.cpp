@@ -1,5 +1,6 @@
 #include "state/TickerList.h"
 
+#include "platform/process/ProcessState.h"
 #include "state/ListRebuild.h"
 
 namespace hero {
@@ -17,5 +18,9 @@ void TickerList::ResetInstance() { _instance.reset(); }
 std::optional<std::string> TickerList::InitList(const JsonValue& array) {
     return ListRebuild::Build(array, ANSWER_KEY, Tickers);
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::State, &TickerList::ResetInstance};
+} // namespace
 
 } // namespace hero

@@ -1,5 +1,6 @@
 #include "state/UpgradeList.h"
 
+#include "platform/process/ProcessState.h"
 #include "state/ListRebuild.h"
 #include "tables/UpgradeDB.h"
 
@@ -33,5 +34,9 @@ int UpgradeList::GetLevel(int upgradeID) const {
     const memberUpgrade* m = GetUpgrade(upgradeID);
     return m ? m->level : 0;
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::State, &UpgradeList::ResetInstance};
+} // namespace
 
 } // namespace hero

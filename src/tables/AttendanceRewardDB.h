@@ -5,12 +5,14 @@
 #include <string>
 
 #include "tables/OrderedMap.h"
-#include "tables/mDB.h"
+#include "tables/TableDB.h"
 
 namespace hero {
 
 // Attendance gifts by attendance count (carried and cached; no screen reads them).
-class AttendanceRewardDB : public mDB {
+class AttendanceRewardDB : public TableDB<AttendanceRewardDB> {
+    friend class TableDB<AttendanceRewardDB>;
+
 public:
     struct RewardMember {
         int32_t attendance = 0;
@@ -30,7 +32,7 @@ public:
             v("amount", r.amount);
             v("reserveInt", r.reserveInt);
             v("reserveLong", r.reserveLong);
-            v("reserveString", r.reserveString);
+            v("reserveString", r.reserveString, JsonSpaceOrText{});
         }
     };
 
@@ -43,13 +45,10 @@ public:
     explicit AttendanceRewardDB(TableLoad load = TableLoad::FromCacheFile);
 
     OrderedMap<int, RewardMember> Rewards;
+    static constexpr auto ROWS = &AttendanceRewardDB::Rewards;
+    static constexpr auto KEY = &RewardMember::attendance;
 
-    std::optional<std::string> InitDB(const JsonValue& _json) override;
-    bool LoadDataFromStream(const Bytes& _data, std::string* error = nullptr) override;
-    std::optional<Bytes> GetDataStream() const override;
     const char* TableName() const override { return "AttendanceRewardDB"; }
-    const char* JsonKey() const override { return JSON_KEY; }
-    size_t RowCount() const override { return Rewards.Size(); }
 
 private:
     static std::unique_ptr<AttendanceRewardDB> _instance;

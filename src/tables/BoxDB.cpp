@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/engine/Resources.h"
+#include "platform/process/ProcessState.h"
 
 namespace hero {
 
@@ -16,50 +17,9 @@ BoxDB& BoxDB::Instance() {
 
 void BoxDB::ResetInstance() { _instance.reset(); }
 
-BoxDB::BoxDB(TableLoad load) : mDB(DATA_VERSION, FILE_NAME) {
+BoxDB::BoxDB(TableLoad load) : TableDB(DATA_VERSION, FILE_NAME) {
     if (load == TableLoad::FromCacheFile)
         LoadFile();
-}
-
-std::optional<std::string> BoxDB::InitDB(const JsonValue& _json) {
-    OrderedMap<int64_t, BoxInfo> rows;
-    auto failure = ForEachJsonRow(_json, JSON_KEY, [&](const JsonValue& e, std::string& id) {
-        BoxInfo r;
-        r.boxType = e.GetInt("boxType");
-        r.minGold = e.GetLong("minGold");
-        r.maxGold = e.GetLong("maxGold");
-        r.minCash = e.GetLong("minCash");
-        r.maxCash = e.GetLong("maxCash");
-        r.openTime = e.GetLong("openTime");
-        r.minItemGrade = e.GetInt("minItemGrade");
-        r.maxItemGrade = e.GetInt("maxItemGrade");
-        r.minEquipGrade = e.GetInt("minEquipGrade");
-        r.maxEquipGrade = e.GetInt("maxEquipGrade");
-        id = std::to_string(r.boxType);
-        return rows.Add(int64_t(r.boxType), std::move(r));
-    });
-    if (failure)
-        return failure;
-    BoxInfos = std::move(rows);
-    Version = VersionAt(_json, DataVersion);
-    return SaveFile();
-}
-
-bool BoxDB::LoadDataFromStream(const Bytes& _data, std::string* error) {
-    OrderedMap<int64_t, BoxInfo> rows;
-    int version = -1;
-    if (!ReadPayload<BoxInfo>(_data, version, [&](BoxInfo&& row) {
-            int64_t id = row.boxType;
-            return rows.Add(id, std::move(row));
-        }, error, [&](size_t n) { rows.Reserve(n); }))
-        return false;
-    BoxInfos = std::move(rows);
-    Version = version;
-    return true;
-}
-
-std::optional<Bytes> BoxDB::GetDataStream() const {
-    return BuildPayload<BoxInfo>(Version, BoxInfos, BoxInfos.Size());
 }
 
 const Sprite* BoxDB::GetBoxImg(int _type) {
@@ -93,5 +53,9 @@ std::string BoxDB::GetBoxName(int _type) {
     default: return {};
     }
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Tables, &BoxDB::ResetInstance};
+} // namespace
 
 } // namespace hero

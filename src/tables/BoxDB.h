@@ -7,7 +7,7 @@
 
 #include "tables/OrderedMap.h"
 #include "tables/SpriteCache.h"
-#include "tables/mDB.h"
+#include "tables/TableDB.h"
 
 namespace hero {
 
@@ -15,7 +15,9 @@ struct Sprite;
 
 // Reward boxes by kind: opening time and the ranges a box can hold; the box kind and box-slot
 // state codes.
-class BoxDB : public mDB {
+class BoxDB : public TableDB<BoxDB> {
+    friend class TableDB<BoxDB>;
+
 public:
     static constexpr int BOX_TYPE_1 = 1;
     static constexpr int BOX_TYPE_2 = 2;
@@ -65,15 +67,12 @@ public:
     explicit BoxDB(TableLoad load = TableLoad::FromCacheFile);
 
     OrderedMap<int64_t, BoxInfo> BoxInfos;
+    static constexpr auto ROWS = &BoxDB::BoxInfos;
+    static constexpr auto KEY = &BoxInfo::boxType;
     // Kind k -> closed picture, -k -> open picture.
     SpriteCache<int> BoxImgs;
 
-    std::optional<std::string> InitDB(const JsonValue& _json) override;
-    bool LoadDataFromStream(const Bytes& _data, std::string* error = nullptr) override;
-    std::optional<Bytes> GetDataStream() const override;
     const char* TableName() const override { return "BoxDB"; }
-    const char* JsonKey() const override { return JSON_KEY; }
-    size_t RowCount() const override { return BoxInfos.Size(); }
 
     // The row of a kind, or a zeroed row when the table lacks it.
     const BoxInfo& GetBox(int64_t boxType) const { return BoxInfos.Get(boxType); }

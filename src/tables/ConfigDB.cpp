@@ -2,6 +2,7 @@
 
 #include "platform/engine/Resources.h"
 #include "platform/log/Log.h"
+#include "platform/process/ProcessState.h"
 #include "tables/BoxDB.h"
 #include "tables/EquipDB.h"
 
@@ -17,7 +18,7 @@ ConfigDB& ConfigDB::Instance() {
 
 void ConfigDB::ResetInstance() { _instance.reset(); }
 
-ConfigDB::ConfigDB(TableLoad load) : mDB(DATA_VERSION, FILE_NAME) {
+ConfigDB::ConfigDB(TableLoad load) : TableDB(DATA_VERSION, FILE_NAME) {
     if (load == TableLoad::FromCacheFile)
         LoadFile();
 }
@@ -51,16 +52,6 @@ int ConfigDB::ConfigTrainingCountMember::GetCount(int _type) const {
 
 namespace {
 
-ConfigDB::ConfigMember ReadConfigRow(const JsonValue& e) {
-    ConfigDB::ConfigMember row;
-    row.configID = e.GetInt("configID");
-    row.configDesc = e.GetText("configDesc");
-    row.configInt = e.GetInt("configInt");
-    row.configFloat = e.GetFloat("configFloat");
-    row.configString = e["configString"].ToString();
-    return row;
-}
-
 // Rebuilds the training counts from row 33 onto a copy of the current ones (no row 33 or an empty
 // text leaves them as they are).
 std::optional<std::string> TrainingCountsFor(const OrderedMap<int, ConfigDB::ConfigMember>& rows,
@@ -72,45 +63,6 @@ std::optional<std::string> TrainingCountsFor(const OrderedMap<int, ConfigDB::Con
 }
 
 } // namespace
-
-std::optional<std::string> ConfigDB::InitDB(const JsonValue& _json) {
-    OrderedMap<int, ConfigMember> rows;
-    auto failure = ForEachJsonRow(_json, JSON_KEY, [&](const JsonValue& e, std::string& id) {
-        ConfigMember row = ReadConfigRow(e);
-        id = std::to_string(row.configID);
-        return rows.Add(row.configID, std::move(row));
-    });
-    if (failure)
-        return failure;
-    ConfigTrainingCountMember counts = ConfigTrainingCount;
-    if (auto error = TrainingCountsFor(rows, counts))
-        return std::string(JSON_KEY) + ": " + *error;
-    Configs = std::move(rows);
-    ConfigTrainingCount = std::move(counts);
-    Version = VersionAt(_json, DataVersion);
-    return SaveFile();
-}
-
-bool ConfigDB::LoadDataFromStream(const Bytes& _data, std::string* error) {
-    OrderedMap<int, ConfigMember> rows;
-    int version = -1;
-    if (!ReadPayload<ConfigMember>(_data, version, [&](ConfigMember&& row) {
-            int id = row.configID;
-            return rows.Add(id, std::move(row));
-        }, error, [&](size_t n) { rows.Reserve(n); }))
-        return false;
-    ConfigTrainingCountMember counts = ConfigTrainingCount;
-    if (auto e = TrainingCountsFor(rows, counts))
-        return Fail(error, *e);
-    Configs = std::move(rows);
-    ConfigTrainingCount = std::move(counts);
-    Version = version;
-    return true;
-}
-
-std::optional<Bytes> ConfigDB::GetDataStream() const {
-    return BuildPayload<ConfigMember>(Version, Configs, Configs.Size());
-}
 
 int ConfigDB::GetUpgradeActionPoint(int equipGrade, int equipLevel) const {
     int adjust = GetConfigInt(CONFIG_ID_ACTIONPOINT_ADJUST_LEVEL);
@@ -175,5 +127,18 @@ std::string ConfigDB::LogText() const {
 }
 
 void ConfigDB::LogAll() const { Log::Info(LogText()); }
+
+std::optional<std::string> ConfigDB::Adopt(OrderedMap<int, ConfigMember>&& rows) {
+    ConfigTrainingCountMember counts = ConfigTrainingCount;
+    if (auto error = TrainingCountsFor(rows, counts))
+        return error;
+    Configs = std::move(rows);
+    ConfigTrainingCount = std::move(counts);
+    return std::nullopt;
+}
+
+namespace {
+const ResetHook resetHook{ResetPhase::Tables, &ConfigDB::ResetInstance};
+} // namespace
 
 } // namespace hero

@@ -7,7 +7,7 @@
 
 #include "tables/OrderedMap.h"
 #include "tables/SpriteCache.h"
-#include "tables/mDB.h"
+#include "tables/TableDB.h"
 
 namespace hero {
 
@@ -15,7 +15,9 @@ struct Sprite;
 
 // The server's tuning values by numeric id, the shared code tables of the game, the cost formulas
 // that depend on them, the training tap counts and the reward icons.
-class ConfigDB : public mDB {
+class ConfigDB : public TableDB<ConfigDB> {
+    friend class TableDB<ConfigDB>;
+
 public:
     struct ConfigMember {
         int32_t configID = 0;
@@ -31,7 +33,7 @@ public:
             v("configDesc", r.configDesc);
             v("configInt", r.configInt);
             v("configFloat", r.configFloat);
-            v("configString", r.configString);
+            v("configString", r.configString, JsonRawText{});
         }
     };
 
@@ -124,16 +126,13 @@ public:
     explicit ConfigDB(TableLoad load = TableLoad::FromCacheFile);
 
     OrderedMap<int, ConfigMember> Configs;
+    static constexpr auto ROWS = &ConfigDB::Configs;
+    static constexpr auto KEY = &ConfigMember::configID;
     // Reward kind -> icon, filled on demand.
     SpriteCache<int> ProductImgs;
     ConfigTrainingCountMember ConfigTrainingCount;
 
-    std::optional<std::string> InitDB(const JsonValue& _json) override;
-    bool LoadDataFromStream(const Bytes& _data, std::string* error = nullptr) override;
-    std::optional<Bytes> GetDataStream() const override;
     const char* TableName() const override { return "ConfigDB"; }
-    const char* JsonKey() const override { return JSON_KEY; }
-    size_t RowCount() const override { return Configs.Size(); }
 
     // The row of an id; an id the table lacks reads as a zeroed row with empty texts.
     const ConfigMember& GetConfig(int configID) const { return Configs.Get(configID); }
@@ -153,6 +152,8 @@ public:
     std::string LogText() const;
 
 private:
+    // Rebuilds the training counts with the rows; a bad count text keeps the old rows.
+    std::optional<std::string> Adopt(OrderedMap<int, ConfigMember>&& rows);
     static std::unique_ptr<ConfigDB> _instance;
 };
 

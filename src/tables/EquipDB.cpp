@@ -4,6 +4,7 @@
 
 #include "platform/engine/Random.h"
 #include "platform/engine/Resources.h"
+#include "platform/process/ProcessState.h"
 
 namespace hero {
 
@@ -17,7 +18,7 @@ EquipDB& EquipDB::Instance() {
 
 void EquipDB::ResetInstance() { _instance.reset(); }
 
-EquipDB::EquipDB(TableLoad load) : mDB(DATA_VERSION, FILE_NAME) {
+EquipDB::EquipDB(TableLoad load) : TableDB(DATA_VERSION, FILE_NAME) {
     if (load == TableLoad::FromCacheFile)
         LoadFile();
     // Defence and evasion use icons 3 and 2.
@@ -39,73 +40,10 @@ EquipDB::EquipDB(TableLoad load) : mDB(DATA_VERSION, FILE_NAME) {
     }
 }
 
-namespace {
-
-EquipDB::EquipInfo ReadEquipRow(const JsonValue& e) {
-    EquipDB::EquipInfo r;
-    r.equipID = e.GetInt("equipID");
-    r.equipType = e.GetInt("equipType");
-    r.equipGrade = e.GetInt("equipGrade");
-    r.equipZOrder = e.GetInt("equipZOrder");
-    r.equipName = e.GetText("equipName");
-    r.equipDesc = e.GetText("equipDesc");
-    r.equipAttackPoint = e.GetLong("equipAttackPoint");
-    r.equipDefencePoint = e.GetFloat("equipDefencePoint");
-    r.equipEvasionPoint = e.GetFloat("equipEvasionPoint");
-    r.equipCriticalRatePoint = e.GetFloat("equipCriticalRatePoint");
-    // These four arrive as 32-bit values and are kept widened.
-    r.equipCriticalAttackPoint = e.GetInt("equipCriticalAttackPoint");
-    r.equipSuperPowerPoint = e.GetInt("equipSuperPowerPoint");
-    r.addAttackPointPerLevel = e.GetLong("addAttackPointPerLevel");
-    r.addDefencePointPerLevel = e.GetFloat("addDefencePointPerLevel");
-    r.addEvasionPointPerLevel = e.GetFloat("addEvasionPointPerLevel");
-    r.addCriticalRatePointPerLevel = e.GetFloat("addCriticalRatePointPerLevel");
-    r.addCriticalAttackPointPerLevel = e.GetInt("addCriticalAttackPointPerLevel");
-    r.addSuperPowerPointPerLevel = e.GetInt("addSuperPowerPointPerLevel");
-    r.priceGold = e.GetInt("priceGold");
-    r.priceCash = e.GetInt("priceCash");
-    r.addPriceGoldPerLevel = e.GetInt("addPriceGoldPerLevel");
-    r.addPriceCashPerLevel = e.GetInt("addPriceCashPerLevel");
-    r.priceEachType = e.GetInt("priceEachType");
-    r.isShopAllow = e.GetInt("isShopAllow");
-    return r;
-}
-
-} // namespace
-
-std::optional<std::string> EquipDB::InitDB(const JsonValue& _json) {
-    OrderedMap<int, EquipInfo> rows;
-    auto failure = ForEachJsonRow(_json, JSON_KEY, [&](const JsonValue& e, std::string& id) {
-        EquipInfo row = ReadEquipRow(e);
-        id = std::to_string(row.equipID);
-        return rows.Add(row.equipID, std::move(row));
-    });
-    if (failure)
-        return failure;
-    Equips = std::move(rows);
-    Version = VersionAt(_json, DataVersion);
-    std::optional<std::string> saved = SaveFile();
+void EquipDB::AfterInitDB() {
     // The shop's candidate pools follow the table the singleton holds.
     if (this == _instance.get() && onRowsReplaced)
         onRowsReplaced();
-    return saved;
-}
-
-bool EquipDB::LoadDataFromStream(const Bytes& _data, std::string* error) {
-    OrderedMap<int, EquipInfo> rows;
-    int version = -1;
-    if (!ReadPayload<EquipInfo>(_data, version, [&](EquipInfo&& row) {
-            int id = row.equipID;
-            return rows.Add(id, std::move(row));
-        }, error, [&](size_t n) { rows.Reserve(n); }))
-        return false;
-    Equips = std::move(rows);
-    Version = version;
-    return true;
-}
-
-std::optional<Bytes> EquipDB::GetDataStream() const {
-    return BuildPayload<EquipInfo>(Version, Equips, Equips.Size());
 }
 
 const Sprite* EquipDB::LoadIcon(int _id) {
@@ -210,5 +148,9 @@ EquipDB::RandomLook EquipDB::GetRandomLook() {
     look.deco = draw(DecoList);
     return look;
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Tables, &EquipDB::ResetInstance};
+} // namespace
 
 } // namespace hero

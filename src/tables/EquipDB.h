@@ -10,7 +10,7 @@
 
 #include "tables/OrderedMap.h"
 #include "tables/SpriteCache.h"
-#include "tables/mDB.h"
+#include "tables/TableDB.h"
 
 namespace hero {
 
@@ -19,7 +19,9 @@ struct Sprite;
 // The costume pieces: kind, grade, drawing order, statistics with their growth per level and shop
 // prices; with the equipment icons, the body part animation frames, the statistic names and icons
 // and random hero looks.
-class EquipDB : public mDB {
+class EquipDB : public TableDB<EquipDB> {
+    friend class TableDB<EquipDB>;
+
 public:
     static constexpr int EQUIP_TYPE_ATKS = -2; // not a row kind: the attacking-arm frames
     static constexpr int EQUIP_TYPE_SKIN = 1;
@@ -75,14 +77,14 @@ public:
             v("equipDefencePoint", r.equipDefencePoint);
             v("equipEvasionPoint", r.equipEvasionPoint);
             v("equipCriticalRatePoint", r.equipCriticalRatePoint);
-            v("equipCriticalAttackPoint", r.equipCriticalAttackPoint);
-            v("equipSuperPowerPoint", r.equipSuperPowerPoint);
+            v("equipCriticalAttackPoint", r.equipCriticalAttackPoint, JsonInt32{}); // sent as 32-bit numbers
+            v("equipSuperPowerPoint", r.equipSuperPowerPoint, JsonInt32{}); // sent as 32-bit numbers
             v("addAttackPointPerLevel", r.addAttackPointPerLevel);
             v("addDefencePointPerLevel", r.addDefencePointPerLevel);
             v("addEvasionPointPerLevel", r.addEvasionPointPerLevel);
             v("addCriticalRatePointPerLevel", r.addCriticalRatePointPerLevel);
-            v("addCriticalAttackPointPerLevel", r.addCriticalAttackPointPerLevel);
-            v("addSuperPowerPointPerLevel", r.addSuperPowerPointPerLevel);
+            v("addCriticalAttackPointPerLevel", r.addCriticalAttackPointPerLevel, JsonInt32{}); // sent as 32-bit numbers
+            v("addSuperPowerPointPerLevel", r.addSuperPowerPointPerLevel, JsonInt32{}); // sent as 32-bit numbers
             v("priceGold", r.priceGold);
             v("priceCash", r.priceCash);
             v("addPriceGoldPerLevel", r.addPriceGoldPerLevel);
@@ -111,6 +113,8 @@ public:
     explicit EquipDB(TableLoad load = TableLoad::FromCacheFile);
 
     OrderedMap<int, EquipInfo> Equips;
+    static constexpr auto ROWS = &EquipDB::Equips;
+    static constexpr auto KEY = &EquipInfo::equipID;
     SpriteCache<int> EquipImgs;
     // Id -> frame -> picture.
     std::unordered_map<int, SpriteCache<int>> EquipAniShirts;
@@ -121,12 +125,7 @@ public:
     std::map<int, std::string> EquipStatNames;
     std::vector<int> FaceList, HairList, HatList, DecoList, ColorList;
 
-    std::optional<std::string> InitDB(const JsonValue& _json) override;
-    bool LoadDataFromStream(const Bytes& _data, std::string* error = nullptr) override;
-    std::optional<Bytes> GetDataStream() const override;
     const char* TableName() const override { return "EquipDB"; }
-    const char* JsonKey() const override { return JSON_KEY; }
-    size_t RowCount() const override { return Equips.Size(); }
 
     // The row of an id, or a zeroed row when the table lacks it.
     const EquipInfo& GetEquip(int equipID) const { return Equips.Get(equipID); }
@@ -152,6 +151,7 @@ public:
     }
 
 private:
+    void AfterInitDB();
     const Sprite* LoadIcon(int _id);
     static std::unique_ptr<EquipDB> _instance;
 };

@@ -7,14 +7,16 @@
 
 #include "tables/OrderedMap.h"
 #include "tables/SpriteCache.h"
-#include "tables/mDB.h"
+#include "tables/TableDB.h"
 
 namespace hero {
 
 struct Sprite;
 
 // Items besides equipment: quest items and upgrade tickets.
-class ItemDB : public mDB {
+class ItemDB : public TableDB<ItemDB> {
+    friend class TableDB<ItemDB>;
+
 public:
     static constexpr int ITEM_TYPE_QUEST = 0;
     static constexpr int ITEM_TYPE_UPGRADE = 1;
@@ -53,15 +55,12 @@ public:
     explicit ItemDB(TableLoad load = TableLoad::FromCacheFile);
 
     OrderedMap<int, ItemInfo> Items;
+    static constexpr auto ROWS = &ItemDB::Items;
+    static constexpr auto KEY = &ItemInfo::itemID;
     // Item kind -> itemInt -> picture, filled on demand.
     std::unordered_map<int, SpriteCache<int>> ItemIcons;
 
-    std::optional<std::string> InitDB(const JsonValue& _json) override;
-    bool LoadDataFromStream(const Bytes& _data, std::string* error = nullptr) override;
-    std::optional<Bytes> GetDataStream() const override;
     const char* TableName() const override { return "ItemDB"; }
-    const char* JsonKey() const override { return JSON_KEY; }
-    size_t RowCount() const override { return Items.Size(); }
 
     // The row of an id, or a zeroed row when the table lacks it.
     const ItemInfo& GetItem(int itemID) const { return Items.Get(itemID); }

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "tables/OrderedMap.h"
-#include "tables/mDB.h"
+#include "tables/TableDB.h"
 
 namespace hero {
 
 // Monsters of the multiplayer and boss battles.
-class MonsterDB : public mDB {
+class MonsterDB : public TableDB<MonsterDB> {
+    friend class TableDB<MonsterDB>;
+
 public:
     struct MonsterMember {
         int64_t monsterUID = 0;
@@ -26,7 +28,7 @@ public:
             v("monsterUID", r.monsterUID);
             v("monsterType", r.monsterType);
             v("monsterName", r.monsterName);
-            v("monsterSpeak", r.monsterSpeak);
+            v("monsterSpeak", r.monsterSpeak, JsonRawText{});
             v("monsterDesc", r.monsterDesc);
             v("monsterAttackDelay", r.monsterAttackDelay);
         }
@@ -41,13 +43,10 @@ public:
     explicit MonsterDB(TableLoad load = TableLoad::FromCacheFile);
 
     OrderedMap<int64_t, MonsterMember> Monsters;
+    static constexpr auto ROWS = &MonsterDB::Monsters;
+    static constexpr auto KEY = &MonsterMember::monsterUID;
 
-    std::optional<std::string> InitDB(const JsonValue& _json) override;
-    bool LoadDataFromStream(const Bytes& _data, std::string* error = nullptr) override;
-    std::optional<Bytes> GetDataStream() const override;
     const char* TableName() const override { return "MonsterDB"; }
-    const char* JsonKey() const override { return JSON_KEY; }
-    size_t RowCount() const override { return Monsters.Size(); }
 
     // The row of an id, or a zeroed row when the table lacks it.
     const MonsterMember& GetMonster(int64_t monsterUID) const { return Monsters.Get(monsterUID); }

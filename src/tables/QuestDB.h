@@ -5,12 +5,14 @@
 #include <string>
 
 #include "tables/OrderedMap.h"
-#include "tables/mDB.h"
+#include "tables/TableDB.h"
 
 namespace hero {
 
 // Quests by id: kind, sub-kind, goal, texts and reward.
-class QuestDB : public mDB {
+class QuestDB : public TableDB<QuestDB> {
+    friend class TableDB<QuestDB>;
+
 public:
     struct QuestMember {
         int32_t questID = 0;
@@ -35,10 +37,10 @@ public:
             v("questType", r.questType);
             v("questSubType", r.questSubType);
             v("questGoal", r.questGoal);
-            v("questName", r.questName);
-            v("questDesc1", r.questDesc1);
-            v("questDesc2", r.questDesc2);
-            v("questDesc3", r.questDesc3);
+            v("questName", r.questName, JsonSpaceOrText{});
+            v("questDesc1", r.questDesc1, JsonSpaceOrText{});
+            v("questDesc2", r.questDesc2, JsonSpaceOrText{});
+            v("questDesc3", r.questDesc3, JsonSpaceOrText{});
             v("rewardType", r.rewardType);
             v("rewardAmount", r.rewardAmount);
             v("rewardReserveInt", r.rewardReserveInt);
@@ -55,13 +57,10 @@ public:
     explicit QuestDB(TableLoad load = TableLoad::FromCacheFile);
 
     OrderedMap<int, QuestMember> Quests;
+    static constexpr auto ROWS = &QuestDB::Quests;
+    static constexpr auto KEY = &QuestMember::questID;
 
-    std::optional<std::string> InitDB(const JsonValue& _json) override;
-    bool LoadDataFromStream(const Bytes& _data, std::string* error = nullptr) override;
-    std::optional<Bytes> GetDataStream() const override;
     const char* TableName() const override { return "QuestDB"; }
-    const char* JsonKey() const override { return JSON_KEY; }
-    size_t RowCount() const override { return Quests.Size(); }
 
     // The row of an id, or a zeroed row when the table lacks it.
     const QuestMember& GetQuest(int questID) const { return Quests.Get(questID); }

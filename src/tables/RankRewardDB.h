@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "tables/mDB.h"
+#include "tables/TableDB.h"
 
 namespace hero {
 
 // Ranking rewards by rank band, in the order received.
-class RankRewardDB : public mDB {
+class RankRewardDB : public TableDB<RankRewardDB> {
+    friend class TableDB<RankRewardDB>;
+
 public:
     struct RankRewardInfo {
         int32_t idx = 0;
@@ -41,13 +43,9 @@ public:
     explicit RankRewardDB(TableLoad load = TableLoad::FromCacheFile);
 
     std::vector<RankRewardInfo> Rewards;
+    static constexpr auto ROWS = &RankRewardDB::Rewards;
 
-    std::optional<std::string> InitDB(const JsonValue& _json) override;
-    bool LoadDataFromStream(const Bytes& _data, std::string* error = nullptr) override;
-    std::optional<Bytes> GetDataStream() const override;
     const char* TableName() const override { return "RankRewardDB"; }
-    const char* JsonKey() const override { return JSON_KEY; }
-    size_t RowCount() const override { return Rewards.size(); }
 
 private:
     static std::unique_ptr<RankRewardDB> _instance;

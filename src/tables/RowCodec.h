@@ -6,8 +6,16 @@
 
 namespace hero {
 
+// How a field is read from its JSON row when its type alone does not say (the cache side ignores
+// these): a long that the server sends as a 32-bit number, a text kept as the value's JSON text
+// (empty when absent), and a text that is one space when missing or empty, else its JSON text.
+struct JsonInt32 {};
+struct JsonRawText {};
+struct JsonSpaceOrText {};
+
 // Cache rows are described once, by a static Fields(row, visitor) on each row record that visits
-// its fields in cache order with their names; these visitors measure, write and read them.
+// its fields in cache order with their JSON names (and optionally one of the read hints above);
+// these visitors measure, write and read them, and TableDB reads the JSON rows with the same list.
 // Field kinds: int32_t (int), int64_t (long), float, std::string (string).
 class RowCodec {
 public:
@@ -39,8 +47,14 @@ public:
     }
 
 private:
+    // A read hint changes nothing in the cache layout.
+    template <class Self, class T, class Hint>
+    static void Hinted(Self& self, const char* name, T& v, Hint) { self(name, v); }
+
     struct Measurer {
         int size;
+        template <class T, class Hint>
+        void operator()(const char* n, const T& v, Hint h) { Hinted(*this, n, v, h); }
         void operator()(const char*, const int32_t& v) { size = bytestream::Size(size, v); }
         void operator()(const char*, const int64_t& v) { size = bytestream::Size(size, v); }
         void operator()(const char*, const float& v) { size = bytestream::Size(size, v); }
@@ -49,6 +63,8 @@ private:
     struct Writer {
         Bytes& bytes;
         int seek;
+        template <class T, class Hint>
+        void operator()(const char* n, const T& v, Hint h) { Hinted(*this, n, v, h); }
         void operator()(const char*, const int32_t& v) { seek = bytestream::Write(bytes, v, seek); }
         void operator()(const char*, const int64_t& v) { seek = bytestream::Write(bytes, v, seek); }
         void operator()(const char*, const float& v) { seek = bytestream::Write(bytes, v, seek); }
@@ -56,6 +72,8 @@ private:
     };
     struct Reader {
         ByteReader& r;
+        template <class T, class Hint>
+        void operator()(const char* n, T& v, Hint h) { Hinted(*this, n, v, h); }
         void operator()(const char*, int32_t& v) { v = r.Int(); }
         void operator()(const char*, int64_t& v) { v = r.Long(); }
         void operator()(const char*, float& v) { v = r.Float(); }

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "tables/OrderedMap.h"
-#include "tables/mDB.h"
+#include "tables/TableDB.h"
 
 namespace hero {
 
 // In-app products sold for real money: gem packs (orderNo below 100) and packages.
-class ShopDB : public mDB {
+class ShopDB : public TableDB<ShopDB> {
+    friend class TableDB<ShopDB>;
+
 public:
     static constexpr int PACKAGE_ORDER_NO = 100;
 
@@ -45,23 +47,20 @@ public:
     explicit ShopDB(TableLoad load = TableLoad::FromCacheFile);
 
     OrderedMap<std::string, ShopMember> Shops;
+    static constexpr auto ROWS = &ShopDB::Shops;
+    static constexpr auto KEY = &ShopMember::itemKey;
     // Both in ascending orderNo; equal orderNo keep the received order.
     std::vector<ShopMember> ShopCash;
     std::vector<ShopMember> ShopPackage;
 
-    std::optional<std::string> InitDB(const JsonValue& _json) override;
-    bool LoadDataFromStream(const Bytes& _data, std::string* error = nullptr) override;
-    std::optional<Bytes> GetDataStream() const override;
     const char* TableName() const override { return "ShopDB"; }
-    const char* JsonKey() const override { return JSON_KEY; }
-    size_t RowCount() const override { return Shops.Size(); }
 
     // The product of a key, or a zeroed row when the table lacks it.
     const ShopMember& GetShop(const std::string& itemKey) const { return Shops.Get(itemKey); }
     void LogAll() const {}
 
 private:
-    void Adopt(OrderedMap<std::string, ShopMember>&& rows);
+    std::optional<std::string> Adopt(OrderedMap<std::string, ShopMember>&& rows);
     static std::unique_ptr<ShopDB> _instance;
 };
 

@@ -1,8 +1,10 @@
 #include "tables/TickerDB.h"
 
 #include "platform/log/Log.h"
+#include "platform/process/ProcessState.h"
 #include "tables/CacheFile.h"
 #include "tables/RowCodec.h"
+#include "tables/TableDB.h"
 
 namespace hero {
 
@@ -49,9 +51,7 @@ std::optional<std::string> TickerDB::InitDB(const JsonValue& _json) {
     OrderedMap<int, std::vector<TickerMember>> tickers;
     rows.ForEach([&](const JsonValue& e) {
         TickerMember m;
-        m.tickerUID = e.GetInt("tickerUID");
-        m.tickerCategory = e.GetInt("tickerCategory");
-        m.tickerMessage = e.GetText("tickerMessage");
+        RowJson::Read(e, m);
         Append(tickers, std::move(m));
     });
     Tickers = std::move(tickers);
@@ -121,5 +121,9 @@ std::optional<std::string> TickerDB::SaveFile() {
     }
     return std::nullopt;
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Tables, &TickerDB::ResetInstance};
+} // namespace
 
 } // namespace hero

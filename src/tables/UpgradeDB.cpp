@@ -1,5 +1,7 @@
 #include "tables/UpgradeDB.h"
 
+#include "platform/process/ProcessState.h"
+
 namespace hero {
 
 std::unique_ptr<UpgradeDB> UpgradeDB::_instance;
@@ -12,7 +14,7 @@ UpgradeDB& UpgradeDB::Instance() {
 
 void UpgradeDB::ResetInstance() { _instance.reset(); }
 
-UpgradeDB::UpgradeDB(TableLoad load) : mDB(DATA_VERSION, FILE_NAME) {
+UpgradeDB::UpgradeDB(TableLoad load) : TableDB(DATA_VERSION, FILE_NAME) {
     if (load == TableLoad::FromCacheFile)
         LoadFile();
 }
@@ -54,47 +56,8 @@ int UpgradeDB::UpgradeInfo::GetCost(int level) const {
     return static_cast<int32_t>(static_cast<uint32_t>(defCost) + static_cast<uint32_t>(level) * static_cast<uint32_t>(addPerCost));
 }
 
-std::optional<std::string> UpgradeDB::InitDB(const JsonValue& _json) {
-    OrderedMap<int, UpgradeInfo> rows;
-    auto failure = ForEachJsonRow(_json, JSON_KEY, [&](const JsonValue& e, std::string& id) {
-        UpgradeInfo r;
-        r.upgradeID = e.GetInt("upgradeID");
-        r.upgradeName = e.GetText("upgradeName");
-        r.upgradeDesc = e.GetText("upgradeDesc");
-        r.dataType = e.GetText("dataType");
-        r.defInt = e.GetInt("defInt");
-        r.defFloat = e.GetFloat("defFloat");
-        r.defLong = e.GetLong("defLong");
-        r.defCost = e.GetInt("defCost");
-        r.addPerInt = e.GetInt("addPerInt");
-        r.addPerFloat = e.GetFloat("addPerFloat");
-        r.addPerLong = e.GetLong("addPerLong");
-        r.addPerCost = e.GetInt("addPerCost");
-        id = std::to_string(r.upgradeID);
-        return rows.Add(r.upgradeID, std::move(r));
-    });
-    if (failure)
-        return failure;
-    Upgrades = std::move(rows);
-    Version = VersionAt(_json, DataVersion);
-    return SaveFile();
-}
-
-bool UpgradeDB::LoadDataFromStream(const Bytes& _data, std::string* error) {
-    OrderedMap<int, UpgradeInfo> rows;
-    int version = -1;
-    if (!ReadPayload<UpgradeInfo>(_data, version, [&](UpgradeInfo&& row) {
-            int id = row.upgradeID;
-            return rows.Add(id, std::move(row));
-        }, error, [&](size_t n) { rows.Reserve(n); }))
-        return false;
-    Upgrades = std::move(rows);
-    Version = version;
-    return true;
-}
-
-std::optional<Bytes> UpgradeDB::GetDataStream() const {
-    return BuildPayload<UpgradeInfo>(Version, Upgrades, Upgrades.Size());
-}
+namespace {
+const ResetHook resetHook{ResetPhase::Tables, &UpgradeDB::ResetInstance};
+} // namespace
 
 } // namespace hero

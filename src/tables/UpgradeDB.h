@@ -6,12 +6,14 @@
 #include <variant>
 
 #include "tables/OrderedMap.h"
-#include "tables/mDB.h"
+#include "tables/TableDB.h"
 
 namespace hero {
 
 // Account upgrades bought level by level: value kind, value and price with their growth per level.
-class UpgradeDB : public mDB {
+class UpgradeDB : public TableDB<UpgradeDB> {
+    friend class TableDB<UpgradeDB>;
+
 public:
     static constexpr int UPGRADE_ID_TRAINING_GOLD_ROBOT = 1;
     static constexpr int UPGRADE_ID_EQUIP_DISASSEMBLE_ADD = 2;
@@ -69,13 +71,10 @@ public:
     explicit UpgradeDB(TableLoad load = TableLoad::FromCacheFile);
 
     OrderedMap<int, UpgradeInfo> Upgrades;
+    static constexpr auto ROWS = &UpgradeDB::Upgrades;
+    static constexpr auto KEY = &UpgradeInfo::upgradeID;
 
-    std::optional<std::string> InitDB(const JsonValue& _json) override;
-    bool LoadDataFromStream(const Bytes& _data, std::string* error = nullptr) override;
-    std::optional<Bytes> GetDataStream() const override;
     const char* TableName() const override { return "UpgradeDB"; }
-    const char* JsonKey() const override { return JSON_KEY; }
-    size_t RowCount() const override { return Upgrades.Size(); }
 
     // The row of an id, or a zeroed row when the table lacks it.
     const UpgradeInfo& GetUpgrade(int upgradeID) const { return Upgrades.Get(upgradeID); }

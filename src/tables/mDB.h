@@ -55,6 +55,9 @@ public:
     static int VersionAt(const JsonValue& answer, int position);
     // The persistent data folder the cache files and the local save live in.
     static std::string DataFolder();
+    // One space when the value's string is missing or empty, else the value's JSON text (a string
+    // keeps its quotes and escapes).
+    static std::string SpaceOrJsonText(const JsonValue& value);
 
 protected:
     // Payload layout: int version, int row count, rows. `add` takes each row read and returns
@@ -103,9 +106,6 @@ protected:
     // an error too.
     static std::optional<std::string> ForEachJsonRow(const JsonValue& answer, const char* key,
                                                      const std::function<bool(const JsonValue&, std::string&)>& add);
-    // One space when the value's string is missing or empty, else the value's JSON text (a string
-    // keeps its quotes and escapes).
-    static std::string SpaceOrJsonText(const JsonValue& value);
     static bool Fail(std::string* error, const std::string& why) {
         if (error)
             *error = why;

@@ -13,6 +13,7 @@
 #include "battle/TcpManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/process/ProcessState.h"
 #include "protocol/NetworkManager.h"
 #include "server/battle/BattleAccounts.h"
 #include "server/game/GameServer.h"
@@ -134,12 +135,7 @@ TEST(BattleFull, BattleAgainstHeroServerPaysIntoTheAccount) {
     ASSERT_EQ((*data)["resultCode"], 1) << data->dump();
     EXPECT_EQ((*data)["memberData"]["gold"].get<int64_t>(), goldBefore + mine->RewardGold);
 
-    hero::BattleSceneCalls::SetScene(nullptr);
-    TcpManager::ResetInstance();
-    hero::BattleHubCalls::Reset();
-    BattleRoomInfo::ResetInstance();
-    hero::Engine::Reset();
-    hero::NetworkManager::ResetInstance();
+    hero::ProcessState::Reset();
     game.Stop();
     fs::remove_all(dir);
 }

@@ -12,6 +12,7 @@
 #include "battle/BattleProbeTool.h"
 #include "battle/TcpManager.h"
 #include "platform/engine/Engine.h"
+#include "platform/process/ProcessState.h"
 #include "protocol/NetworkManager.h"
 #include "server/battle/BattleServer.h"
 
@@ -35,9 +36,7 @@ int RunCaptured(const std::vector<std::string>& args, std::vector<std::string>& 
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     std::remove(path.c_str());
-    hero::TcpManager::ResetInstance();
-    hero::Engine::Reset();
-    hero::NetworkManager::ResetInstance();
+    hero::ProcessState::Reset();
     return rc;
 }
 

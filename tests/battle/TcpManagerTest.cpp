@@ -17,6 +17,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/log/Log.h"
+#include "platform/process/ProcessState.h"
 #include "protocol/NetworkManager.h"
 
 using namespace herotest;
@@ -84,14 +85,7 @@ struct TcpFixture : ::testing::Test {
         tcp->SetHeartbeatPeriodMs(40);
     }
     void TearDown() override { Reset(); }
-    static void Reset() {
-        TcpManager::ResetInstance();
-        hero::BattleSceneCalls::SetScene(nullptr);
-        hero::BattleHubCalls::Reset();
-        BattleRoomInfo::ResetInstance();
-        hero::Engine::Reset();
-        hero::NetworkManager::ResetInstance();
-    }
+    static void Reset() { hero::ProcessState::Reset(); }
 
     // One frame: the pre-frame hook pumps the battle client, then scene changes apply.
     void Step() { hero::Engine::Get().Step(1.f / 60.f); }
@@ -404,6 +398,35 @@ TEST_F(TcpFixture, BytesLeftByAClosedConnectionAreNotFramedIntoTheNext) {
     EXPECT_TRUE(server.ReadUntil(BattleProtocol::PACKET_C2S_PROTOCOL_LOGIN));
     SendAndWait(S2C::MonsterHp(42), [&] { return !scene.calls.empty(); });
     EXPECT_EQ(scene.calls, (std::vector<std::string>{"SetHP 42"}));
+}
+
+// A server flooding packets must not hold a frame: one frame runs a bounded share of the queue
+// and the rest follow on later frames, in arrival order.
+TEST_F(TcpFixture, APacketFloodIsDrainedOverSeveralFramesInOrder) {
+    ConnectAndLogin();
+    hero::BattleSceneCalls::SetScene(&scene);
+    const size_t total = TcpManager::MAX_ACTIONS_PER_PUMP * 2 + 10;
+    Bytes flood;
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < total; ++i) {
+        Bytes hp = S2C::MonsterHp(static_cast<int>(i));
+        flood.insert(flood.end(), hp.begin(), hp.end());
+        expected.push_back("SetHP " + std::to_string(i));
+    }
+    scene.calls.clear();
+    ASSERT_TRUE(server.Send(flood));
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (tcp->PendingActions() < total && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(tcp->PendingActions(), total);
+
+    Step();
+    EXPECT_EQ(scene.calls.size(), TcpManager::MAX_ACTIONS_PER_PUMP);
+    EXPECT_EQ(tcp->PendingActions(), total - TcpManager::MAX_ACTIONS_PER_PUMP);
+    Step();
+    Step();
+    EXPECT_EQ(tcp->PendingActions(), 0u);
+    EXPECT_EQ(scene.calls, expected);
 }
 
 // The ERROR action runs on a later frame: by then its connection may be gone and the next one

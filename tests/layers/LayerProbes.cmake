@@ -19,6 +19,8 @@ hero_layer_probe(hero_battle    allow  protocol/NetworkManager.h)
 hero_layer_probe(hero_kit       allow  services/SoundManager.h)
 hero_layer_probe(hero_title     allow  kit/PopupManager.h)
 hero_layer_probe(hero_hub       allow  battle/TcpManager.h)
+hero_layer_probe(hero_hub       allow  battle/scene/BattlePlayer.h)
+hero_layer_probe(hero_battlescene allow kit/PopupManager.h)
 
 # Refused arrows: the circles that once existed, and every upward step.
 hero_layer_probe(hero_common       refuse platform/engine/Node.h)
@@ -37,6 +39,13 @@ hero_layer_probe(hero_presentation refuse kit/PopupManager.h)
 hero_layer_probe(hero_kit          refuse title/TitleScene.h)
 hero_layer_probe(hero_title        refuse battle/TcpManager.h)
 hero_layer_probe(hero_serverlib    refuse protocol/NetworkManager.h)
+# The scenes reach each other by scene name only, and the wire client knows none of them.
+hero_layer_probe(hero_battle       refuse battle/scene/BattlePlayer.h)
+hero_layer_probe(hero_battlescene  refuse hub/HubPanel.h)
+hero_layer_probe(hero_title        refuse hub/HubPanel.h)
+hero_layer_probe(hero_title        refuse battle/scene/BattlePlayer.h)
+hero_layer_probe(hero_kit          refuse hub/HubPanel.h)
+hero_layer_probe(hero_kit          refuse battle/scene/BattlePlayer.h)
 
 add_test(NAME layers.WrongIncludesFailToBuild
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} "-DPROBES=${HERO_PROBES}"

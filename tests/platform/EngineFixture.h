@@ -8,6 +8,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Time.h"
+#include "platform/process/ProcessState.h"
 
 namespace hero::test {
 
@@ -15,7 +16,7 @@ namespace hero::test {
 class EngineFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Reset();
+        ProcessState::Reset();
         dataDir = std::filesystem::temp_directory_path() /
                   ("hero_engine_" + std::to_string(::getpid()) + "_" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -25,7 +26,7 @@ protected:
         Engine::Get().SetBackend(&backend);
     }
     void TearDown() override {
-        Engine::Reset();
+        ProcessState::Reset();
         std::filesystem::remove_all(dataDir);
     }
     void Frames(int n, float dt = 1.f / 60.f) {

@@ -101,6 +101,31 @@ TEST_F(InputTest, TopmostRaycastTargetWins) {
     EXPECT_EQ(e.Raycast({10, 10}), nullptr);
 }
 
+// A packet handled this frame (say, one that ends the battle and closes its buttons) must land
+// before a tap is routed in the same frame, or the tap acts on a screen that is already gone.
+TEST_F(InputTest, TheNetworkHandOverRunsBeforeTapsAreRouted) {
+    Node* n = Box(nullptr, "Btn", {0, 0}, {200, 100});
+    auto* b = n->AddComponent<Button>();
+    std::vector<std::string> order;
+    b->onClick = [&] { order.push_back("click"); };
+    bool closeScreen = false;
+    Engine::Get().AddPreFrameHook([&] {
+        order.push_back("hook");
+        if (closeScreen)
+            b->interactable = false;
+    });
+    Tap({360, 640});
+    EXPECT_EQ(order, (std::vector<std::string>{"hook", "hook", "click"}));
+
+    order.clear();
+    backend.QueuePointerDown({360, 640});
+    Frames(1);
+    closeScreen = true;
+    backend.QueuePointerUp({360, 640});
+    Frames(1);
+    EXPECT_EQ(order, (std::vector<std::string>{"hook", "hook"}));
+}
+
 TEST_F(InputTest, ButtonsReceiveTapsOnlyWhenPressedAndReleasedOverThem) {
     Node* n = Box(nullptr, "Btn", {0, 0}, {200, 100});
     Node* labelNode = n->AddChild("Text");

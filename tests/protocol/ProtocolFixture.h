@@ -21,6 +21,7 @@
 #include "platform/engine/RunnerEvents.h"
 #include "platform/engine/Time.h"
 #include "platform/json/Json.h"
+#include "platform/process/ProcessState.h"
 #include "platform/settings/AppSettings.h"
 #include "protocol/AnswerSections.h"
 #include "protocol/NetworkHandler.h"
@@ -131,7 +132,7 @@ private:
 class ProtocolFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Reset();
+        ProcessState::Reset();
         dataDir = std::filesystem::temp_directory_path() /
                   ("hero_proto_" + std::to_string(::getpid()) + "_" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -140,21 +141,13 @@ protected:
         Application::SetPersistentDataPath(dataDir.string());
         Engine::Get().SetBackend(&backend);
         Device::SetDeviceIdOverride("test-device-1");
-        AppSettings::ResetInstance();
         AppSettings::Instance().Set(AppSettings::DATA_DIR, dataDir.string());
         AppSettings::Instance().Set(NetworkManager::SETTING_GAME_URL, server.Base() + "/protocol.api");
-        GetAnswerSections() = AnswerSections{};
-        NetworkManager::ResetInstance();
         RunnerEvents::SetSink([this](const RunnerEvent& e) { events.push_back(e); });
     }
     void TearDown() override {
         RunnerEvents::SetSink(nullptr);
-        Engine::Reset();
-        NetworkManager::ResetInstance();
-        GetAnswerSections() = AnswerSections{};
-        AppSettings::ResetInstance();
-        Device::Reset();
-        Time::timeScale = 1.f;
+        ProcessState::Reset();
         std::filesystem::remove_all(dataDir);
     }
 

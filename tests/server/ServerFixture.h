@@ -16,6 +16,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Time.h"
 #include "platform/json/Json.h"
+#include "platform/process/ProcessState.h"
 #include "platform/settings/AppSettings.h"
 #include "protocol/AnswerSections.h"
 #include "protocol/NetworkManager.h"
@@ -39,7 +40,7 @@ inline const std::string TABLES = std::string(HERO_SOURCE_DIR) + "/server/data";
 class ServerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        hero::Engine::Reset();
+        hero::ProcessState::Reset();
         root = std::filesystem::temp_directory_path() /
                ("hero_server_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -48,11 +49,7 @@ protected:
         hero::Application::SetPersistentDataPath((root / "client").string());
         hero::Engine::Get().SetBackend(&backend);
         hero::Device::SetDeviceIdOverride(DEVICE);
-        hero::AppSettings::ResetInstance();
         hero::AppSettings::Instance().Set(hero::AppSettings::DATA_DIR, (root / "client").string());
-        hero::ResetGameData();
-        hero::GetAnswerSections() = hero::AnswerSections{};
-        NetworkManager::ResetInstance();
         hero::InstallGameData();
         options.dataDir = (root / "server").string();
         options.tablesDir = TABLES;
@@ -62,13 +59,7 @@ protected:
     void TearDown() override {
         if (server) server->Stop();
         server.reset();
-        hero::Engine::Reset();
-        NetworkManager::ResetInstance();
-        hero::ResetGameData();
-        hero::GetAnswerSections() = hero::AnswerSections{};
-        hero::AppSettings::ResetInstance();
-        hero::Device::Reset();
-        hero::Time::timeScale = 1.f;
+        hero::ProcessState::Reset();
         std::filesystem::remove_all(root);
     }
 

@@ -12,6 +12,7 @@
 #include "platform/engine/Resources.h"
 #include "platform/engine/SettingsStore.h"
 #include "platform/json/Json.h"
+#include "platform/process/ProcessState.h"
 #include "protocol/NetworkManager.h"
 #include "protocol/GameData.h"
 
@@ -22,24 +23,18 @@ namespace hero::test {
 class TablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ProcessState::Reset();
         char pattern[] = "/tmp/hero-tables-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
         std::filesystem::create_directories(dir + "/assets");
         Application::SetPersistentDataPath(dir);
         Resources::SetAssetsRoot(dir + "/assets");
-        Resources::ClearCache();
-        SettingsStore::Unload();
-        ResetGameData();
-        NetworkManager::ResetInstance();
         NetworkManager::Instance().localClock = [this] { return now; };
         Random::InitState(20240601);
     }
     void TearDown() override {
-        ResetGameData();
-        NetworkManager::ResetInstance();
-        SettingsStore::Unload();
-        Resources::ClearCache();
+        ProcessState::Reset();
         std::filesystem::remove_all(dir);
     }
 

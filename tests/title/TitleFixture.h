@@ -27,6 +27,7 @@
 #include "platform/engine/SettingsStore.h"
 #include "platform/engine/Time.h"
 #include "platform/log/Log.h"
+#include "platform/process/ProcessState.h"
 #include "platform/settings/AppSettings.h"
 #include "protocol/AnswerSections.h"
 #include "protocol/NetworkManager.h"
@@ -47,7 +48,7 @@ inline const std::string DEVICE = "title-test-device";
 class TitleFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Reset();
+        ProcessState::Reset();
         root = std::filesystem::temp_directory_path() /
                ("hero_title_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -57,7 +58,6 @@ protected:
         Resources::SetAssetsRoot(std::string(HERO_SOURCE_DIR) + "/assets");
         Engine::Get().SetBackend(&backend);
         Device::SetDeviceIdOverride(DEVICE);
-        AppSettings::ResetInstance();
         AppSettings::Instance().Set(AppSettings::DATA_DIR, (root / "client").string());
         // Short stand-in videos keep the tests quick.
         AppSettings::Instance().Set("ad-seconds", "0.5");
@@ -73,33 +73,18 @@ protected:
         Random::InitState(5);
     }
     void TearDown() override {
-        Engine::Reset();
         if (server)
             server->Stop();
         server.reset();
         RunnerEvents::SetSink(nullptr);
         Log::SetFile("");
-        NetworkManager::ResetInstance();
-        ResetGameData();
-        GetAnswerSections() = AnswerSections{};
-        AdManager::ResetInstance();
-        PushManager::ResetInstance();
-        AppSettings::ResetInstance();
-        SettingsStore::Unload();
-        Device::Reset();
-        Time::timeScale = 1.f;
+        ProcessState::Reset();
         std::filesystem::remove_all(root);
     }
 
     // Forgets everything the client holds in memory, as a new process would (files stay).
     void ClientRestart() {
-        Engine::Reset();
-        NetworkManager::ResetInstance();
-        ResetGameData();
-        GetAnswerSections() = AnswerSections{};
-        AdManager::ResetInstance();
-        PushManager::ResetInstance();
-        SettingsStore::Unload();
+        ProcessState::Reset(ResetScope::KeepConfiguration);
         InstallGameData();
         Device::SetDeviceIdOverride(DEVICE);
         Engine::Get().SetBackend(&backend);

@@ -10,6 +10,7 @@
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Device.h"
+#include "platform/engine/EngineState.h"
 #include "platform/engine/Graphic.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/InputField.h"
@@ -22,42 +23,13 @@
 #include "platform/engine/SettingsStore.h"
 #include "platform/engine/Time.h"
 #include "platform/log/Log.h"
+#include "platform/process/ProcessState.h"
 #include "platform/text/Utf8.h"
 
 namespace hero {
 namespace {
 
-// Runs game code so that nothing it throws leaves the frame.
-template <class F>
-void Guarded(const char* what, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        Log::Error(std::string(what) + " failed: " + e.what());
-    } catch (...) {
-        Log::Error(std::string(what) + " failed with an unknown exception");
-    }
-}
-
 bool OwnerGone(const Behaviour* b) { return !b || b->IsDestroyed() || !b->node || b->node->IsDestroyed(); }
-
-// A component pointer kept across frames, checked before use.
-struct ComponentRef {
-    NodeRef node;
-    Component* component = nullptr;
-
-    ComponentRef() = default;
-    explicit ComponentRef(Component* c) : node(c ? c->node : nullptr), component(c) {}
-    Component* Get() const {
-        Node* n = node.Get();
-        if (!n || !component)
-            return nullptr;
-        for (const auto& c : n->components())
-            if (c.get() == component)
-                return c->IsDestroyed() ? nullptr : component;
-        return nullptr;
-    }
-};
 
 PointerHandler* HandlerOf(Component* c) { return c ? dynamic_cast<PointerHandler*>(c) : nullptr; }
 
@@ -81,61 +53,6 @@ Component* FindHandler(Node* n, bool wantDrag) {
 }
 
 } // namespace
-
-struct Engine::State {
-    struct InvokeEntry {
-        uint64_t id;
-        Behaviour* owner;
-        std::string name;
-        double due;
-        float repeat;
-        std::function<void()> fn;
-        bool cancelled;
-    };
-    struct RoutineEntry {
-        uint64_t id;
-        Behaviour* owner;
-        Routine::Handle handle;
-        bool stopped;
-    };
-
-    std::unique_ptr<Node> sceneRoot;
-    std::unique_ptr<Node> persistentRoot;
-    Backend* backend = nullptr;
-
-    std::vector<Behaviour*> behaviours;
-    bool behavioursHoles = false;
-    std::vector<InvokeEntry> invokes;
-    uint64_t nextInvokeId = 1;
-    std::vector<RoutineEntry> routines;
-    uint64_t nextRoutineId = 1;
-    bool inRoutinePhase = false;
-    std::vector<std::pair<HookId, std::function<void()>>> hooks;
-    HookId nextHookId = 1;
-
-    std::vector<std::weak_ptr<Node*>> pendingNodes;
-    std::vector<ComponentRef> pendingComponents;
-
-    std::map<std::string, SceneManager::Builder> scenes;
-    std::string pendingScene;
-    std::shared_ptr<AsyncOperation> pendingAsync;
-    int asyncFrames = 0;
-    std::string activeScene;
-
-    ComponentRef focused;
-    ComponentRef press;
-    ComponentRef drag;
-    bool pressing = false;
-    bool dragging = false;
-    bool clickCancelled = false;
-    Vector2 pressPos{};
-    Vector2 lastPos{};
-
-    Camera mainCamera;
-    Camera uiCamera;
-    double fixedAccumulator = 0.0;
-    uint64_t frame = 0;
-};
 
 std::unique_ptr<Node> Engine::MakeRoot(const char* name) {
     std::unique_ptr<Node> root(new Node(name));
@@ -192,10 +109,6 @@ void Engine::Reset() {
     BackKeyDispatcher::Reset();
 }
 
-Camera* Camera::main() { return &Engine::Get().s_->mainCamera; }
-Camera* Camera::ui() { return &Engine::Get().s_->uiCamera; }
-
-
 void Engine::SetBackend(Backend* backend) {
     s_->backend = backend;
     if (backend)
@@ -233,51 +146,6 @@ Node* Engine::FindObject(const std::string& name, bool includeInactive) {
         }
     }
     return nullptr;
-}
-
-namespace {
-
-// One pass down the tree carrying the parent's world matrix and size, so a hit test of the whole
-// screen stays linear in the number of nodes.
-void RaycastWalk(Node& n, Vector2 world, const Affine2& parentWorld, Vector2 parentSize, Vector2 parentPivot, Node*& hit) {
-    if (n.IsDestroyed() || !n.activeInHierarchy())
-        return;
-    Vector2 span = n.anchorMax - n.anchorMin;
-    Vector2 size = Vector2::Scale(parentSize, span) + n.sizeDelta;
-    Vector2 local = Vector2::Scale(parentSize, n.anchorMin + Vector2::Scale(span, n.pivot)) -
-                    Vector2::Scale(parentPivot, parentSize) + n.anchoredPosition;
-    Affine2 m = parentWorld * Affine2::TRS(local, n.localRotation, n.localScale);
-    Affine2 inv;
-    bool inside = false;
-    if (m.Inverse(inv)) {
-        Vector2 p = inv.Apply(world);
-        Rect r{-n.pivot.x * size.x, -n.pivot.y * size.y, size.x, size.y};
-        inside = r.Contains(p);
-    }
-    bool masks = false;
-    for (const auto& c : n.components()) {
-        if (c->IsDestroyed())
-            continue;
-        if (inside && c->HasKind(Component::KIND_GRAPHIC) && static_cast<Graphic*>(c.get())->raycastTarget)
-            hit = &n;
-        masks = masks || c->HasKind(Component::KIND_MASK);
-    }
-    if (!inside && masks)
-        return; // masked children cannot be hit outside the mask
-    for (const auto& child : n.children())
-        RaycastWalk(*child, world, m, size, n.pivot, hit);
-}
-
-} // namespace
-
-Node* Engine::Raycast(Vector2 screenPoint) {
-    Node* hit = nullptr;
-    Vector2 world = Camera::ui()->ScreenToWorldPoint(screenPoint);
-    for (Node* top : GetRenderRoots()) {
-        Node* root = top->parent();
-        RaycastWalk(*top, world, root->GetWorldMatrix(), root->GetSize(), root->pivot, hit);
-    }
-    return hit;
 }
 
 Engine::HookId Engine::AddPreFrameHook(std::function<void()> hook) {
@@ -434,16 +302,6 @@ void Engine::MarkForDestroy(Component* component) {
     s_->pendingComponents.push_back(ref);
 }
 
-void Engine::RequestSceneLoad(const std::string& name, std::shared_ptr<AsyncOperation> op) {
-    if (s_->pendingAsync && s_->pendingAsync != op) {
-        s_->pendingAsync->valid = false;
-        s_->pendingAsync->isDone = true;
-    }
-    s_->pendingAsync = op;
-    s_->asyncFrames = 0;
-    s_->pendingScene = op ? std::string() : name;
-}
-
 // ---- the frame ----
 
 void Engine::Step(float dt) {
@@ -467,9 +325,6 @@ void Engine::Step(float dt) {
     if (Application::TakeFocusChange(focused))
         DeliverFocus(focused);
 
-    RoutePointer();
-    RouteText();
-
     for (size_t i = 0, n = s.hooks.size(); i < n; ++i) {
         if (!s.hooks[i].second)
             continue;
@@ -477,6 +332,9 @@ void Engine::Step(float dt) {
         Guarded("pre-frame hook", hook);
     }
     std::erase_if(s.hooks, [](const auto& h) { return !h.second; });
+
+    RoutePointer();
+    RouteText();
 
     RunInvokes();
     RunBehaviours(0); // Start
@@ -672,43 +530,6 @@ void Engine::RunRoutines() {
     s.inRoutinePhase = false;
 }
 
-void Engine::ApplySceneChange() {
-    State& s = *s_;
-    if (auto op = s.pendingAsync) {
-        ++s.asyncFrames;
-        int frames = std::max(1, SceneManager::ASYNC_LOAD_FRAMES);
-        op->progress = std::min(0.9f, 0.9f * static_cast<float>(s.asyncFrames) / static_cast<float>(frames));
-        if (s.asyncFrames >= frames && op->allowSceneActivation) {
-            s.pendingAsync.reset();
-            LoadSceneNow(op->sceneName);
-            op->progress = 1.f;
-            op->isDone = true;
-        }
-        return;
-    }
-    if (!s.pendingScene.empty()) {
-        std::string name = std::move(s.pendingScene);
-        s.pendingScene.clear();
-        LoadSceneNow(name);
-    }
-}
-
-void Engine::LoadSceneNow(const std::string& name) {
-    State& s = *s_;
-    auto it = s.scenes.find(name);
-    if (it == s.scenes.end()) {
-        Log::Error("LoadScene: no scene named '" + name + "'");
-        return;
-    }
-    s.sceneRoot->DestroyChildren();
-    FreePending();
-    s.activeScene = name;
-    SceneManager::Builder builder = it->second;
-    Guarded("scene builder", [&] { builder(*s.sceneRoot); });
-    Log::Info("scene loaded: " + name);
-    RunnerEvents::SceneLoaded(name);
-}
-
 void Engine::CallDestroyHooks(Node& x) {
     for (size_t i = 0; i < x.components().size(); ++i) {
         auto* b = dynamic_cast<Behaviour*>(x.components()[i].get());
@@ -793,41 +614,8 @@ void Engine::CompactRegistries() {
     s.behavioursHoles = false;
 }
 
-// ---- scenes ----
-
-void SceneManager::Register(const std::string& name, Builder builder) { Engine::Get().s_->scenes[name] = std::move(builder); }
-
-bool SceneManager::IsRegistered(const std::string& name) { return Engine::Get().s_->scenes.count(name) > 0; }
-
-std::vector<std::string> SceneManager::RegisteredNames() {
-    std::vector<std::string> out;
-    for (const auto& [k, v] : Engine::Get().s_->scenes)
-        out.push_back(k);
-    return out;
-}
-
-void SceneManager::LoadScene(const std::string& name) {
-    if (!IsRegistered(name)) {
-        Log::Error("LoadScene: no scene named '" + name + "'");
-        return;
-    }
-    Engine::Get().RequestSceneLoad(name, nullptr);
-}
-
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name) {
-    auto op = std::make_shared<AsyncOperation>();
-    op->sceneName = name;
-    if (!IsRegistered(name)) {
-        Log::Error("LoadSceneAsync: no scene named '" + name + "'");
-        op->valid = false;
-        op->isDone = true;
-        return op;
-    }
-    Engine::Get().RequestSceneLoad(name, op);
-    return op;
-}
-
-const std::string& SceneManager::GetActiveSceneName() { return Engine::Get().activeSceneName(); }
-
+namespace {
+const ResetHook resetHook{ResetPhase::Scenes, &Engine::Reset};
+} // namespace
 
 } // namespace hero

@@ -23,8 +23,9 @@ class AsyncOperation;
 //
 // Step(dt) runs, in this order:
 //   1. clocks (Time), input (the backend's PollEvents), focus changes (OnFocusChanged);
-//   2. pointer routing to widgets (press, click, drag) and typed text into the focused field;
-//   3. pre-frame hooks (e.g. the battle client draining its hand-over queue);
+//   2. pre-frame hooks (e.g. the battle client draining its hand-over queue), so a tap is
+//      routed against the state the network has already changed this frame;
+//   3. pointer routing to widgets (press, click, drag) and typed text into the focused field;
 //   4. due invokes (a snapshot: calls scheduled meanwhile wait for the next frame);
 //   5. Start of behaviours not yet started; fixed steps (FixedUpdate, Rigidbody2D);
 //   6. Update, then LateUpdate;

@@ -1,5 +1,7 @@
 #include "platform/settings/AppSettings.h"
 
+#include "platform/process/ProcessState.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -276,5 +278,9 @@ std::string AppSettings::Usage() const {
            "wins over the file.\n";
     return out.str();
 }
+
+namespace {
+const ResetHook resetHook{ResetPhase::Configuration, &AppSettings::ResetInstance};
+} // namespace
 
 } // namespace hero

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "TablesFixture.h"
+#include "tests/tables/TablesFixture.h"
 #include "state/LocalData.h"
 #include "state/DumpTool.h"
 #include "tables/EquipDB.h"

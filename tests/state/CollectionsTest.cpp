@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TablesFixture.h"
+#include "tests/tables/TablesFixture.h"
 #include "state/BossList.h"
 #include "state/BoxList.h"
 #include "state/BuffList.h"

@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "TablesFixture.h"
+#include "tests/tables/TablesFixture.h"
 #include "state/LocalData.h"
 #include "tables/CacheFile.h"
 #include "tables/ConfigDB.h"

@@ -1,4 +1,4 @@
-#include "TitleFixture.h"
+#include "tests/title/TitleFixture.h"
 
 #include "platform/engine/AudioClip.h"
 #include "platform/engine/Button.h"
@@ -283,10 +283,13 @@ TEST_F(Sound, MusicAndEffectsFollowThePlayersSwitches) {
 }
 
 TEST_F(Sound, ASecondManagerRemovesItselfAndEveryClipExists) {
-    Node* copy = Node::Create("SoundManager2");
+    // Held by reference: the node is freed at the end of the frame, and a raw pointer to it
+    // would be read after that.
+    NodeRef copy(Node::Create("SoundManager2"));
     copy->AddComponent<SoundManager>();
     Frames(1);
-    EXPECT_TRUE(copy->IsDestroyed() || Engine::Get().FindObject("SoundManager2", true) == nullptr);
+    EXPECT_EQ(copy.Get(), nullptr) << "the second manager takes its node with it";
+    EXPECT_EQ(Engine::Get().FindObject("SoundManager2", true), nullptr);
     EXPECT_EQ(SoundManager::Instance, sound);
     const AudioClip* clips[] = {
         sound->BGM_TITLE, sound->BGM_Main, sound->BGM_Training, sound->BGM_Battle_1, sound->BGM_Battle_2,

@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "platform/json/Json.h"
-#include "protocol/NetworkManager.h"
 #include "clock/ServerTime.h"
+#include "platform/process/ProcessState.h"
+#include "protocol/NetworkManager.h"
 #include "state/QuestData.h"
 #include "state/UserDatas.h"
 
@@ -20,8 +21,8 @@ JsonValue J(const std::string& text) {
 
 class ProfileTest : public ::testing::Test {
 protected:
-    void SetUp() override { NetworkManager::ResetInstance(); }
-    void TearDown() override { NetworkManager::ResetInstance(); }
+    void SetUp() override { ProcessState::Reset(); }
+    void TearDown() override { ProcessState::Reset(); }
 };
 
 TEST_F(ProfileTest, FreshProfileAndQuest) {

@@ -1,4 +1,4 @@
-#include "TitleFixture.h"
+#include "tests/title/TitleFixture.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,0 +1,301 @@
+// The shop as a player uses it: the built `hero` program in its scripted headless mode against a
+// real hero-server, then the account as the server stored it. The offers are put in the local
+// save beforehand, so the session knows what it buys.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/Application.h"
+#include "server/game/GameServer.h"
+#include "server/store/AccountStore.h"
+#include "state/LocalData.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+constexpr int NET = 20000;
+const std::string DEVICE = "e2e-shop-device";
+
+class ShopEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hero = std::string(HERO_BINARY_DIR) + "/hero";
+        if (!fs::exists(hero))
+            GTEST_SKIP() << "the hero program is not built";
+        root = fs::temp_directory_path() / ("hero_e2e_shop_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "client");
+        options.dataDir = (root / "server").string();
+        options.tablesDir = std::string(HERO_SOURCE_DIR) + "/server/data";
+        options.randomSeed = 3;
+        options.devAccounts = {{DEVICE, "용사"}};
+        server = std::make_unique<heroserver::GameServer>();
+        std::string error;
+        ASSERT_TRUE(server->Start(options, &error)) << error;
+        equips = Json::parse(std::ifstream(std::string(HERO_SOURCE_DIR) + "/server/data/equipDB.json"))["equipDB"];
+    }
+    void TearDown() override {
+        if (server)
+            server->Stop();
+        fs::remove_all(root);
+    }
+
+    std::optional<heroserver::Account> Stored() {
+        heroserver::AccountStore store;
+        std::string error;
+        EXPECT_TRUE(store.Open(options.dataDir, &error)) << error;
+        auto uid = store.FindByAccount(0, DEVICE);
+        return uid ? store.Load(*uid) : std::nullopt;
+    }
+
+    // Writes the account's local save with these open offers, renewed in an hour.
+    void WriteOffers(int64_t memberUID, const std::vector<int>& ids) {
+        hero::LocalData::SaveRecord record;
+        record.refreshMillis = static_cast<double>(server->NowMs() + 3600 * 1000);
+        for (int id : ids)
+            record.offers.emplace_back(id, 1);
+        hero::Application::SetPersistentDataPath((root / "client").string());
+        hero::LocalData::ResetInstance();
+        hero::LocalData& local = hero::LocalData::Instance();
+        ASSERT_TRUE(local.LoadDataFromStream(hero::LocalData::EncodeRecord(record)));
+        local.FileSavePath = hero::LocalData::FilePathFor(memberUID);
+        ASSERT_FALSE(local.SaveFile().has_value());
+        hero::LocalData::ResetInstance();
+    }
+
+    struct Run {
+        std::vector<Json> events;
+        bool killed = false;
+        std::vector<Json> Snapshots() const {
+            std::vector<Json> out;
+            for (const Json& e : events)
+                if (e.value("event", "") == "snapshot")
+                    out.push_back(e);
+            return out;
+        }
+        int Requests(const std::string& protocol) const {
+            int n = 0;
+            for (const Json& e : events)
+                n += e.value("event", "") == "request" && e.value("protocol", "") == protocol;
+            return n;
+        }
+    };
+
+    // One session of the built program from a build folder outside the source tree. With
+    // `killWhen`, the process is killed (SIGKILL) on the first event that matches.
+    Run Play(const std::string& steps, std::function<bool(const Json&)> killWhen = {}) {
+        const std::string script = (root / ("script" + std::to_string(++runs) + ".json")).string();
+        std::ofstream(script) << "[" << LoginSteps() << steps << "]";
+        std::vector<std::string> args = {hero, "--headless", "--script", script, "--data-dir",
+                                         (root / "client").string(), "--game-url",
+                                         "http://127.0.0.1:" + std::to_string(server->Port()), "--device-id", DEVICE,
+                                         "--seed", "5", "--mute", "--log-level", "warn"};
+        int out[2];
+        EXPECT_EQ(::pipe(out), 0);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            if (::chdir(root.c_str()) != 0)
+                ::_exit(126);
+            ::setenv("HERO_AD_SECONDS", "0.5", 1);
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(hero.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        Run run;
+        FILE* in = ::fdopen(out[0], "r");
+        char* line = nullptr;
+        size_t cap = 0;
+        while (::getline(&line, &cap, in) > 0) {
+            Json e = Json::parse(line, nullptr, false);
+            if (e.is_discarded())
+                continue;
+            run.events.push_back(e);
+            if (killWhen && !run.killed && killWhen(e)) {
+                ::kill(pid, SIGKILL);
+                run.killed = true;
+            }
+        }
+        std::free(line);
+        ::fclose(in);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!run.killed)
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "hero exited with " << status;
+        if (::testing::Test::HasFailure() || std::getenv("HERO_E2E_VERBOSE"))
+            for (const Json& e : run.events)
+                std::printf("  %s\n", e.dump().c_str());
+        return run;
+    }
+    static std::string LoginSteps() {
+        const std::string net = std::to_string(NET);
+        return R"({"wait_frames": )" + net + R"(}, {"wait_seconds": 4}, {"tap_node": "TitleBase"},
+            {"wait_frames": )" + net + R"(}, {"tap_node": "PopupOkButton"}, {"wait_frames": )" + net + "},";
+    }
+    static std::string Tap(const std::string& node, int frames = 10) {
+        return R"({"tap_node": ")" + node + R"("}, {"wait_frames": )" + std::to_string(frames) + "},";
+    }
+    static bool Labelled(const Json& snapshot, const std::string& text) {
+        for (const Json& l : snapshot.value("labels", Json::array()))
+            if (l.get<std::string>() == text)
+                return true;
+        return false;
+    }
+    const Json* Row(int id) const {
+        for (const Json& r : equips)
+            if (r["equipID"] == id)
+                return &r;
+        return nullptr;
+    }
+    // An equipment row the shop sells, not owned by `account`, matching `want`.
+    int Piece(const heroserver::Account& account, const std::function<bool(const Json&)>& want) {
+        for (const Json& r : equips) {
+            const int id = r["equipID"];
+            bool owned = false;
+            for (const auto& e : account.equips)
+                owned = owned || e.equipID == id;
+            if (id != 0 && r["isShopAllow"] == 0 && !owned && want(r))
+                return id;
+        }
+        return -1;
+    }
+
+    std::string hero;
+    fs::path root;
+    heroserver::GameServerOptions options;
+    std::unique_ptr<heroserver::GameServer> server;
+    Json equips;
+    int runs = 0;
+};
+
+TEST_F(ShopEndToEnd, BuySpinUpgradeAndAStoreProduct) {
+    auto before = Stored();
+    ASSERT_TRUE(before.has_value());
+    // A new gold piece; an owned piece priced in gold, bought again at the next level; a gem
+    // piece dearer than the account's gems.
+    const int fresh = Piece(*before, [](const Json& r) { return r["priceGold"] > 0 && r["priceCash"] == 0; });
+    int owned = -1, ownedLevel = 0;
+    for (const auto& e : before->equips) {
+        const Json* r = Row(e.equipID);
+        if (r && (*r)["priceGold"] > 0 && (*r)["priceCash"] == 0 && (*r)["isShopAllow"] == 0) {
+            owned = e.equipID;
+            ownedLevel = e.level;
+            break;
+        }
+    }
+    const int dear = Piece(*before, [&](const Json& r) { return r["priceGold"] == 0 && r["priceCash"] > before->member.cash; });
+    ASSERT_GT(fresh, 0);
+    ASSERT_GT(owned, 0) << "the developer account owns a piece sold for gold";
+    ASSERT_GT(dear, 0);
+    WriteOffers(before->member.memberUID, {fresh, owned, dear});
+
+    const std::string net = std::to_string(NET);
+    const std::string snap = R"({"snapshot": true},)";
+    std::string steps = Tap("BtnStateShop") + snap +
+                        Tap("ShopEquip0") + Tap("BtnBuyGold", NET) + snap + Tap("PopupOkButton") +
+                        Tap("ShopEquip1") + Tap("BtnBuyGold", NET) + snap + Tap("PopupOkButton") +
+                        Tap("ShopEquip2") + Tap("BtnBuyGem", NET) + snap + Tap("PopupOkButton") +
+                        // The gem spin of bonus slot 0 (the bottom row's "BtnSpin"), left to end.
+                        Tap("BtnShopTabBuff") + R"({"tap": [520, 1100]}, {"wait_frames": )" + net +
+                        R"(}, {"wait_seconds": 6},)" + snap +
+                        Tap("BtnShopTabUpgrade") + Tap("BtnGet", NET) + snap + Tap("PopupOkButton") +
+                        Tap("BtnShopTabCash") + Tap("BtnBuy", NET) + R"({"wait_frames": )" + net + "}," +
+                        R"({"snapshot": true})";
+    Run run = Play(steps);
+    std::vector<Json> snaps = run.Snapshots();
+    ASSERT_EQ(snaps.size(), 7u);
+    EXPECT_EQ(snaps[0].value("scene", ""), "MainScene");
+    EXPECT_TRUE(Labelled(snaps[1], "장비를 구입했습니다!"));
+    EXPECT_TRUE(Labelled(snaps[1], "판매 완료")) << "the offer shows it is sold";
+    EXPECT_TRUE(Labelled(snaps[2], "장비 레벨이 올랐습니다!"));
+    EXPECT_TRUE(Labelled(snaps[2], "Lv." + std::to_string(ownedLevel + 1)));
+    EXPECT_TRUE(Labelled(snaps[3], "캐시가 부족합니다."));
+    EXPECT_TRUE(Labelled(snaps[5], "업그레이드 완료!"));
+    EXPECT_TRUE(Labelled(snaps[6], "아이템 구입 완료!"));
+    EXPECT_EQ(run.Requests("protocolMemberDataEquipBuyU"), 3);
+    EXPECT_EQ(run.Requests("protocolMemberBuffSlotSpinU"), 1);
+    EXPECT_EQ(run.Requests("protocolMemberUpgradeU"), 1);
+    EXPECT_EQ(run.Requests("protocolMemberBillingU"), 1);
+
+    server->Stop();
+    auto after = Stored();
+    ASSERT_TRUE(after.has_value());
+    const int64_t freshPrice = (*Row(fresh))["priceGold"];
+    const int64_t ownedPrice = static_cast<int64_t>((*Row(owned))["priceGold"]) +
+                               static_cast<int64_t>((*Row(owned))["addPriceGoldPerLevel"]) * ownedLevel;
+    EXPECT_EQ(after->member.gold, before->member.gold - freshPrice - ownedPrice);
+    EXPECT_NE(after->FindEquip(fresh), nullptr);
+    ASSERT_NE(after->FindEquip(owned), nullptr);
+    EXPECT_EQ(after->FindEquip(owned)->level, ownedLevel + 1);
+    EXPECT_EQ(after->FindEquip(dear), nullptr);
+    EXPECT_GE(after->buffs.at(0).buffType, 1);
+    EXPECT_EQ(after->UpgradeLevel(1), 1);
+    // Ten gems for the spin, ten for the upgrade, sixty from the store.
+    EXPECT_EQ(after->member.cash, before->member.cash - 10 - 10 + 60);
+}
+
+TEST_F(ShopEndToEnd, AStoreProductIsCreditedOnceWhenTheGameIsKilledBeforeTheAnswer) {
+    auto before = Stored();
+    ASSERT_TRUE(before.has_value());
+    auto killOnReceipt = [](const Json& e) {
+        return e.value("event", "") == "request" && e.value("protocol", "") == "protocolMemberBillingU";
+    };
+    const std::string buy = Tap("BtnStateShop") + Tap("BtnShopTabCash") + Tap("BtnBuy", NET) +
+                            R"({"wait_frames": )" + std::to_string(NET) + R"(}, {"snapshot": true})";
+
+    // The server never answers the receipt; the game dies waiting.
+    server->SetFault({"protocolMemberBillingU", heroserver::FaultKind::NoAnswer, 60000, 1});
+    Run lost = Play(buy, killOnReceipt);
+    ASSERT_TRUE(lost.killed);
+    server->ClearFaults();
+    EXPECT_EQ(Stored()->member.cash, before->member.cash) << "nothing was credited yet";
+
+    // The next start first sends the kept receipt again (credited now, answered, dropped); then a
+    // second purchase, which the server credits but the game dies before the answer comes.
+    server->SetFault({"protocolMemberBillingU", heroserver::FaultKind::Delay, 1500, 2});
+    int receipts = 0;
+    Run late = Play(buy, [&](const Json& e) { return killOnReceipt(e) && ++receipts == 2; });
+    ASSERT_TRUE(late.killed);
+    EXPECT_EQ(late.Requests("protocolMemberBillingC"), 1);
+    ::usleep(2500 * 1000);
+    server->ClearFaults();
+
+    // The start after that sends the second receipt again; it was credited already and is refused
+    // as a repeat, so nothing is paid twice.
+    Run next = Play(R"({"wait_frames": )" + std::to_string(NET) + R"(}, {"snapshot": true})");
+    EXPECT_EQ(next.Requests("protocolMemberBillingU"), 1);
+    server->Stop();
+    auto after = Stored();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->member.cash, before->member.cash + 60 + 60);
+
+    // And a start after that sends nothing more.
+    std::string error;
+    server = std::make_unique<heroserver::GameServer>();
+    ASSERT_TRUE(server->Start(options, &error)) << error;
+    Run again = Play(R"({"wait_frames": 60}, {"snapshot": true})");
+    EXPECT_EQ(again.Requests("protocolMemberBillingU"), 0);
+    server->Stop();
+    EXPECT_EQ(Stored()->member.cash, before->member.cash + 120);
+}
+
+} // namespace
