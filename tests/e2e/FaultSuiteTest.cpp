@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,8 @@ struct Case {
     const char* protocol;
     const Fault* fault;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.protocol << " " << c.fault->name; }
 
 std::string Wait() { return R"({"wait_frames": )" + std::to_string(NET) + "}"; }
 
@@ -89,6 +93,9 @@ protected:
         pid_t pid = ::fork();
         if (pid == 0) {
             ::dup2(out[1], 1);
+            FILE* err = std::fopen((root / "stderr.txt").c_str(), "w");
+            if (err)
+                ::dup2(::fileno(err), 2);
             ::close(out[0]);
             ::close(out[1]);
             std::vector<char*> argv;
@@ -162,6 +169,16 @@ TEST_P(FaultSuite, TheScreenSaysWhyAndTheRetryWorks) {
     EXPECT_EQ(last.value("event", ""), "final") << dump;
     EXPECT_EQ(last.value("scene", ""), "MainScene") << dump;
     EXPECT_TRUE(last.value("popups", Json::array()).empty()) << dump;
+
+    // What failed is logged, never what was said: no cipher key, no request or answer body.
+    for (const fs::path& log : {root / "stderr.txt", root / "client" / "hero.log"}) {
+        std::ifstream in(log);
+        ASSERT_TRUE(in) << log;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(text.empty()) << log;
+        for (const char* secret : {"Basket-Printer:9", "requestProtocol", "\"deviceID\"", "\"memberUID\"", "resultMessage"})
+            EXPECT_EQ(text.find(secret), std::string::npos) << log << " holds " << secret << ":\n" << text;
+    }
 }
 
 std::vector<Case> Cases() {
