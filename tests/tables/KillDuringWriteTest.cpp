@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -30,6 +31,8 @@ struct Kind {
     // The version a loaded payload holds, or -1 when it is not one of ours intact.
     std::function<int64_t(const Bytes&)> version;
 };
+
+void PrintTo(const Kind& k, std::ostream* os) { *os << k.name; }
 
 Bytes TablePayload(uint32_t v) {
     // Large enough that a write takes a while, so kills land inside writes.
