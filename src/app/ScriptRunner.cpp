@@ -37,8 +37,9 @@ Json EventJson(const std::string& type) {
 
 void PrintEvent(const RunnerEvent& e) {
     Json j = EventJson(e.type);
-    for (const auto& [k, v] : e.fields)
-        std::visit([&](const auto& x) { j[k] = x; }, v);
+    // No structured binding here: clang 14 (the fuzz build) cannot capture one in a lambda.
+    for (const auto& field : e.fields)
+        std::visit([&](const auto& x) { j[field.first] = x; }, field.second);
     PrintLine(j);
 }
 
@@ -116,7 +117,9 @@ bool ScriptRunner::ParseScript(const std::string& text, std::vector<Step>& out, 
             step.seconds = v.get<double>();
             break;
         case Step::Kind::Tap:
-            if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) {
+            // A coordinate beyond float's range cannot be converted (and is no point of the screen).
+            if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() ||
+                !(std::fabs(v[0].get<double>()) <= 1e9) || !(std::fabs(v[1].get<double>()) <= 1e9)) {
                 error = where + ": tap needs [x, y]";
                 return false;
             }

@@ -149,6 +149,8 @@ TEST_F(RunnerTest, BadInputExitsWithStatusTwoAndAMessage) {
     std::string notArray = Write("bad2.json", "{\"tap\": [1, 2]}");
     std::string badStep = Write("bad3.json", "[{\"jump\": true}]");
     std::string badValue = Write("bad4.json", "[{\"tap\": [1]}]");
+    // Beyond float's range: refused, not turned into an infinite point.
+    std::string hugeTap = Write("bad5.json", "[{\"tap\": [1e300, 0]}]");
     std::string badConf = Write("bad.conf", "no equals here\n");
     std::string typoConf = Write("typo.conf", "# ok\ndata-dir=/tmp\ngame_urll=http://x\n");
     fs::path fileNotDir = dir / "plainfile";
@@ -163,6 +165,7 @@ TEST_F(RunnerTest, BadInputExitsWithStatusTwoAndAMessage) {
         {"--headless --script '" + notArray + "'", "", "array"},
         {"--headless --script '" + badStep + "'", "", "step 1"},
         {"--headless --script '" + badValue + "'", "", "tap needs"},
+        {"--headless --script '" + hugeTap + "'", "", "step 1: tap needs"},
         {"--headless --script '" + (dir / "none.json").string() + "'", "", "cannot be read"},
         {"--no-such-flag", "", "--no-such-flag"},
         {"--config '" + badConf + "'", "", "line 1"},

@@ -1,0 +1,150 @@
+// hero-server killed (SIGKILL) in the middle of a stream of account writes, then started again on
+// the same data folder: every write it acknowledged is there, and nothing else but the one that
+// may have been committed when the kill came.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+const char* const DEVICE = "kill-suite-device";
+
+int FreePort() {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+class ServerKill : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program = std::string(HERO_BINARY_DIR) + "/hero-server";
+        if (!fs::exists(program))
+            GTEST_SKIP() << "hero-server is not built";
+        root = fs::temp_directory_path() / ("hero_server_kill_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+    void TearDown() override {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        fs::remove_all(root);
+    }
+    void Start() {
+        port = FreePort();
+        pid = ::fork();
+        if (pid == 0) {
+            std::string p = std::to_string(port), data = (root / "server").string(),
+                        account = std::string(DEVICE) + ":킬";
+            ::freopen("/dev/null", "w", stderr);
+            ::execl(program.c_str(), program.c_str(), "--port", p.c_str(), "--no-battle", "--data", data.c_str(),
+                    "--dev", "--dev-account", account.c_str(), "--seed", "1", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 200; ++i) {
+            httplib::Client c("127.0.0.1", port);
+            c.set_connection_timeout(0, 100000);
+            if (c.Get("/"))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        FAIL() << "hero-server did not start";
+    }
+    void Kill() {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    // The answer of a plain-JSON request, or null when none came.
+    Json Post(Json body) {
+        body["deviceID"] = DEVICE;
+        body["apiVersion"] = "0.0.1";
+        if (uid)
+            body["memberUID"] = uid;
+        httplib::Client c("127.0.0.1", port);
+        c.set_connection_timeout(1, 0);
+        c.set_read_timeout(2, 0);
+        auto r = c.Post("/protocolTest.api", body.dump(), "application/json");
+        if (!r || r->status != 200)
+            return nullptr;
+        Json j = Json::parse(r->body, nullptr, false);
+        return j.is_discarded() ? Json(nullptr) : j;
+    }
+    int64_t Cash() {
+        Json a = Post({{"requestProtocol", "protocolMemberDataR"}});
+        EXPECT_TRUE(a.is_object());
+        return a.is_object() ? a["memberData"].value("cash", int64_t(-1)) : -1;
+    }
+
+    std::string program;
+    fs::path root;
+    pid_t pid = -1;
+    int port = 0;
+    int64_t uid = 0;
+};
+
+TEST_F(ServerKill, EveryAcknowledgedWriteSurvivesAKill) {
+    Start();
+    Json login = Post({{"requestProtocol", "protocolLogin"}, {"accountType", 0}, {"accountID", DEVICE},
+                       {"platformCode", 1}, {"deviceCtn", -1}, {"deviceModel", "desktop"}, {"appVersion", "1.0.1"}});
+    ASSERT_TRUE(login.is_object());
+    uid = login["memberData"]["memberUID"].get<int64_t>();
+    int64_t expected = Cash();
+    std::mt19937 rng(5);
+    constexpr int KILLS = 8;
+    int survived = 0;
+    int64_t acknowledgedInAll = 0;
+    for (int k = 0; k < KILLS; ++k) {
+        std::atomic<int64_t> acked{0};
+        std::atomic<bool> stop{false};
+        // One gem per write, so the balance counts the committed writes.
+        std::thread writer([&] {
+            while (!stop) {
+                Json a = Post({{"requestProtocol", "protocolShopBuyUTemp"}, {"cashCount", 1}});
+                if (a.is_object() && a.value("resultCode", 0) == 1)
+                    ++acked;
+                else if (a.is_null())
+                    return; // the server is gone
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + rng() % 300));
+        Kill();
+        stop = true;
+        writer.join();
+        Start();
+        int64_t cash = Cash();
+        EXPECT_GE(cash, expected + acked) << "kill " << k << ": acknowledged writes were lost";
+        EXPECT_LE(cash, expected + acked + 1) << "kill " << k;
+        survived += cash >= expected + acked;
+        acknowledgedInAll += acked;
+        expected = cash;
+    }
+    std::printf("hero-server: %d of %d kills survived, %lld acknowledged writes\n", survived, KILLS,
+                static_cast<long long>(acknowledgedInAll));
+    EXPECT_GT(acknowledgedInAll, KILLS) << "too few writes between the kills to prove anything";
+}
+
+} // namespace
