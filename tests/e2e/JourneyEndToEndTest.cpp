@@ -78,9 +78,11 @@ TEST_F(JourneyEndToEnd, NewAccountFromTitleToHubInTheWindow) {
     const std::string err((std::istreambuf_iterator<char>(errIn)), {});
     ASSERT_EQ(status, 0) << err;
 
-    std::vector<std::string> scenes, shots, missed;
+    std::vector<std::string> scenes, shots, missed, answered;
     for (const Json& e : events) {
         const std::string type = e.value("event", "");
+        if (type == "answer")
+            answered.push_back(e.value("protocol", ""));
         if (type == "scene_loaded")
             scenes.push_back(e.value("scene", ""));
         else if (type == "missed")
@@ -99,6 +101,10 @@ TEST_F(JourneyEndToEnd, NewAccountFromTitleToHubInTheWindow) {
             seen.push_back(s);
     for (const std::string& s : expected)
         EXPECT_NE(std::find(seen.begin(), seen.end(), s), seen.end()) << s << " never loaded";
+    // What the player did reached the server: a bout paid, a box opened, a buy, an upgrade.
+    for (const char* p : {"protocolTrainingFinish", "protocolMemberSlotOpenU", "protocolMemberDataEquipBuyU",
+                          "protocolMemberDataUpgradeEquipUActionPoint"})
+        EXPECT_NE(std::find(answered.begin(), answered.end(), p), answered.end()) << p << " was never answered";
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().value("event", ""), "final");
     EXPECT_EQ(events.back().value("scene", ""), "MainScene");
