@@ -3,8 +3,10 @@
 #include <thread>
 
 #include "battle/TcpManager.h"
+#include "battle/scene/BossBattle.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
+#include "platform/engine/SceneManager.h"
 #include "protocol/NetworkHandler.h"
 
 namespace hero {
@@ -19,8 +21,12 @@ bool RequestInFlight() {
 } // namespace
 
 void FramePacer::Wait(float frameSeconds) {
+    // The boss fight's clock is the device clock: stepped ahead of it, a script would see the
+    // fight last hundreds of frames longer than its game time says.
+    const bool realClockScene = SceneManager::GetActiveSceneName() == BossBattle::SCENE_NAME;
     bool pace = pacing == Pacing::RealTime ||
-                (pacing == Pacing::WhileWaitingOnNetwork && (RequestInFlight() || TcpManager::IsConnectionOpen()));
+                (pacing == Pacing::WhileWaitingOnNetwork &&
+                 (RequestInFlight() || TcpManager::IsConnectionOpen() || realClockScene));
     if (!pace) {
         next = {};
         return;

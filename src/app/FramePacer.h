@@ -4,9 +4,10 @@
 namespace hero {
 
 // Decides when a headless frame may be stepped. Game time runs as fast as frames can be
-// stepped, except while a request to the game server is in flight or the battle connection is
-// open: those servers keep real time, and a game clock running ahead would meet the 30-second
-// time-out, the battle timers and the silence limit before the server does.
+// stepped, except while a request to the game server is in flight, the battle connection is
+// open, or the boss fight (timed on the device clock) is on: those keep real time, and a game
+// clock running ahead would meet the 30-second time-out, the battle timers, the silence limit
+// and the boss clock out of step.
 class FramePacer {
 public:
     enum class Pacing { WhileWaitingOnNetwork, RealTime, AsFastAsPossible };

@@ -9,6 +9,7 @@
 
 #include "LoopbackPeer.h"
 #include "app/FramePacer.h"
+#include "battle/scene/BossBattle.h"
 #include "battle/BattleHubCalls.h"
 #include "battle/BattleRoomInfo.h"
 #include "battle/BattleSceneCalls.h"
@@ -289,6 +290,28 @@ TEST_F(TcpFixture, HeadlessFramesKeepToRealTimeWhileTheBattleConnectionIsOpen) {
     hero::FramePacer fast(hero::FramePacer::Pacing::AsFastAsPossible);
     ConnectAndLogin();
     EXPECT_LT(paced(fast), (FRAMES - 1) * FRAME) << "--fast never waits";
+}
+
+// The boss fight is timed on the device clock, so a headless run keeps to real time in it too.
+TEST_F(TcpFixture, HeadlessFramesKeepToRealTimeInTheBossFight) {
+    constexpr float FRAME = 0.02f;
+    constexpr int FRAMES = 10;
+    auto paced = [&](hero::FramePacer& pacer) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < FRAMES; ++i)
+            pacer.Wait(FRAME);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    hero::SceneManager::Register(hero::BossBattle::SCENE_NAME, [](hero::Node&) {});
+    hero::FramePacer pacer(hero::FramePacer::Pacing::WhileWaitingOnNetwork);
+    EXPECT_LT(paced(pacer), (FRAMES - 1) * FRAME) << "in the hub: no waiting";
+    hero::SceneManager::LoadScene(hero::BossBattle::SCENE_NAME);
+    Step();
+    EXPECT_GE(paced(pacer), (FRAMES - 1) * FRAME) << "boss fight: one frame's time per frame";
+    hero::SceneManager::LoadScene("MainScene");
+    Step();
+    pacer.Wait(FRAME);
+    EXPECT_LT(paced(pacer), (FRAMES - 1) * FRAME) << "back in the hub: no waiting";
 }
 
 TEST_F(TcpFixture, ErrorKeepsItsTextForTheHubAndDisconnects) {

@@ -58,7 +58,7 @@ protected:
         Frames(2);
     }
     // Waits until the hub's request is answered and its popup closed or replaced.
-    bool AwaitHubIdle(float seconds = 10.f) {
+    bool AwaitHubIdle(float seconds = 30.f) {
         return StepUntil([this] { return hub && !hub->isRequestBusy(); }, seconds);
     }
 

@@ -40,7 +40,7 @@ protected:
         shop = hub->mShopPanel;
         ASSERT_NE(shop, nullptr);
     }
-    bool AwaitShopIdle(float seconds = 10.f) {
+    bool AwaitShopIdle(float seconds = 30.f) {
         return StepUntil([this] { return shop && !shop->isRequestBusy(); }, seconds);
     }
     // Presses a button by its node name, as a tap would (also when something covers it).

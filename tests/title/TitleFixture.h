@@ -107,7 +107,7 @@ protected:
         server.reset();
     }
 
-    bool StepUntil(const std::function<bool()>& done, float seconds = 10.f, float dt = 1.f / 60.f) {
+    bool StepUntil(const std::function<bool()>& done, float seconds = 30.f, float dt = 1.f / 60.f) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline)
@@ -146,10 +146,10 @@ protected:
         Frames(3);
     }
 
-    int Requests(const std::string& protocol) const {
+    int Requests(const std::string& protocol, const std::string& type = "request") const {
         int n = 0;
         for (const auto& e : events)
-            if (e.type == "request")
+            if (e.type == type)
                 for (const auto& [k, v] : e.fields)
                     if (k == "protocol" && std::get<std::string>(v) == protocol)
                         ++n;

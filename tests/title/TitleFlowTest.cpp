@@ -17,8 +17,11 @@ protected:
         EXPECT_EQ(Text("PopupOKLabel"), "그래!");
         EXPECT_EQ(Text("PopupCloseLabel"), "아니");
         EXPECT_EQ(Text("LoginMessage"), TitleScene::TEXT_TOUCH_TO_START);
+        const int answered = Requests("protocolLogin", "answer");
         Tap("PopupOkButton");
-        EXPECT_EQ(Text("LoginMessage"), TitleScene::TEXT_SIGNING_IN);
+        // On a quick loopback the answer can be in within the tap's own frames.
+        if (Requests("protocolLogin", "answer") == answered)
+            EXPECT_EQ(Text("LoginMessage"), TitleScene::TEXT_SIGNING_IN);
     }
     void TypeNickname(const std::string& name) {
         Tap("InputNickname");

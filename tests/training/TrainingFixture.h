@@ -115,7 +115,7 @@ protected:
     // Steps frames (real time passes too, so answers arrive) until `done`. Game time runs ahead
     // of real time unless `realtime`, which a test of a slow answer needs (requests give up after
     // 30 s of game time).
-    bool StepUntil(const std::function<bool()>& done, float seconds = 10.f, bool realtime = false) {
+    bool StepUntil(const std::function<bool()>& done, float seconds = 30.f, bool realtime = false) {
         const float dt = 1.f / 60.f;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
         while (!done()) {

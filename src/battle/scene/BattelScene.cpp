@@ -21,6 +21,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/engine/Time.h"
 #include "platform/engine/UINode.h"
 #include "platform/json/Json.h"
 #include "platform/log/Log.h"
@@ -590,7 +591,7 @@ void BattelScene::SetHP(int64_t _hp) {
     if (_hp <= 0) {
         HP = 0;
         SetActive(HPIcon, false);
-        SetGameOver();
+        EndBattle();
     }
     if (HP < old && !isHpIconAni && HPIcon && HPIcon->activeInHierarchy())
         StartRoutine(IconShake());
@@ -634,7 +635,7 @@ void BattelScene::StartEnemyAttack(int seat, bool hit) {
 
 void BattelScene::SetEnemyAttack(int64_t _uid) {
     const int seat = GetPlayerTrack(_uid);
-    if (seat < 0 || mState == OVER)
+    if (seat < 0)
         return;
     StartEnemyAttack(seat, true);
     if (EnemyAttackEffect) {
@@ -659,7 +660,7 @@ void BattelScene::SetEnemyAttackEnd(int64_t _uid) {
 
 void BattelScene::SetEnemyAttackMiss(int64_t _uid) {
     const int seat = GetPlayerTrack(_uid);
-    if (seat < 0 || mState == OVER)
+    if (seat < 0)
         return;
     StartEnemyAttack(seat, false);
     if (EnemyAttackEffect) {
@@ -729,13 +730,19 @@ void BattelScene::SetLogMessage(const std::string& _log) {
 // ---------------------------------------------------------------- the end of the battle
 
 void BattelScene::SetGameOver() {
+    // The battle client calls this once the room model holds this battle's results.
+    resultsArrived_ = true;
+    EndBattle();
+}
+
+void BattelScene::EndBattle() {
     if (mState == OVER)
         return;
     mState = OVER;
-    isWin = HP < 1;
+    // A battle that never had a monster to kill (GAMEOVER before START) is not a win.
+    isWin = HP < 1 && MaxHP > 0;
     SetEnemyMessage();
     HideEnemyBubbles();
-    isAttackBlock = true;
     float wait = WAIT_LOSE;
     if (isWin) {
         if (mBattlePlayer && mBattlePlayer->Enemy)
@@ -773,8 +780,14 @@ Routine BattelScene::ResultProcess(float wait) {
         s->PlayEffects(isWin ? s->EFFECT_BATTLE_WIN : s->EFFECT_BATTLE_LOSE);
     }
     co_await WaitForSeconds{ResultWaitTitle};
+    // A kill ends the battle before the server's GAMEOVER; until it comes the room model still
+    // holds the previous battle's results. A server that never sends it still lets the player out.
+    const double waitUntil = Time::unscaledTime + RESULT_WAIT_LIMIT;
+    co_await WaitUntil{[this, waitUntil] { return resultsArrived_ || Time::unscaledTime >= waitUntil; }};
+    if (!resultsArrived_)
+        Log::Warn("no results came for this battle");
     // Each row reads the results when it is reached, so a GAMEOVER that arrives meanwhile counts.
-    for (size_t i = 0;; ++i) {
+    for (size_t i = 0; resultsArrived_; ++i) {
         const auto& results = BattleRoomInfo::Instance().Results;
         if (i >= results.size())
             break;

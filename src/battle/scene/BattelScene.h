@@ -56,6 +56,8 @@ public:
     // Pause after filling rows 0 to 3; later rows have none.
     static constexpr std::array<float, 4> RESULT_ROW_PAUSES{0.7f, 0.15f, 0.15f, 0.8f};
     static constexpr int BANNER_BG_COUNT = 16;
+    // Real seconds the popup waits for the server's results after its title.
+    static constexpr double RESULT_WAIT_LIMIT = 10.0;
 
     static inline BattelScene* Instance = nullptr;
     static inline std::vector<const Sprite*> MessageBGImgs;
@@ -187,11 +189,14 @@ private:
     Routine ResultProcess(float wait);
     void FillResultRow(size_t i);
     void LeaveBattle();
+    // The end of the battle, by the monster's death or by the server's GAMEOVER.
+    void EndBattle();
 
     std::unordered_map<int64_t, RoomPlayerInfo> seen_;
     std::array<RoutineHandle, SEAT_COUNT> pendingHits_{};
     bool firstFrameDone_ = false;
     bool leaving_ = false;
+    bool resultsArrived_ = false;
     ScreenRequest exitRequest_{this};
 };
 

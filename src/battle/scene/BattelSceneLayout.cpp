@@ -108,7 +108,7 @@ void BuildHud(BattelScene* scene, Node* root) {
     icon->anchorMin = icon->anchorMax = {1.f, 0.5f};
     UIFactory::Picture(icon, "Icon", "Effect/hit_spark", {}, {44.f, 44.f}, Color::FromBytes(255, 210, 120));
     scene->HPIcon = icon;
-    scene->HPLabel = UIFactory::Text(area->node, "HPLabel", "0/0", {}, {640.f, 34.f}, 22, Color::White());
+    scene->HPLabel = UIFactory::Text(area->node, "HPLabel", "", {}, {640.f, 34.f}, 22, Color::White());
     scene->HPLabel->fontStyle = FontStyle::Bold;
 }
 
@@ -116,10 +116,11 @@ void BuildLog(BattelScene* scene, Node* root) {
     Node* base = UIFactory::Box(root, "LogBase", {-130.f, -560.f}, {420.f, 30.f});
     scene->LogBase = base;
     for (int i = 0; i < 6; ++i) {
-        Node* line = UIFactory::Box(base, "LogNode" + std::to_string(i), {}, {420.f, 30.f});
+        // Lines stack 20 apart, so each is a little under that tall.
+        Node* line = UIFactory::Box(base, "LogNode" + std::to_string(i), {}, {420.f, 19.f});
         line->AddComponent<UINode>()->ID = i;
-        Image* bg = UIFactory::Picture(line, "BG", "", {}, {420.f, 28.f}, Color::FromBytes(0, 0, 0, 140));
-        Label* text = UIFactory::Text(bg->node, "Log", "", {6.f, 0.f}, {400.f, 28.f}, 20, Color::White(),
+        Image* bg = UIFactory::Picture(line, "BG", "", {}, {420.f, 19.f}, Color::FromBytes(0, 0, 0, 140));
+        Label* text = UIFactory::Text(bg->node, "Log", "", {6.f, 0.f}, {400.f, 19.f}, 16, Color::White(),
                                       TextAnchor::MiddleLeft);
         auto* ani = line->AddComponent<Animator>();
         AddClip(ani, "LogShow", 4.f, [bg, text](Node&, float t) {
@@ -175,12 +176,13 @@ void BuildSuperPower(BattelScene* scene, Node* root) {
     scene->SPIconEffect = fxAni;
 
     // Banners announcing a player's super power, down the left side.
-    Node* base = UIFactory::Box(root, "SPLabelActiveBase", {-170.f, 440.f}, {380.f, 400.f});
+    // Under the monster's bar, over the heroes' heads.
+    Node* base = UIFactory::Box(root, "SPLabelActiveBase", {-170.f, 380.f}, {380.f, 280.f});
     scene->SPLabelActiveBase = base;
     for (int i = 0; i < 5; ++i) {
-        Node* banner = UIFactory::Box(base, "SPLabelActive" + std::to_string(i), {0.f, 150.f - 70.f * i}, {380.f, 62.f});
+        Node* banner = UIFactory::Box(base, "SPLabelActive" + std::to_string(i), {0.f, 100.f - 56.f * i}, {380.f, 52.f});
         banner->AddComponent<UINode>()->ID = i;
-        Image* bg = UIFactory::Picture(banner, "BG", "UI/Character/Color/item_color_0", {}, {380.f, 62.f});
+        Image* bg = UIFactory::Picture(banner, "BG", "UI/Character/Color/item_color_0", {}, {380.f, 52.f});
         Label* name = UIFactory::Text(bg->node, "Name", "", {40.f, 0.f}, {280.f, 50.f}, 24, Color::White(),
                                       TextAnchor::MiddleLeft);
         name->fontStyle = FontStyle::Bold;
@@ -284,8 +286,8 @@ void BuildResultPopup(BattelScene* scene, Node* root) {
         for (int s = 0; s < PRIZE_SLOTS; ++s) {
             Image* slot = UIFactory::Picture(prizes, "Reward" + std::to_string(s), "", {-70.f + 70.f * s, 0.f},
                                              {60.f, 60.f}, Color::White());
-            Label* label = UIFactory::Text(slot->node, "Label", "", {0.f, -22.f}, {70.f, 26.f}, 20,
-                                           Color::FromBytes(255, 255, 255));
+            Label* label = UIFactory::Text(slot->node, "Label", "", {14.f, -20.f}, {44.f, 24.f}, 22, kInk,
+                                           TextAnchor::MiddleLeft);
             label->fontStyle = FontStyle::Bold;
             slot->node->SetActive(false);
         }
@@ -302,7 +304,7 @@ void BuildResultPopup(BattelScene* scene, Node* root) {
         scene->ResultCharacters.push_back(hero);
         Label* heroName = UIFactory::Text(holder, "Name", "", {0.f, -64.f}, {150.f, 26.f}, 18, Color::White());
         heroName->node->SetActive(false); // the row beside shows the name
-        UIFactory::Picture(holder, "MyCharacter", "UI/Common/indicator", {0.f, 74.f}, {30.f, 30.f},
+        UIFactory::Picture(holder, "MyCharacter", "UI/Common/indicator", {-62.f, -40.f}, {26.f, 26.f},
                            Color::FromBytes(255, 214, 60))
             ->node->SetActive(false);
         Image* hit = UIFactory::Picture(holder, "HitEffect", "Effect/player_hit", {0.f, 0.f}, {120.f, 120.f},

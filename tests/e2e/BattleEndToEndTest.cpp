@@ -1,0 +1,281 @@
+// The multiplayer battle as a player plays it: the built `hero` in its scripted headless mode
+// against a real hero-server with its battle server and bot players, from the hub's battle
+// button through the fight to the result popup and back, with the reward kept by the server; a
+// battle server that goes away mid-fight; one that is not there when the button is pressed.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "server/battle/BattleServer.h"
+#include "server/game/GameServer.h"
+#include "server/store/AccountStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+constexpr int NET = 20000;
+const std::string DEVICE = "e2e-battle-device";
+const char* CONNECT_FAILED = "전투 서버에 연결할 수 없습니다. 잠시 후 다시 시도해주세요.";
+
+struct Session {
+    std::vector<Json> events;
+    int status = -1;
+    int Requests(const std::string& protocol) const {
+        int n = 0;
+        for (const Json& e : events)
+            n += e.value("event", "") == "request" && e.value("protocol", "") == protocol;
+        return n;
+    }
+    bool SawPopup(const std::string& text) const {
+        for (const Json& e : events)
+            if (e.value("event", "") == "popup" && e.value("text", "") == text)
+                return true;
+        return false;
+    }
+    std::vector<std::string> ScenesLoaded() const {
+        std::vector<std::string> out;
+        for (const Json& e : events)
+            if (e.value("event", "") == "scene_loaded")
+                out.push_back(e.value("scene", ""));
+        return out;
+    }
+    std::vector<Json> Snapshots() const {
+        std::vector<Json> out;
+        for (const Json& e : events)
+            if (e.value("event", "") == "snapshot")
+                out.push_back(e);
+        return out;
+    }
+    static bool HasLabel(const Json& snapshot, const std::string& text) {
+        for (const Json& l : snapshot.value("labels", Json::array()))
+            if (l.get<std::string>() == text)
+                return true;
+        return false;
+    }
+};
+
+class BattleEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hero = std::string(HERO_BINARY_DIR) + "/hero";
+        if (!fs::exists(hero))
+            GTEST_SKIP() << "the hero program is not built";
+        root = fs::temp_directory_path() / ("hero_e2e_battle_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+        options.dataDir = (root / "server").string();
+        options.tablesDir = std::string(HERO_SOURCE_DIR) + "/server/data";
+        options.randomSeed = 31;
+        options.devRequests = true;
+        options.devAccounts = {{DEVICE, "전투왕"}};
+    }
+    void Start(bool withBattle) {
+        options.battlePort = withBattle ? 0 : -1;
+        server = std::make_unique<heroserver::GameServer>();
+        std::string error;
+        ASSERT_TRUE(server->Start(options, &error)) << error;
+        battleAddr = "127.0.0.1:" + std::to_string(withBattle ? server->BattlePort() : FreePort());
+    }
+    void TearDown() override {
+        if (stopper.joinable())
+            stopper.join();
+        if (server)
+            server->Stop();
+        fs::remove_all(root);
+    }
+    static int FreePort() {
+        // A port nothing listens on: bind, read it, close.
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        ::close(fd);
+        return ntohs(a.sin_port);
+    }
+
+    int64_t MemberUid() {
+        heroserver::AccountStore store;
+        std::string error;
+        EXPECT_TRUE(store.Open(options.dataDir, &error)) << error;
+        int64_t uid = -1;
+        if (auto found = store.FindByAccount(0, DEVICE))
+            uid = static_cast<int64_t>(*found);
+        store.Close();
+        return uid;
+    }
+    int64_t Gold() {
+        heroserver::AccountStore store;
+        std::string error;
+        EXPECT_TRUE(store.Open(options.dataDir, &error)) << error;
+        int64_t gold = -1;
+        if (auto uid = store.FindByAccount(0, DEVICE))
+            if (auto a = store.Load(*uid))
+                gold = a->member.gold;
+        store.Close();
+        return gold;
+    }
+
+    // Runs the client on a script.
+    Session Play(const std::string& script) {
+        std::string file = (root / "script.json").string();
+        std::ofstream(file) << script;
+        std::vector<std::string> args = {hero, "--headless", "--script", file, "--data-dir", (root / "client").string(),
+                                         "--game-url", "http://127.0.0.1:" + std::to_string(server->Port()),
+                                         "--battle-addr", battleAddr, "--device-id", DEVICE, "--seed", "5",
+                                         "--log-level", "warn"};
+        int out[2];
+        EXPECT_EQ(::pipe(out), 0);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(hero.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        Session run;
+        FILE* in = ::fdopen(out[0], "r");
+        char* line = nullptr;
+        size_t cap = 0;
+        while (::getline(&line, &cap, in) > 0) {
+            Json e = Json::parse(line, nullptr, false);
+            if (e.is_discarded())
+                continue;
+            run.events.push_back(e);
+        }
+        std::free(line);
+        ::fclose(in);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (::testing::Test::HasFailure() || std::getenv("HERO_E2E_VERBOSE"))
+            for (const Json& e : run.events)
+                std::printf("  %s\n", e.dump().c_str());
+        return run;
+    }
+    // Into the hub with the dev account, then the battle button.
+    static std::string ToBattle() {
+        return "[" + std::string(R"({"wait_frames": )") + std::to_string(NET) +
+               R"(}, {"wait_seconds": 4}, {"tap_node": "TitleBase"}, {"wait_frames": )" + std::to_string(NET) +
+               R"(}, {"tap_node": "PopupOkButton"}, {"wait_frames": )" + std::to_string(NET) +
+               R"(}, {"snapshot": true}, {"tap_node": "BtnStart"})";
+    }
+
+    std::string hero;
+    fs::path root;
+    std::string battleAddr;
+    heroserver::GameServerOptions options;
+    std::unique_ptr<heroserver::GameServer> server;
+    std::thread stopper;
+};
+
+TEST_F(BattleEndToEnd, AFullBattleFromTheHubButtonToTheResultsAndBack) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    const int64_t before = Gold();
+    ASSERT_GE(before, 0) << "the dev account was not made";
+    // Bots fill the room, READY and START follow; the player taps through the fight, waits for
+    // the popup and leaves by its button.
+    std::string s = ToBattle() + R"(, {"wait_seconds": 9}, {"snapshot": true})";
+    for (int i = 0; i < 120; ++i)
+        s += R"(, {"tap_node": "InputArea"}, {"wait_seconds": 0.25})";
+    s += R"(, {"wait_seconds": 16}, {"snapshot": true}, {"tap_node": "BtnExit"}, {"wait_frames": )" +
+         std::to_string(NET) + R"(}, {"wait_seconds": 2}, {"snapshot": true}])";
+    Session run = Play(s);
+    ASSERT_EQ(run.status, 0);
+    auto snaps = run.Snapshots();
+    ASSERT_GE(snaps.size(), 4u);
+    EXPECT_EQ(snaps[0].value("scene", ""), "MainScene");
+    EXPECT_EQ(snaps[1].value("scene", ""), "BattleScene");
+    EXPECT_TRUE(Session::HasLabel(snaps[1], "전투왕")) << "the own seat is named";
+    // The result popup: its title and the exit button.
+    EXPECT_EQ(snaps[2].value("scene", ""), "BattleScene");
+    EXPECT_TRUE(Session::HasLabel(snaps[2], "승리!") || Session::HasLabel(snaps[2], "패배..."));
+    EXPECT_TRUE(Session::HasLabel(snaps[2], "나가기"));
+    // The exit refreshed the profile once and came home.
+    EXPECT_EQ(run.Requests("protocolMemberDataR"), 1);
+    EXPECT_EQ(snaps[3].value("scene", ""), "MainScene");
+    auto scenes = run.ScenesLoaded();
+    ASSERT_GE(scenes.size(), 3u);
+    EXPECT_EQ(scenes[scenes.size() - 2], "BattleScene");
+    EXPECT_EQ(scenes.back(), "MainScene");
+    // Every ranked player wins gold; the server credited it to the account.
+    EXPECT_GT(Gold(), before);
+}
+
+// The battle server stops answering mid-fight (no heartbeats): the client gives up on it after
+// its silence limit and takes the player home.
+TEST_F(BattleEndToEnd, ALostConnectionMidFightReturnsToTheHub) {
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    heroserver::BattleServerOptions bo;
+    bo.accounts = server->Accounts();
+    bo.randomSeed = 5;
+    bo.payouts.goldWin = {500, 400, 300, 200, 100};
+    bo.payouts.goldLose = {100, 80, 60, 40, 20};
+    bo.payouts.loaded = true;
+    heroserver::BattleServer battle;
+    std::string error;
+    ASSERT_TRUE(battle.Start(0, bo, &error)) << error;
+    battleAddr = "127.0.0.1:" + std::to_string(battle.Port());
+    const int64_t uid = MemberUid();
+    ASSERT_GT(uid, 0);
+
+    std::string s = ToBattle() + R"(, {"wait_seconds": 6})";
+    for (int i = 0; i < 30; ++i)
+        s += R"(, {"tap_node": "InputArea"}, {"wait_seconds": 0.25})";
+    s += R"(, {"wait_seconds": 30}, {"snapshot": true}])";
+    stopper = std::thread([&battle, uid] {
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        battle.SetSilent(uid, true);
+    });
+    Session run = Play(s);
+    stopper.join();
+    battle.Stop();
+    ASSERT_EQ(run.status, 0);
+    auto scenes = run.ScenesLoaded();
+    ASSERT_GE(scenes.size(), 3u);
+    EXPECT_EQ(scenes[scenes.size() - 2], "BattleScene");
+    EXPECT_EQ(scenes.back(), "MainScene");
+    auto snaps = run.Snapshots();
+    ASSERT_GE(snaps.size(), 2u);
+    EXPECT_EQ(snaps.back().value("scene", ""), "MainScene");
+}
+
+TEST_F(BattleEndToEnd, NoBattleServerShowsTheUnreachableMessageInTheHub) {
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    Session run = Play(ToBattle() + R"(, {"wait_seconds": 6}, {"snapshot": true}])");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_TRUE(run.SawPopup(CONNECT_FAILED));
+    auto snaps = run.Snapshots();
+    ASSERT_GE(snaps.size(), 2u);
+    EXPECT_EQ(snaps.back().value("scene", ""), "MainScene");
+    for (const std::string& scene : run.ScenesLoaded())
+        EXPECT_NE(scene, "BattleScene");
+}
+
+} // namespace
