@@ -71,7 +71,7 @@ protected:
     fs::path root;
 };
 
-TEST_F(JourneyEndToEnd, NewAccountFromTitleToHubInTheWindow) {
+TEST_F(JourneyEndToEnd, NewAccountFromTitleThroughTheHubAndABattleInTheWindow) {
     std::vector<Json> events;
     const int status = Play(std::string(HERO_SOURCE_DIR) + "/scripts/journey.json", events);
     std::ifstream errIn(root / "err.txt");
@@ -93,8 +93,8 @@ TEST_F(JourneyEndToEnd, NewAccountFromTitleToHubInTheWindow) {
         }
     }
     EXPECT_TRUE(missed.empty()) << "every tap found its target: " << missed.front();
-    // A new account: the title, the tutorial, then the hub.
-    const std::vector<std::string> expected = {"TitleScene", "TutorialScene", "MainScene"};
+    // A new account: the title, the tutorial, the hub, a battle and back.
+    const std::vector<std::string> expected = {"TitleScene", "TutorialScene", "MainScene", "BattleScene"};
     std::vector<std::string> seen;
     for (const std::string& s : scenes)
         if (seen.empty() || seen.back() != s)
