@@ -2,6 +2,9 @@
 // stream: fed whole, in socket-read sized chunks, and one byte at a time.
 #include <benchmark/benchmark.h>
 
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <random>
 
 #include "battle/BattleProtocol.h"
@@ -153,6 +156,73 @@ void BM_DecodeByteAtATime(benchmark::State& state) {
     Report(state, sink, bytes);
 }
 BENCHMARK(BM_DecodeByteAtATime);
+
+// What the client's connection sink does with each event: a closure (packet bytes copied where
+// the scene re-reads the packet) queued under a lock for the main thread, which drains the queue
+// once a frame and runs each action.
+class QueueingSink : public hero::BattlePacketSink {
+public:
+    int64_t packets = 0;
+    int64_t sum = 0;
+    void OnPacket(const uint8_t*, size_t) override { ++packets; }
+    void OnUserAttackReady(int64_t uid, int64_t time, int32_t count) override {
+        Queue([=, this] { sum += uid + time + count; });
+    }
+    void OnUserAttack(int64_t uid, int64_t time, int64_t damage) override {
+        Queue([=, this] { sum += uid + time + damage; });
+    }
+    void OnUserSuperPower(int64_t uid, int64_t time) override { Queue([=, this] { sum += uid + time; }); }
+    void OnMonsterHp(int64_t hp) override { Queue([=, this] { sum += hp; }); }
+    void OnMonsterAttack(int64_t uid) override { Queue([=, this] { sum += uid; }); }
+    void OnMonsterAttackEnd(int64_t uid) override { Queue([=, this] { sum += uid; }); }
+    void OnRoomIn(const uint8_t* p, size_t n, const hero::RoomInData&) override {
+        Queue([bytes = Bytes(p, p + n), this] { sum += static_cast<int64_t>(bytes.size()); });
+    }
+    void OnUserIn(const uint8_t* p, size_t n, const hero::RoomPlayerInfo& player) override {
+        Queue([bytes = Bytes(p, p + n), uid = player.MemberUID, this] { sum += uid + static_cast<int64_t>(bytes.size()); });
+    }
+    void OnGameOver(const uint8_t* p, size_t n, const hero::GameResultData&) override {
+        Queue([bytes = Bytes(p, p + n), this] { sum += static_cast<int64_t>(bytes.size()); });
+    }
+    // The main thread's side, once a frame.
+    void Drain() {
+        std::deque<std::function<void()>> batch;
+        {
+            std::lock_guard lock(mutex);
+            batch.swap(queue);
+        }
+        for (auto& action : batch)
+            action();
+    }
+
+private:
+    void Queue(std::function<void()> action) {
+        std::lock_guard lock(mutex);
+        queue.push_back(std::move(action));
+    }
+    std::mutex mutex;
+    std::deque<std::function<void()>> queue;
+};
+
+// Socket-read sized chunks into the queueing sink, the queue drained after every read (a frame
+// sees at most one read's worth): decode, queue and run, as a battle costs the client.
+void BM_DecodeReadsQueued(benchmark::State& state) {
+    const Bytes& s = Stream();
+    QueueingSink sink;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        hero::BattleStreamDecoder d(sink);
+        for (size_t at = 0; at < s.size(); at += 8142) {
+            d.Feed(s.data() + at, std::min<size_t>(8142, s.size() - at));
+            sink.Drain();
+        }
+        bytes += static_cast<int64_t>(s.size());
+    }
+    benchmark::DoNotOptimize(sink.sum);
+    state.SetBytesProcessed(bytes);
+    state.counters["packets/s"] = benchmark::Counter(static_cast<double>(sink.packets), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DecodeReadsQueued);
 
 } // namespace
 

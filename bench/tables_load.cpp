@@ -1,8 +1,18 @@
 // Cold start: the ten rules tables loaded from cache files of 10,000 rows each, beside reading the
-// same bytes alone; and the equipment table rebuilt from an answer of 10,000 rows.
+// same bytes alone; and the equipment table rebuilt from an answer of 10,000 rows. The load that
+// counts is the one in a fresh process (a child of this program per iteration, timing itself), as
+// a starting client meets it: fresh heap pages; the in-process reload runs on warm ones.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -12,6 +22,7 @@
 #include "platform/json/Json.h"
 #include "platform/log/Log.h"
 #include "tables/CacheFile.h"
+#include "tables/CacheWriter.h"
 #include "tables/EquipDB.h"
 #include "protocol/GameData.h"
 #include "tables/mDB.h"
@@ -104,11 +115,19 @@ struct CacheFolder {
             std::optional<JsonValue> answer = JsonValue::Parse(text);
             if (!answer || instances[t]->InitDB(*answer))
                 std::abort();
+            hero::CacheWriter::Instance().Flush();
             bytes += std::filesystem::file_size(instances[t]->FileSavePath);
         }
         hero::ResetGameData();
     }
-    ~CacheFolder() { std::filesystem::remove_all(dir); }
+    ~CacheFolder() {
+        // HERO_BENCH_KEEP=1 keeps the folder, to profile one child load by hand:
+        //     bench_tables_load --hero-child=load FOLDER
+        if (const char* keep = std::getenv("HERO_BENCH_KEEP"); keep && std::strcmp(keep, "1") == 0)
+            std::fprintf(stderr, "cache folder kept: %s\n", dir.c_str());
+        else
+            std::filesystem::remove_all(dir);
+    }
 };
 
 CacheFolder& Folder() {
@@ -162,6 +181,10 @@ void BM_RebuildEquipFromAnswer(benchmark::State& state) {
     for (auto _ : state) {
         if (table.InitDB(*answer))
             state.SkipWithError("rebuild failed");
+        // The file write runs on the writer thread, not the caller's.
+        state.PauseTiming();
+        hero::CacheWriter::Instance().Flush();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(EquipAnswer().size()));
     state.counters["rows/s"] = benchmark::Counter(ROWS, benchmark::Counter::kIsIterationInvariantRate);
@@ -180,6 +203,87 @@ void BM_ParseEquipAnswerOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseEquipAnswerOnly)->Unit(benchmark::kMillisecond);
 
+// The child's side: one load (or one plain read) of the folder's files, its time in ns on stdout.
+int ChildMain(const char* mode, const char* dir) {
+    hero::Log::SetLevel(hero::LogLevel::Warn);
+    hero::Application::SetPersistentDataPath(dir);
+    const auto start = std::chrono::steady_clock::now();
+    size_t count = 0;
+    if (std::strcmp(mode, "load") == 0) {
+        for (hero::mDB* table : hero::GameDataTables())
+            count += table->RowCount();
+    } else {
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().extension() == ".dat")
+                count += hero::CacheFile::ReadAll(entry.path().string()).value_or(hero::Bytes()).size();
+    }
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+    std::printf("%lld %zu\n", static_cast<long long>(ns.count()), count);
+    return 0;
+}
+
+// Runs this program as a child in `mode` on the cache folder; its own timing and count.
+bool RunChild(const char* mode, const std::string& dir, double* seconds, size_t* count) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string flag = std::string("--hero-child=") + mode;
+    char* argv[] = {exe.data(), flag.data(), const_cast<char*>(dir.c_str()), nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+        ::close(fds[0]);
+        return false;
+    }
+    char buf[128] = {};
+    ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    long long ns = 0;
+    if (n <= 0 || std::sscanf(buf, "%lld %zu", &ns, count) != 2 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    *seconds = static_cast<double>(ns) * 1e-9;
+    return true;
+}
+
+void FreshProcess(benchmark::State& state, const char* mode, size_t expected) {
+    CacheFolder& folder = Folder();
+    for (auto _ : state) {
+        double seconds = 0;
+        size_t count = 0;
+        if (!RunChild(mode, folder.dir, &seconds, &count) || (expected && count != expected)) {
+            state.SkipWithError("the child did not load the tables");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(folder.bytes));
+    state.counters["rows/s"] = benchmark::Counter(10.0 * ROWS, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_LoadTenCachedTablesFreshProcess(benchmark::State& state) { FreshProcess(state, "load", 10u * ROWS); }
+BENCHMARK(BM_LoadTenCachedTablesFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ReadTenCacheFilesFreshProcess(benchmark::State& state) { FreshProcess(state, "read", 0); }
+BENCHMARK(BM_ReadTenCacheFilesFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strncmp(argv[1], "--hero-child=", 13) == 0)
+        return ChildMain(argv[1] + 13, argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -12,6 +12,7 @@
 #include "state/UpgradeList.h"
 #include "tables/AttendanceRewardDB.h"
 #include "tables/BoxDB.h"
+#include "tables/CacheWriter.h"
 #include "tables/ConfigDB.h"
 #include "tables/EquipDB.h"
 #include "tables/ItemDB.h"
@@ -80,6 +81,8 @@ void InstallGameData() {
 }
 
 void ResetGameData() {
+    // The tables' files are final before anything reads them again.
+    CacheWriter::Instance().Flush();
     ConfigDB::ResetInstance();
     EquipDB::ResetInstance();
     ShopDB::ResetInstance();

@@ -1,6 +1,7 @@
 #include "tables/CacheFile.h"
 
 #include "platform/settings/TempPath.h"
+#include "tables/CacheWriter.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -44,7 +45,14 @@ Bytes CacheFile::Wrap(const Bytes& payload) {
 }
 
 std::optional<Bytes> CacheFile::Unwrap(const uint8_t* data, size_t size, std::string* error) {
-    auto fail = [&](const char* why) -> std::optional<Bytes> {
+    std::optional<View> view = Locate(data, size, error);
+    if (!view)
+        return std::nullopt;
+    return Bytes(view->data, view->data + view->size);
+}
+
+std::optional<CacheFile::View> CacheFile::Locate(const uint8_t* data, size_t size, std::string* error) {
+    auto fail = [&](const char* why) -> std::optional<View> {
         if (error)
             *error = why;
         return std::nullopt;
@@ -75,13 +83,14 @@ std::optional<Bytes> CacheFile::Unwrap(const uint8_t* data, size_t size, std::st
     std::string_view end = r.RawView(1);
     if (!r.Ok() || static_cast<uint8_t>(end[0]) != RECORD_MESSAGE_END)
         return fail("missing end record");
-    const uint8_t* start = reinterpret_cast<const uint8_t*>(body.data());
-    return Bytes(start, start + body.size());
+    return View{reinterpret_cast<const uint8_t*>(body.data()), body.size()};
 }
 
 std::optional<Bytes> CacheFile::ReadAll(const std::string& path, std::string* error) {
     if (error)
         error->clear();
+    // This process reads what it last saved, even while that write is still queued.
+    CacheWriter::Instance().Wait(path);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT && error)

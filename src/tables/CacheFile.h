@@ -33,6 +33,12 @@ public:
     static Bytes Wrap(const Bytes& payload);
     // The payload, or nullopt with the reason when the bytes are not exactly the wrapper.
     static std::optional<Bytes> Unwrap(const uint8_t* data, size_t size, std::string* error = nullptr);
+    // Where the payload lies inside the file's bytes, without copying it.
+    struct View {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+    };
+    static std::optional<View> Locate(const uint8_t* data, size_t size, std::string* error = nullptr);
     static std::optional<Bytes> Unwrap(const Bytes& file, std::string* error = nullptr) {
         return Unwrap(file.data(), file.size(), error);
     }

@@ -11,25 +11,49 @@
 
 namespace hero {
 
-// Reads one JSON row through the row's field list (the same list the cache layout comes from).
+// Reads one JSON row through the row's field list (the same list the cache layout comes from),
+// walking the row object once: fields are looked for from where the previous one was found, so
+// rows that list their fields in field-list order cost one comparison a field.
 class RowJson {
 public:
     template <class Row>
-    static void Read(const JsonValue& e, Row& row) {
-        Reader r{e};
+    static void Read(const JsonValue& e, Row& row, std::vector<JsonMember>& members) {
+        e.Members(members);
+        Reader r{members};
         Row::Fields(row, r);
     }
 
 private:
     struct Reader {
-        const JsonValue& e;
-        void operator()(const char* n, int32_t& v) { v = e.GetInt(n); }
-        void operator()(const char* n, int64_t& v) { v = e.GetLong(n); }
-        void operator()(const char* n, float& v) { v = e.GetFloat(n); }
-        void operator()(const char* n, std::string& v) { v = e.GetText(n); }
-        void operator()(const char* n, int64_t& v, JsonInt32) { v = e.GetInt(n); }
-        void operator()(const char* n, std::string& v, JsonRawText) { v = e[n].ToString(); }
-        void operator()(const char* n, std::string& v, JsonSpaceOrText) { v = mDB::SpaceOrJsonText(e[n]); }
+        const std::vector<JsonMember>& members;
+        size_t next = 0;
+
+        // Names are unique within a row (the server writes objects, not key lists).
+        JsonRef Find(std::string_view name) {
+            const size_t n = members.size();
+            if (next < n && members[next].key == name)
+                return members[next++].value;
+            for (size_t i = 0; i < n; ++i)
+                if (members[i].key == name) {
+                    next = i + 1;
+                    return members[i].value;
+                }
+            return JsonRef{};
+        }
+
+        void operator()(const char* n, int32_t& v) { v = Find(n).AsInt(); }
+        void operator()(const char* n, int64_t& v) { v = Find(n).AsLong(); }
+        void operator()(const char* n, float& v) { v = Find(n).AsFloat(); }
+        void operator()(const char* n, std::string& v) { v = Find(n).AsStringView(); }
+        void operator()(const char* n, int64_t& v, JsonInt32) { v = Find(n).AsInt(); }
+        void operator()(const char* n, std::string& v, JsonRawText) { v = Find(n).ToString(); }
+        void operator()(const char* n, std::string& v, JsonSpaceOrText) {
+            JsonRef value = Find(n);
+            if (!value.IsString() || value.AsStringView().empty())
+                v = " ";
+            else
+                v = value.ToString();
+        }
     };
 };
 
@@ -48,9 +72,10 @@ public:
 
     std::optional<std::string> InitDB(const JsonValue& _json) override {
         RowsOf<Derived> rows;
+        std::vector<JsonMember> members;
         auto failure = ForEachJsonRow(_json, Derived::JSON_KEY, [&](const JsonValue& e, std::string& id) {
             typename RowsInfo<RowsOf<Derived>>::Row row{};
-            RowJson::Read(e, row);
+            RowJson::Read(e, row, members);
             return Add(rows, std::move(row), &id);
         });
         if (failure)
@@ -58,16 +83,23 @@ public:
         if (auto error = Self().Adopt(std::move(rows)))
             return std::string(Derived::JSON_KEY) + ": " + *error;
         Version = VersionAt(_json, DataVersion);
-        std::optional<std::string> saved = SaveFile();
+        // The disk write must not hold up the frame that applies the answer.
+        std::optional<std::string> saved;
+        if (!SaveFileLater())
+            saved = std::string(Self().TableName()) + ": nothing to save";
         Self().AfterInitDB();
         return saved;
     }
 
     bool LoadDataFromStream(const Bytes& _data, std::string* error = nullptr) override {
+        return LoadDataFromView(_data.data(), _data.size(), error);
+    }
+
+    bool LoadDataFromView(const uint8_t* data, size_t size, std::string* error = nullptr) override {
         RowsOf<Derived> rows;
         int version = -1;
         using Row = typename RowsInfo<RowsOf<Derived>>::Row;
-        if (!ReadPayload<Row>(_data, version, [&](Row&& row) { return Add(rows, std::move(row), nullptr); }, error,
+        if (!ReadPayload<Row>(data, size, version, [&](Row&& row) { return Add(rows, std::move(row), nullptr); }, error,
                               [&](size_t n) { RowsInfo<RowsOf<Derived>>::Reserve(rows, n); }))
             return false;
         if (auto e = Self().Adopt(std::move(rows)))

@@ -49,9 +49,10 @@ std::optional<std::string> TickerDB::InitDB(const JsonValue& _json) {
     if (rows.Exists() && !rows.IsArray())
         return std::string(JSON_KEY) + ": not an array";
     OrderedMap<int, std::vector<TickerMember>> tickers;
+    std::vector<JsonMember> members;
     rows.ForEach([&](const JsonValue& e) {
         TickerMember m;
-        RowJson::Read(e, m);
+        RowJson::Read(e, m, members);
         Append(tickers, std::move(m));
     });
     Tickers = std::move(tickers);

@@ -38,6 +38,10 @@ public:
     // Rebuilds the rows from a cache payload. False (rows unchanged, error set) when the payload is
     // damaged.
     virtual bool LoadDataFromStream(const Bytes& _data, std::string* error = nullptr) { return false; }
+    // The same from bytes the caller keeps (a cache file read whole), without copying the payload.
+    virtual bool LoadDataFromView(const uint8_t* data, size_t size, std::string* error = nullptr) {
+        return LoadDataFromStream(Bytes(data, data + size), error);
+    }
     // The cache payload of the rows held.
     virtual std::optional<Bytes> GetDataStream() const { return std::nullopt; }
 
@@ -48,8 +52,11 @@ public:
     // Loads the cache file if there is one; a damaged file counts as absent (version -1), with
     // one log line.
     void LoadFile();
-    // Writes the cache file atomically; returns the error text on failure.
+    // Writes the cache file atomically and waits for it; returns the error text on failure.
     std::optional<std::string> SaveFile();
+    // Takes the cache payload now and leaves the write to the cache writer thread (a failure
+    // is logged there); false when there is nothing to save.
+    bool SaveFileLater();
 
     // The "dataVersion" of the element at `position` of the answer's "dataVersion" array.
     static int VersionAt(const JsonValue& answer, int position);
@@ -63,9 +70,9 @@ protected:
     // Payload layout: int version, int row count, rows. `add` takes each row read and returns
     // false for a repeated id.
     template <class Row, class AddFn>
-    static bool ReadPayload(const Bytes& data, int& version, AddFn add, std::string* error,
+    static bool ReadPayload(const uint8_t* data, size_t size, int& version, AddFn add, std::string* error,
                             const std::function<void(size_t)>& reserve = nullptr) {
-        ByteReader r(data);
+        ByteReader r(data, size);
         version = r.Int();
         int32_t count = r.Int();
         if (!r.Ok())

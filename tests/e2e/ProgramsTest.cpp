@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -115,6 +116,32 @@ TEST_F(ProgramsTest, BothProgramsStartOutsideTheSourceTree) {
     EXPECT_EQ(wrong.status, 2);
     EXPECT_NE(wrong.err.find("assets folder '/nonexistent'"), std::string::npos) << wrong.err;
     EXPECT_FALSE(fs::exists(dir / "bad.png"));
+}
+
+// The title's table answer is saved off the main thread; the program's exit still leaves every
+// cache file whole, and the next start reads them as they were written.
+TEST_F(ProgramsTest, AHeadlessRunLeavesEveryTableCacheFileWholeAtExit) {
+    Result first = Run(Hero("--headless --frames 300"));
+    ASSERT_EQ(first.status, 0) << first.err;
+    const char* names[] = {"ConfigDB", "EquipDB", "ShopDB", "AttendanceRewardDB", "QuestDB",
+                           "MonsterDB", "BoxDB", "ItemDB", "UpgradeDB", "RankRewardDB"};
+    for (const char* name : names) {
+        std::string file = ReadFile(dir / "data" / (std::string(name) + ".dat"));
+        ASSERT_GE(file.size(), 36u) << name;
+        uint32_t length = 0;
+        std::memcpy(&length, file.data() + 22, 4);
+        EXPECT_EQ(file[0], 0) << name;
+        EXPECT_EQ(length + 28u, file.size()) << name << ": the payload length and the file disagree";
+        EXPECT_EQ(file.back(), 11) << name << ": no end record";
+        int32_t version = 0;
+        std::memcpy(&version, file.data() + 27, 4);
+        EXPECT_GE(version, 0) << name;
+    }
+    for (const auto& entry : fs::directory_iterator(dir / "data"))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    Result second = Run(Hero("--headless --frames 300"));
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.err.find("damaged"), std::string::npos) << second.err;
 }
 
 TEST_F(ProgramsTest, SettingsWithFixedValuesRefuseOthers) {

@@ -48,6 +48,7 @@ TEST_F(TablesTest, DumpFailsClearlyOnFilesItCannotRead) {
     WriteBytes(Path("QuestDB.dat"), Bytes{0, 1, 2});
     WriteBytes(Path("notes.dat"), Bytes{});
     ASSERT_EQ(EquipDB::Instance().InitDB(Parse(R"({"equipDB":[],"dataVersion":[]})")), std::nullopt);
+    CacheWriter::Instance().Flush(); // the copy below reads the file itself
     std::filesystem::copy_file(Path("EquipDB.dat"), Path("Other.dat"));
     struct Case {
         std::string file, message;

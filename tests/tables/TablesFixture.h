@@ -15,6 +15,7 @@
 #include "platform/process/ProcessState.h"
 #include "protocol/NetworkManager.h"
 #include "protocol/GameData.h"
+#include "tables/CacheWriter.h"
 
 namespace hero::test {
 
@@ -46,6 +47,7 @@ protected:
     }
     std::string Path(const std::string& name) const { return dir + "/" + name; }
     static Bytes ReadBytes(const std::string& path) {
+        CacheWriter::Instance().Flush(); // cache files are written off the calling thread
         std::ifstream in(path, std::ios::binary);
         return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }

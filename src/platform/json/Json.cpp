@@ -145,21 +145,7 @@ std::optional<JsonValue> JsonValue::ParseRepaired(std::string_view text, std::st
     return value;
 }
 
-JsonValue::Type JsonValue::GetType() const {
-    if (!present)
-        return Type::Absent;
-    switch (Elem(element).type()) {
-    case dom::element_type::ARRAY: return Type::Array;
-    case dom::element_type::OBJECT: return Type::Object;
-    case dom::element_type::INT64:
-    case dom::element_type::UINT64:
-    case dom::element_type::DOUBLE: return Type::Number;
-    case dom::element_type::STRING: return Type::String;
-    case dom::element_type::BOOL: return Type::Bool;
-    case dom::element_type::NULL_VALUE: return Type::Null;
-    }
-    return Type::Absent;
-}
+JsonValue::Type JsonValue::GetType() const { return Ref().GetType(); }
 
 JsonValue JsonValue::operator[](std::string_view key) const {
     JsonValue out;
@@ -206,7 +192,59 @@ size_t JsonValue::Size() const {
     return 0;
 }
 
-int64_t JsonValue::AsLong() const {
+JsonRef JsonValue::Ref() const {
+    JsonRef r;
+    std::memcpy(r.element, element, sizeof element);
+    r.present = present;
+    return r;
+}
+
+int64_t JsonValue::AsLong() const { return Ref().AsLong(); }
+int32_t JsonValue::AsInt() const { return Ref().AsInt(); }
+double JsonValue::AsDouble() const { return Ref().AsDouble(); }
+bool JsonValue::AsBool() const { return Ref().AsBool(); }
+std::optional<std::string> JsonValue::AsString() const { return Ref().AsString(); }
+std::string_view JsonValue::AsStringView() const { return Ref().AsStringView(); }
+std::string JsonValue::ToString() const { return Ref().ToString(); }
+
+JsonValue::Type JsonRef::GetType() const {
+    if (!present)
+        return JsonValue::Type::Absent;
+    switch (Elem(element).type()) {
+    case dom::element_type::ARRAY: return JsonValue::Type::Array;
+    case dom::element_type::OBJECT: return JsonValue::Type::Object;
+    case dom::element_type::INT64:
+    case dom::element_type::UINT64:
+    case dom::element_type::DOUBLE: return JsonValue::Type::Number;
+    case dom::element_type::STRING: return JsonValue::Type::String;
+    case dom::element_type::BOOL: return JsonValue::Type::Bool;
+    case dom::element_type::NULL_VALUE: return JsonValue::Type::Null;
+    }
+    return JsonValue::Type::Absent;
+}
+
+std::string JsonRef::ToString() const {
+    if (!present)
+        return {};
+    return simdjson::to_string(Elem(element));
+}
+
+void JsonValue::Members(std::vector<JsonMember>& out) const {
+    out.clear();
+    if (!present)
+        return;
+    dom::object obj;
+    if (Elem(element).get_object().get(obj))
+        return;
+    for (dom::key_value_pair kv : obj) {
+        JsonMember& m = out.emplace_back();
+        m.key = kv.key;
+        Store(m.value.element, kv.value);
+        m.value.present = true;
+    }
+}
+
+int64_t JsonRef::AsLong() const {
     if (!present)
         return 0;
     dom::element e = Elem(element);
@@ -231,7 +269,7 @@ int64_t JsonValue::AsLong() const {
     }
 }
 
-int32_t JsonValue::AsInt() const {
+int32_t JsonRef::AsInt() const {
     int64_t v = AsLong();
     if (v > std::numeric_limits<int32_t>::max())
         return std::numeric_limits<int32_t>::max();
@@ -240,7 +278,7 @@ int32_t JsonValue::AsInt() const {
     return static_cast<int32_t>(v);
 }
 
-double JsonValue::AsDouble() const {
+double JsonRef::AsDouble() const {
     if (!present)
         return 0.0;
     dom::element e = Elem(element);
@@ -252,7 +290,7 @@ double JsonValue::AsDouble() const {
     }
 }
 
-bool JsonValue::AsBool() const {
+bool JsonRef::AsBool() const {
     if (!present)
         return false;
     bool b = false;
@@ -261,7 +299,7 @@ bool JsonValue::AsBool() const {
     return b;
 }
 
-std::optional<std::string> JsonValue::AsString() const {
+std::optional<std::string> JsonRef::AsString() const {
     if (!present)
         return std::nullopt;
     std::string_view s;
@@ -270,7 +308,7 @@ std::optional<std::string> JsonValue::AsString() const {
     return std::string(s);
 }
 
-std::string_view JsonValue::AsStringView() const {
+std::string_view JsonRef::AsStringView() const {
     if (!present)
         return {};
     std::string_view s;
@@ -309,10 +347,5 @@ void JsonValue::ForEachMember(const std::function<void(std::string_view, const J
     }
 }
 
-std::string JsonValue::ToString() const {
-    if (!present)
-        return {};
-    return simdjson::to_string(Elem(element));
-}
 
 } // namespace hero

@@ -1,13 +1,18 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hero {
+
+class JsonRef;
+struct JsonMember;
 
 // A read-only view of parsed JSON (answers, rules tables). Cheap to copy: it shares the parsed
 // document. Reads never fail: an absent key, a wrong type or an index out of range yields an
@@ -77,6 +82,12 @@ public:
     // Minified JSON text; empty for an absent value.
     std::string ToString() const;
 
+    // A borrowed view of this value (see JsonRef).
+    JsonRef Ref() const;
+    // Replaces `out` with the members of an object in document order (empty for other types):
+    // one walk of the object, for readers that want many of its fields.
+    void Members(std::vector<JsonMember>& out) const;
+
     struct Doc;  // the parsed document (pooled)
 
 private:
@@ -84,6 +95,36 @@ private:
     // Holds the library's element handle (a document pointer and a tape index).
     alignas(8) unsigned char element[16];
     bool present = false;
+};
+
+// A view of a value inside a parsed document that takes no share of the document: copying it
+// costs no reference count, and it must not outlive the JsonValue it came from. Reads behave as
+// JsonValue's.
+class JsonRef {
+public:
+    JsonRef() { std::memset(element, 0, sizeof element); }
+
+    JsonValue::Type GetType() const;
+    bool Exists() const { return present; }
+    bool IsString() const { return GetType() == JsonValue::Type::String; }
+    int64_t AsLong() const;
+    int32_t AsInt() const;
+    double AsDouble() const;
+    float AsFloat() const { return static_cast<float>(AsDouble()); }
+    bool AsBool() const;
+    std::optional<std::string> AsString() const;
+    std::string_view AsStringView() const;
+    std::string ToString() const;
+
+private:
+    friend class JsonValue;
+    alignas(8) unsigned char element[16];
+    bool present = false;
+};
+
+struct JsonMember {
+    std::string_view key;
+    JsonRef value;
 };
 
 } // namespace hero
