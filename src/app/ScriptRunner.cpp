@@ -69,7 +69,23 @@ std::string Trim(const std::string& s) {
 
 const char* KIND_NAMES[] = {"wait_frames", "wait_seconds", "tap", "tap_text", "tap_node", "type", "back", "screenshot", "snapshot"};
 
+class HeadlessInput : public ScriptRunner::Input {
+public:
+    explicit HeadlessInput(HeadlessBackend& b) : backend(b) {}
+    void QueueTap(Vector2 p) override { backend.QueueTap(p); }
+    void QueueKey(KeyCode k) override { backend.QueueKey(k); }
+    void QueueText(const std::string& t) override { backend.QueueText(t); }
+
+private:
+    HeadlessBackend& backend;
+};
+
 } // namespace
+
+ScriptRunner::ScriptRunner(HeadlessBackend& backend, FramePacer::Pacing pacing)
+    : ownInput_(std::make_unique<HeadlessInput>(backend)), input_(ownInput_.get()), pacer_(pacing) {}
+
+ScriptRunner::~ScriptRunner() = default;
 
 bool ScriptRunner::ParseScript(const std::string& text, std::vector<Step>& out, std::string& error) {
     out.clear();
@@ -170,7 +186,7 @@ void ScriptRunner::TapAt(Vector2 p, const std::string& what, const std::string& 
     if (hit)
         j["hit"] = hit->name;
     PrintLine(j);
-    backend_.QueueTap(p);
+    input_->QueueTap(p);
     // Press, release (the click), and one frame for what the click started.
     StepFrames(3);
 }
@@ -269,17 +285,17 @@ int ScriptRunner::Run(const std::vector<Step>& steps, const std::string& firstSc
             }
             // A trailing line break presses Return, which submits the field.
             if (!s.text.empty() && s.text.back() == '\n') {
-                backend_.QueueText(s.text.substr(0, s.text.size() - 1));
+                input_->QueueText(s.text.substr(0, s.text.size() - 1));
                 StepFrames(2);
-                backend_.QueueKey(KeyCode::Return);
+                input_->QueueKey(KeyCode::Return);
             } else {
-                backend_.QueueText(s.text);
+                input_->QueueText(s.text);
             }
             StepFrames(2);
             break;
         case Step::Kind::Back:
             if (s.frames) {
-                backend_.QueueKey(KeyCode::Escape);
+                input_->QueueKey(KeyCode::Escape);
                 StepFrames(3);
             }
             break;

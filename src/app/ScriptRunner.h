@@ -2,7 +2,10 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "app/FramePacer.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/Vector2.h"
 
 namespace hero {
@@ -18,6 +21,17 @@ class HeadlessBackend;
 //   {"type": "..."} {"back": true} {"screenshot": "file.png"} {"snapshot": true}
 class ScriptRunner {
 public:
+    // Where the runner's taps, keys and typed text go: the headless backend's queue, or the
+    // window's own event queue so a script plays the same way a player's mouse does.
+    class Input {
+    public:
+        virtual ~Input() = default;
+        // A press now and the release one frame later.
+        virtual void QueueTap(Vector2 canvasPos) = 0;
+        virtual void QueueKey(KeyCode key) = 0;
+        virtual void QueueText(const std::string& utf8) = 0;
+    };
+
     struct Step {
         enum class Kind { WaitFrames, WaitSeconds, Tap, TapText, TapNode, Type, Back, Screenshot, Snapshot } kind;
         long long frames = 0;
@@ -35,8 +49,10 @@ public:
     static bool ParseScript(const std::string& text, std::vector<Step>& out, std::string& error);
 
     explicit ScriptRunner(HeadlessBackend& backend,
-                          FramePacer::Pacing pacing = FramePacer::Pacing::WhileWaitingOnNetwork)
-        : backend_(backend), pacer_(pacing) {}
+                          FramePacer::Pacing pacing = FramePacer::Pacing::WhileWaitingOnNetwork);
+    explicit ScriptRunner(Input& input, FramePacer::Pacing pacing = FramePacer::Pacing::WhileWaitingOnNetwork)
+        : input_(&input), pacer_(pacing) {}
+    ~ScriptRunner();
     // Loads `firstScene` and runs the steps. Returns the exit status (0).
     int Run(const std::vector<Step>& steps, const std::string& firstScene);
 
@@ -47,7 +63,8 @@ private:
     void StepFrames(long long n);
     void StepOne();
     void TapAt(Vector2 p, const std::string& what, const std::string& target);
-    HeadlessBackend& backend_;
+    std::unique_ptr<Input> ownInput_;
+    Input* input_ = nullptr;
     FramePacer pacer_;
 };
 

@@ -120,13 +120,13 @@ bool FindAssets(const AppSettings& s, std::string& error) {
 
 void RegisterAppFlags(AppSettings& s) {
     s.Register({"headless", "run without a window (with --script: a scripted session)", true, false, true});
-    s.Register({"script", "JSON script of a headless session"});
+    s.Register({"script", "JSON script of a session: in the game window, or without one with --headless"});
     s.Register({"screenshot", "render a frame to this PNG file and exit (no display needed)"});
     s.Register({"frames", "with --screenshot or --headless: frames to step first (default 1 / 60); --screenshot draws only the last of them"});
     s.Register({"assets", "assets folder (default: assets/ beside the program, else the source tree's)"});
     s.Register({"seed", "seed of the random source (deterministic runs)"});
     s.Register({"mute", "no sound device", true, false, true});
-    s.Register({"fast", "with --headless: never wait for real time, not even for the game server", true, false, true});
+    s.Register({"fast", "with --script: never wait for real time, not even for the game server", true, false, true});
     s.Register({"realtime", "with --headless: step every frame in real time (60 a second)", true, false, true});
 }
 
@@ -225,6 +225,60 @@ int RunHeadless(const AppSettings& s, long long frames) {
     return status;
 }
 
+bool LoadScript(const std::string& script, std::vector<ScriptRunner::Step>& steps, std::string& error) {
+    std::ifstream in(script, std::ios::binary);
+    if (!in) {
+        error = "script " + script + " cannot be read";
+        return false;
+    }
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    if (!ScriptRunner::ParseScript(buf.str(), steps, error)) {
+        error = "script " + script + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+class WindowInput : public ScriptRunner::Input {
+public:
+    explicit WindowInput(SdlBackend& b) : backend(b) {}
+    void QueueTap(Vector2 p) override { backend.QueueTap(p); }
+    void QueueKey(KeyCode k) override { backend.QueueKey(k); }
+    void QueueText(const std::string& t) override { backend.QueueText(t); }
+
+private:
+    SdlBackend& backend;
+};
+
+// A script played in the player's window: the same backend, events and drawing; screenshots
+// save what the window shows. Frames keep to real time unless --fast.
+int RunWindowScript(const AppSettings& s) {
+    std::vector<ScriptRunner::Step> steps;
+    std::string error;
+    if (!LoadScript(s.Get("script"), steps, error))
+        return Fail(error);
+    SdlBackend backend;
+    SdlBackend::Options options;
+    options.audio = !s.GetBool("mute");
+    options.requireVisible = true;
+    if (!backend.Open(options, error))
+        return Fail("cannot open the game window: " + error + " (without a display, use --headless --script FILE)", 1);
+    Engine& engine = Engine::Get();
+    engine.SetBackend(&backend);
+    ScreenshotHook::Set([&backend](const std::string& file, std::string& err) {
+        return backend.SaveWindowPng(Engine::Get(), file, err);
+    });
+    WindowInput input(backend);
+    ScriptRunner runner(input, s.GetBool("fast") ? FramePacer::Pacing::AsFastAsPossible : FramePacer::Pacing::RealTime);
+    int status = runner.Run(steps, FIRST_SCENE);
+    ScreenshotHook::Set(nullptr);
+    engine.SetBackend(nullptr);
+    Engine::Reset();
+    backend.Close();
+    return status;
+}
+
 int RunWindow(const AppSettings& s) {
     SdlBackend backend;
     SdlBackend::Options options;
@@ -310,7 +364,7 @@ int Main(int argc, char** argv) {
         return Fail(error, 1);
 
     std::string shot = settings.Get("screenshot");
-    bool headless = settings.GetBool("headless") || !settings.Get("script").empty();
+    bool headless = settings.GetBool("headless");
     if (!shot.empty() || headless) {
         // Software rendering for screenshots; never a window.
         ::setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -328,6 +382,8 @@ int Main(int argc, char** argv) {
             return Fail(error);
         return RunHeadless(settings, frames);
     }
+    if (!settings.Get("script").empty())
+        return RunWindowScript(settings);
     return RunWindow(settings);
 }
 

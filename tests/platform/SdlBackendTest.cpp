@@ -171,6 +171,66 @@ TEST_F(SdlWindowTest, TypedTextGoesToTheFocusedField) {
     EXPECT_FALSE(SDL_IsTextInputActive());
 }
 
+// A script played in the window goes through SDL's own queue and the letterbox mapping, like the
+// player's mouse and keyboard.
+TEST_F(SdlWindowTest, ScriptedInputTakesThePlayersPath) {
+    Node* n = PlaceAt("BtnStart", root, 500, 900, 100, 100);
+    AddRect(n, Color::White());
+    int clicks = 0;
+    n->AddComponent<Button>()->onClick = [&] { ++clicks; };
+
+    backend.QueueTap({500, 900});
+    Step();
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    EXPECT_NEAR(Input::mousePosition().x, 500, 2);
+    EXPECT_NEAR(Input::mousePosition().y, 900, 2);
+    EXPECT_EQ(clicks, 0) << "released only on the next frame";
+    Step();
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    EXPECT_EQ(clicks, 1);
+    backend.QueueTap({100, 100});
+    Step();
+    Step();
+    EXPECT_EQ(clicks, 1);
+
+    backend.QueueKey(KeyCode::Escape);
+    Step();
+    EXPECT_TRUE(Input::GetBackDown());
+    Step();
+    EXPECT_FALSE(Input::GetKey(KeyCode::Escape));
+
+    Node* f = PlaceAt("InputNickname", root, 360, 400, 400, 80);
+    Node* textNode = PlaceAt("Text", f, 200, 40, 400, 80);
+    auto* field = f->AddComponent<InputField>();
+    field->textComponent = AddLabel(textNode, "", 30);
+    field->characterLimit = 0;
+    field->ActivateInputField();
+    Step();
+    // 36 bytes: more than one text event holds, cut between characters.
+    const std::string longName = "용사용사용사용사용사용사";
+    backend.QueueText(longName);
+    Step();
+    EXPECT_EQ(field->text(), longName);
+}
+
+TEST_F(SdlWindowTest, WindowScreenshotIsWhatTheWindowShows) {
+    Node* n = PlaceAt("Block", root, 360, 640, 200, 200);
+    AddRect(n, Color(1.f, 0.f, 0.f, 1.f));
+    const std::string file = (TempDir("window_shot") / "shot.png").string();
+    std::string error;
+    ASSERT_TRUE(backend.SaveWindowPng(Engine::Get(), file, error)) << error;
+    Picture shot(file);
+    ASSERT_TRUE(shot.ok());
+    EXPECT_EQ(shot.width(), WINDOW_W);
+    EXPECT_EQ(shot.height(), WINDOW_H);
+    EXPECT_TRUE(Near(shot.At(WindowX(360), WindowY(640)), {255, 0, 0}));
+    EXPECT_FALSE(Near(shot.At(10, 320), {255, 0, 0})) << "the bar beside the canvas is in the picture, unpainted";
+    EXPECT_FALSE(Near(shot.At(WindowX(360), WindowY(400)), {255, 0, 0}));
+
+    EXPECT_FALSE(backend.SaveWindowPng(Engine::Get(), "/nonexistent-folder/shot.png", error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+}
+
 TEST_F(SdlWindowTest, WindowFocusAndCloseReachTheGame) {
     auto* probe = root->AddComponent<FocusProbe>();
     Step();

@@ -1,10 +1,12 @@
 #include "platform/backend/sdl/SdlBackend.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/backend/sdl/SdlFontCache.h"
 #include "platform/backend/sdl/SdlRenderer.h"
@@ -49,6 +51,23 @@ int MapButton(Uint8 button) {
     case SDL_BUTTON_RIGHT: return 1;
     case SDL_BUTTON_MIDDLE: return 2;
     default: return -1;
+    }
+}
+
+SDL_Keycode ToSdlKey(KeyCode key) {
+    switch (key) {
+    case KeyCode::Escape: return SDLK_ESCAPE;
+    case KeyCode::Return: return SDLK_RETURN;
+    case KeyCode::Backspace: return SDLK_BACKSPACE;
+    case KeyCode::Space: return SDLK_SPACE;
+    case KeyCode::Tab: return SDLK_TAB;
+    case KeyCode::Left: return SDLK_LEFT;
+    case KeyCode::Right: return SDLK_RIGHT;
+    case KeyCode::Up: return SDLK_UP;
+    case KeyCode::Down: return SDLK_DOWN;
+    case KeyCode::F1: return SDLK_F1;
+    case KeyCode::F12: return SDLK_F12;
+    default: return SDLK_UNKNOWN;
     }
 }
 
@@ -177,9 +196,105 @@ void SdlBackend::SyncTextInput() {
     }
 }
 
+std::vector<SDL_Event>& SdlBackend::ScriptFrame(size_t index) {
+    while (scripted_.size() <= index) scripted_.emplace_back();
+    return scripted_[index];
+}
+
+void SdlBackend::QueueTap(Vector2 canvasPos) {
+    if (!window) return;
+    int wx = 0, wy = 0;
+    SDL_RenderLogicalToWindow(renderer, canvasPos.x, canvasPos.y, &wx, &wy);
+    const Uint32 id = SDL_GetWindowID(window);
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = id;
+    move.motion.x = wx;
+    move.motion.y = wy;
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.windowID = id;
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.state = SDL_PRESSED;
+    down.button.clicks = 1;
+    down.button.x = wx;
+    down.button.y = wy;
+    SDL_Event up = down;
+    up.type = SDL_MOUSEBUTTONUP;
+    up.button.state = SDL_RELEASED;
+    ScriptFrame(0).push_back(move);
+    ScriptFrame(0).push_back(down);
+    ScriptFrame(1).push_back(up);
+}
+
+void SdlBackend::QueueKey(KeyCode key) {
+    SDL_Keycode sym = ToSdlKey(key);
+    if (!window || sym == SDLK_UNKNOWN) return;
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.windowID = SDL_GetWindowID(window);
+    down.key.state = SDL_PRESSED;
+    down.key.keysym.sym = sym;
+    down.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_Event up = down;
+    up.type = SDL_KEYUP;
+    up.key.state = SDL_RELEASED;
+    ScriptFrame(0).push_back(down);
+    ScriptFrame(1).push_back(up);
+}
+
+void SdlBackend::QueueText(const std::string& utf8) {
+    if (!window) return;
+    // A text event holds at most 31 bytes; cut between characters, never inside one.
+    constexpr size_t MAX = sizeof(SDL_TextInputEvent::text) - 1;
+    size_t start = 0;
+    while (start < utf8.size()) {
+        size_t end = std::min(utf8.size(), start + MAX);
+        while (end < utf8.size() && end > start && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+        SDL_Event text{};
+        text.type = SDL_TEXTINPUT;
+        text.text.windowID = SDL_GetWindowID(window);
+        std::memcpy(text.text.text, utf8.data() + start, end - start);
+        text.text.text[end - start] = '\0';
+        ScriptFrame(0).push_back(text);
+        start = end;
+    }
+}
+
+bool SdlBackend::SaveWindowPng(Engine& engine, const std::string& pngPath, std::string& error) {
+    if (!drawer) {
+        error = "screenshot: the window is not open";
+        return false;
+    }
+    drawer->Draw(engine);
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) {
+        error = std::string("screenshot: no window size: ") + SDL_GetError();
+        return false;
+    }
+    // Read the whole output, letterbox included: exactly what the window shows.
+    SDL_RenderSetLogicalSize(renderer, 0, 0);
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
+    bool ok = shot && SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) == 0;
+    SDL_RenderSetLogicalSize(renderer, SdlRenderer::LOGICAL_WIDTH, SdlRenderer::LOGICAL_HEIGHT);
+    if (!ok) {
+        error = std::string("screenshot: cannot read the window: ") + SDL_GetError();
+    } else if (IMG_SavePNG(shot, pngPath.c_str()) != 0) {
+        error = "screenshot: cannot write " + pngPath + ": " + IMG_GetError();
+        ok = false;
+    }
+    if (shot) SDL_FreeSurface(shot);
+    SDL_RenderPresent(renderer);
+    return ok;
+}
+
 void SdlBackend::PollEvents() {
     if (!window) return;
     SyncTextInput();
+    if (!scripted_.empty()) {
+        for (SDL_Event& e : scripted_.front()) SDL_PushEvent(&e);
+        scripted_.pop_front();
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
 }

@@ -1,13 +1,17 @@
 #pragma once
+#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/backend/sdl/SdlAudio.h"
 #include "platform/engine/Backend.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Vector2.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
-union SDL_Event;
+#include <SDL_events.h>
 
 namespace hero {
 
@@ -60,11 +64,25 @@ public:
     // Handles one SDL event as PollEvents would (exposed so tests can push synthetic events).
     void HandleEvent(const SDL_Event& event);
 
+    // Scripted input for a session played in the window: real SDL events in window coordinates,
+    // posted to SDL's queue at the start of a coming frame, so they take the player's path
+    // (the renderer's logical mapping, HandleEvent). A tap presses now and releases a frame later.
+    void QueueTap(Vector2 canvasPos);
+    void QueueKey(KeyCode key);
+    void QueueText(const std::string& utf8);
+
+    // Draws the engine's tree into the window, saves the window's pixels as a PNG and shows
+    // the frame. False with a reason on failure.
+    bool SaveWindowPng(Engine& engine, const std::string& pngPath, std::string& error);
+
     SDL_Window* sdlWindow() const { return window; }
     SDL_Renderer* sdlRenderer() const { return renderer; }
 
 private:
     void SyncTextInput();
+    std::vector<SDL_Event>& ScriptFrame(size_t index);
+    // Scripted events by frame: scripted_[0] is posted at the next PollEvents.
+    std::deque<std::vector<SDL_Event>> scripted_;
 
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
