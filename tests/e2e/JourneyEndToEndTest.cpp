@@ -79,15 +79,22 @@ TEST_F(JourneyEndToEnd, NewAccountFromTitleThroughTheHubAndABattleInTheWindow) {
     ASSERT_EQ(status, 0) << err;
 
     std::vector<std::string> scenes, shots, missed, answered;
+    bool inHub = false; // the journey's first picture of the hub was taken
     for (const Json& e : events) {
         const std::string type = e.value("event", "");
         if (type == "answer")
             answered.push_back(e.value("protocol", ""));
         if (type == "scene_loaded")
             scenes.push_back(e.value("scene", ""));
-        else if (type == "missed")
-            missed.push_back(e.dump());
+        else if (type == "missed") {
+            // The tutorial is played as a player does, tapping its field and the super power
+            // button over and over until the hub is reached: those taps may miss.
+            const std::string target = e.value("target", "");
+            const bool tutorialTap = !inHub && (target == "InputArea" || target == "BtnSuperPower");
+            if (!tutorialTap) missed.push_back(e.dump());
+        }
         else if (type == "screenshot") {
+            inHub = inHub || e.value("file", "").find("journey_05_hub") != std::string::npos;
             EXPECT_TRUE(e.value("ok", false)) << e.dump();
             shots.push_back(e.value("file", ""));
         }
