@@ -1,6 +1,9 @@
 #include "TitleFixture.h"
+#include "tests/platform/SdlTestSupport.h"
 
 #include <cstdlib>
+#include <memory>
+#include <set>
 
 #include "platform/backend/sdl/SdlScreenshot.h"
 #include "platform/engine/InputField.h"
@@ -24,23 +27,25 @@ protected:
         SdlScreenshot::Release();
         TitleFixture::TearDown();
     }
-    // Writes the frame and checks that it is a 720x1280 PNG with more than a few colours.
-    void Shot(const std::string& name) {
+    // Writes the frame and reads its pixels back: a 720x1280 picture with a screen's worth of
+    // distinct colours, not a blank or a few flat boxes.
+    std::unique_ptr<sdltest::Picture> Shot(const std::string& name) {
         std::string path = outDir + "/" + name;
         std::string error;
-        ASSERT_TRUE(SdlScreenshot::RenderToPng(Engine::Get(), path, error)) << error;
-        std::ifstream in(path, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_GT(bytes.size(), 24u);
-        EXPECT_EQ(bytes.substr(1, 3), "PNG");
-        auto be32 = [&](size_t at) {
-            return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
-                   (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
-        };
-        EXPECT_EQ(be32(16), 720u);
-        EXPECT_EQ(be32(20), 1280u);
-        // A screen of grey boxes compresses to almost nothing.
-        EXPECT_GT(bytes.size(), 60000u) << path;
+        EXPECT_TRUE(SdlScreenshot::RenderToPng(Engine::Get(), path, error)) << error;
+        auto pic = std::make_unique<sdltest::Picture>(path);
+        EXPECT_TRUE(pic->ok()) << path;
+        if (!pic->ok()) return pic;
+        EXPECT_EQ(pic->width(), 720);
+        EXPECT_EQ(pic->height(), 1280);
+        std::set<int> colours;
+        for (int y = 0; y < 1280; y += 4)
+            for (int x = 0; x < 720; x += 4) {
+                const sdltest::Rgb p = pic->At(x, y);
+                colours.insert((p.r << 16) | (p.g << 8) | p.b);
+            }
+        EXPECT_GT(colours.size(), 300u) << path << " has too few colours to be the drawn screen";
+        return pic;
     }
     std::string outDir;
 };
@@ -48,7 +53,24 @@ protected:
 TEST_F(TitleRender, TitleAndNicknameWindow) {
     OpenTitleUntilReady();
     Seconds(9.f);
-    Shot("title.png");
+    auto title = Shot("title.png");
+    ASSERT_TRUE(title->ok());
+    // The orange logo board fills its place at the top.
+    auto orange = [](sdltest::Rgb p) { return p.r > 200 && p.g > 70 && p.g < 180 && p.b < 120; };
+    EXPECT_GT(title->Count(60, 190, 660, 440, orange), 40000);
+    // The crowd covers the lower half in many colours.
+    std::set<int> crowd;
+    for (int y = 700; y < 1200; y += 3)
+        for (int x = 0; x < 720; x += 3) {
+            const sdltest::Rgb p = title->At(x, y);
+            crowd.insert((p.r << 16) | (p.g << 8) | p.b);
+        }
+    EXPECT_GT(crowd.size(), 150u);
+    // "VERSION 1.0.1" stays readable over the crowd: light text on its dark band.
+    auto light = [](sdltest::Rgb p) { return p.r > 190 && p.g > 190 && p.b > 190; };
+    auto dark = [](sdltest::Rgb p) { return p.r < 90 && p.g < 90 && p.b < 90; };
+    EXPECT_GT(title->Count(520, 1228, 720, 1276, light), 60);
+    EXPECT_GT(title->Count(520, 1228, 720, 1276, dark), 600);
     backend.QueueKey(KeyCode::Escape);
     Frames(3);
     ASSERT_EQ(PopupText(), TitleScene::TEXT_QUIT);
