@@ -1,3 +1,4 @@
+#include <fcntl.h>
 // Injected server faults against the `hero` program as a player runs it (scripted headless mode,
 // a real hero-server on loopback). Each case hits one request kind once with one fault; the
 // screen must say why, leave no waiting popup up, and the retry it offers must then work.
@@ -88,20 +89,23 @@ protected:
         std::vector<std::string> args = {hero, "--headless", "--script", file, "--data-dir", (root / "client").string(),
                                          "--game-url", "http://127.0.0.1:" + std::to_string(server->Port()),
                                          "--device-id", DEVICE, "--log-level", "warn"};
+        const std::string errPath = (root / "stderr.txt").string();
         int out[2];
         EXPECT_EQ(::pipe(out), 0);
+        // Built before the fork: the child may only call what is safe after fork in a threaded
+        // process (no allocation), or it can hang on an allocator lock another thread held.
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
         pid_t pid = ::fork();
         if (pid == 0) {
             ::dup2(out[1], 1);
-            FILE* err = std::fopen((root / "stderr.txt").c_str(), "w");
-            if (err)
-                ::dup2(::fileno(err), 2);
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err >= 0)
+                ::dup2(err, 2);
             ::close(out[0]);
             ::close(out[1]);
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
             ::execv(hero.c_str(), argv.data());
             ::_exit(127);
         }

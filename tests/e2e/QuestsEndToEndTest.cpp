@@ -85,15 +85,17 @@ protected:
                                          "--seed", "5", "--mute", "--log-level", "warn"};
         int out[2];
         EXPECT_EQ(::pipe(out), 0);
+        // Built before the fork: the child may only call what is safe after fork in a threaded
+        // process (no allocation), or it can hang on an allocator lock another thread held.
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
         pid_t pid = ::fork();
         if (pid == 0) {
             ::dup2(out[1], 1);
             ::close(out[0]);
             ::close(out[1]);
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
             ::execv(hero.c_str(), argv.data());
             ::_exit(127);
         }
