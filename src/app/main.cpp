@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,7 @@
 #include "platform/settings/ProgramPaths.h"
 #include "platform/settings/TempPath.h"
 #include "protocol/GameData.h"
+#include "protocol/NetworkHandler.h"
 
 namespace hero {
 namespace {
@@ -128,6 +130,7 @@ void RegisterAppFlags(AppSettings& s) {
     s.Register({"mute", "no sound device", true, false, true});
     s.Register({"fast", "with --script: never wait for real time, not even for the game server", true, false, true});
     s.Register({"realtime", "with --headless: step every frame in real time (60 a second)", true, false, true});
+    s.Register({"request-timeout", "seconds a game-server request waits for its answer (default 30)"});
 }
 
 // On/off flags take no other words, and the two pacing modes exclude each other.
@@ -146,6 +149,14 @@ bool CheckAppFlags(const AppSettings& s, std::string& error) {
     if (s.GetBool("fast") && s.GetBool("realtime")) {
         error = "--fast and --realtime exclude each other: choose one";
         return false;
+    }
+    if (std::optional<std::string> v = s.Find("request-timeout")) {
+        char* end = nullptr;
+        const float seconds = std::strtof(v->c_str(), &end);
+        if (v->empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0.1f || seconds > 3600.f) {
+            error = "request-timeout '" + *v + "' is not a number of seconds from 0.1 to 3600";
+            return false;
+        }
     }
     return true;
 }
@@ -318,6 +329,9 @@ int Main(int argc, char** argv) {
 
     if (std::string error; !ServiceSettings::Validate(settings, error) || !CheckAppFlags(settings, error))
         return Fail(error);
+
+    if (std::optional<std::string> v = settings.Find("request-timeout"))
+        NetworkHandler::SetTimeoutSeconds(std::strtof(v->c_str(), nullptr));
 
     LogLevel level = LogLevel::Info;
     if (std::string l = settings.Get(AppSettings::LOG_LEVEL); !l.empty() && !Log::ParseLevel(l, level))

@@ -1,6 +1,7 @@
 #include "protocol/NetworkHandler.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include <exception>
 
@@ -76,6 +77,22 @@ double RealSeconds() {
 
 } // namespace
 
+namespace {
+std::string FormatSeconds(float seconds) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(seconds));
+    return buf;
+}
+
+float& Timeout() {
+    static float seconds = NetworkHandler::TIMEOUT_SECONDS;
+    return seconds;
+}
+} // namespace
+
+float NetworkHandler::TimeoutSeconds() { return Timeout(); }
+void NetworkHandler::SetTimeoutSeconds(float seconds) { Timeout() = seconds > 0.f ? seconds : TIMEOUT_SECONDS; }
+
 void NetworkHandler::SetRealClock(std::function<double()> clock) { RealClock() = std::move(clock); }
 
 Routine NetworkHandler::DoCall(std::string url, std::string post, Delegate onResult, Delegate onError) {
@@ -106,11 +123,12 @@ Routine NetworkHandler::DoCall(std::string url, std::string post, Delegate onRes
 
     float timer = 0.f;
     const double realStart = RealSeconds();
+    const float timeout = TimeoutSeconds();
     while (!flight.request->IsDone()) {
-        if (timer > TIMEOUT_SECONDS && RealSeconds() - realStart > TIMEOUT_SECONDS) {
+        if (timer > timeout && RealSeconds() - realStart > timeout) {
             flight.request->Cancel();
             flight.End();
-            transferError_ = "no answer within " + std::to_string(static_cast<int>(TIMEOUT_SECONDS)) + " seconds";
+            transferError_ = "no answer within " + FormatSeconds(timeout) + " seconds";
             Log::Warn("Error: " + transferError_);
             CallGuarded(onError, std::string(), {});
             transferError_.clear();

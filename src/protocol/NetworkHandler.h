@@ -23,6 +23,9 @@ public:
     // of the real clock, so a headless run stepping game time faster than the clock does not
     // give up before the server has had the time to answer).
     static constexpr float TIMEOUT_SECONDS = 30.f;
+    // The time-out in force (the `request-timeout` setting; TIMEOUT_SECONDS unless set).
+    static float TimeoutSeconds();
+    static void SetTimeoutSeconds(float seconds);
     static constexpr const char* CONTENT_TYPE = "application/x-www-form-urlencoded";
 
     // The live handler, found among the objects or created on a new persistent node.
@@ -39,7 +42,7 @@ public:
 
     // One POST, stepped once per frame. Ends exactly once: ResultDelegate with the answer, or
     // ErrorDelegate with the body of an HTTP error answer (else the transfer's error), or
-    // with an empty text after TIMEOUT_SECONDS of game time (the transfer is then cancelled).
+    // with an empty text after TimeoutSeconds() of game time (the transfer is then cancelled).
     Routine DoCall(std::string url, std::string post, Delegate onResult, Delegate onError);
 
     // Why the transfer being reported failed; valid while its ErrorDelegate runs.
