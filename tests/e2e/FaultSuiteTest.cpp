@@ -1,178 +1,469 @@
-#include <fcntl.h>
 // Injected server faults against the `hero` program as a player runs it (scripted headless mode,
-// a real hero-server on loopback). Each case hits one request kind once with one fault; the
-// screen must say why, leave no waiting popup up, and the retry it offers must then work.
+// the hero-server program on loopback with --dev --dev-account and --fault switches). One client
+// per walk and fault: the walk reaches each of its screen's requests as a player does, and each
+// request kind is hit once (COUNT 1). After the failure the screen must say why, leave no wait
+// popup up, and the same action again must succeed; the stored account must then show it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
-#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "server/game/GameServer.h"
+#include "server/store/AccountStore.h"
+#include "tests/support/KeptLogs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-using heroserver::FaultKind;
+using heroserver::Account;
 
 constexpr int NET = 20000;
 const char* const DEVICE = "fault-suite-device";
+const char* const TEXT_RETRY = "다시 시도해주세요.";
 const char* const TEXT_TABLE_LOAD_FAILED = "네트워크 접속 상태를 확인 후 다시 시도해주세요.";
 const char* const TEXT_GUEST_OFFER_START = "로그인에 실패하였습니다.";
+// In `told`: the failure's own text, shown as it is ("raw" handling), or the retry text when empty.
+const char* const RAW = "<the failure text>";
+// The client gives up after this; delay and no-answer outlast it.
+const char* const TIMEOUT = "2";
 
 struct Fault {
     const char* name;
-    FaultKind kind;
-    int ms;
+    const char* spec; // KIND[:MS] of hero-server's --fault
 };
-// Delay and no-answer outlast the client's 30 s time-out.
 const Fault FAULTS[] = {
-    {"DelayPastTimeout", FaultKind::Delay, 35000}, {"NoAnswer", FaultKind::NoAnswer, 40000},
-    {"Garbage", FaultKind::Garbage, 0},           {"Truncated", FaultKind::Truncated, 0},
-    {"Http500", FaultKind::Http500, 0},
+    {"DelayPastTimeout", "delay:4000"}, {"NoAnswer", "noanswer:6000"}, {"Garbage", "garbage:0"},
+    {"Truncated", "truncated:0"},       {"Http500", "http500:0"},
 };
 
-struct Case {
+std::string Wait(int frames = NET) { return R"({"wait_frames": )" + std::to_string(frames) + "}, "; }
+std::string TapNode(const std::string& node, int frames = 10) {
+    return R"({"tap_node": ")" + node + R"("}, )" + Wait(frames);
+}
+std::string TapText(const std::string& text, int frames = 10) {
+    return R"({"tap_text": ")" + text + R"("}, )" + Wait(frames);
+}
+std::string TapAt(int x, int y, int frames = 10) {
+    return R"({"tap": [)" + std::to_string(x) + ", " + std::to_string(y) + "]}, " + Wait(frames);
+}
+std::string Seconds(double s) { return R"({"wait_seconds": )" + std::to_string(s) + "}, "; }
+const std::string SNAPSHOT = R"({"snapshot": true}, )";
+const std::string BACK = R"({"back": true}, )" + Wait(10);
+const std::string HUB = Wait() + Seconds(4) + TapNode("TitleBase", NET) + TapNode("PopupOkButton", NET) + Seconds(1);
+
+// One request kind of a walk: the steps that send it, what the screen says when it fails (any
+// of `told` on a message popup or a label; empty where the screen shows nothing by design),
+// the steps that put the failure away, those that send it again, and those after its success.
+struct Action {
     const char* protocol;
+    std::string send;
+    std::vector<std::string> told = {TEXT_RETRY};
+    std::string dismiss = TapNode("PopupOkButton");
+    std::string retry; // empty: `send` again
+    std::string after;
+};
+
+struct Walk {
+    const char* name;
+    std::string before; // from the start to the first action
+    std::vector<Action> actions;
+    // The stored account before and after the walk shows what the retries did.
+    std::function<void(const Account& before, const Account& after)> shows;
+    bool newAccount = false; // no --dev-account: the walk starts with a fresh guest
+};
+
+int SlotState(const Account& a, int slotNo) {
+    for (const auto& s : a.slots)
+        if (s.slotNo == slotNo)
+            return s.slotState;
+    return -99;
+}
+int BoxSlotX(int slotNo) { return 360 + 136 * (slotNo - 3); }
+constexpr int BOX_SLOT_Y = 940;
+// The box opens, a press skips the flight, the board is closed.
+const std::string BOX_PRESENTATION = Wait() + Seconds(1.2) + TapAt(360, 300, 5) + TapText("확인", 5);
+
+Action Act(const char* protocol, std::string send, std::vector<std::string> told = {TEXT_RETRY},
+           std::string dismiss = TapNode("PopupOkButton"), std::string retry = "", std::string after = "") {
+    return {protocol, std::move(send), std::move(told), std::move(dismiss), std::move(retry), std::move(after)};
+}
+
+std::vector<Walk> Walks() {
+    std::vector<Walk> walks;
+    auto stored = [](const Account&, const Account& a) { EXPECT_GE(a.member.memberUID, 0); };
+    // The table load fails at once: OK is its retry, then the normal way in.
+    walks.push_back({"TitleTables", Wait() + Seconds(4),
+                     {Act("protocolDBR", "", {TEXT_TABLE_LOAD_FAILED}, "", TapNode("PopupOkButton", NET) + Seconds(4),
+                          TapNode("TitleBase", NET) + TapNode("PopupOkButton", NET))},
+                     stored});
+    // The failed login goes back to the touch prompt: touch again, accept the offer again.
+    walks.push_back({"TitleLogin", Wait() + Seconds(4) + TapNode("TitleBase", NET),
+                     {Act("protocolLogin", TapNode("PopupOkButton", NET), {TEXT_GUEST_OFFER_START}, TapNode("PopupOkButton", NET),
+                          TapNode("TitleBase", NET) + TapNode("PopupOkButton", NET))},
+                     stored});
+    walks.push_back({"BoxSlots", HUB,
+                     {Act("protocolMemberSlotOpenU", TapNode("BtnComplete", NET)),
+                      Act("protocolMemberSlotOpenCashU", TapAt(BoxSlotX(2), BOX_SLOT_Y, 5) + TapText("바로 열기", NET)),
+                      Act("protocolMemberSlotOpenADU",
+                          TapAt(BoxSlotX(4), BOX_SLOT_Y + 52, 5) + TapText("광고 보기", 5) + Seconds(2) + Wait()),
+                      Act("protocolMemberSlotOpenStartU", TapAt(BoxSlotX(1), BOX_SLOT_Y, 5) + TapText("열기 시작", NET))},
+                     [](const Account& b, const Account& a) {
+                         EXPECT_EQ(SlotState(b, 1), 1);
+                         EXPECT_EQ(SlotState(a, 1), 2) << "the waiting box started its timer";
+                         for (int slot : {2, 3, 4})
+                             EXPECT_NE(SlotState(a, slot), SlotState(b, slot)) << "box slot " << slot << " was opened";
+                     }});
+    for (Action& a : walks.back().actions)
+        if (a.protocol != std::string("protocolMemberSlotOpenStartU"))
+            a.after = BOX_PRESENTATION;
+    walks.push_back({"MailRankingCoupon", HUB,
+                     {Act("protocolMemberMailListR", TapNode("BtnStateGift", NET), {TEXT_RETRY}, TapNode("PopupOkButton"),
+                          TapNode("BtnStateMain", 30) + TapNode("BtnStateGift", NET)),
+                      Act("protocolMemberMailU", TapNode("BtnReceive", NET), {RAW}, TapNode("PopupOkButton"), "",
+                          TapNode("PopupOkButton") + TapNode("BtnStateMain", 30)),
+                      Act("protocolMemberRankListR", TapNode("BtnRank", NET), {TEXT_RETRY}, TapNode("PopupOkButton"), "", BACK),
+                      Act("protocolMemberCouponU",
+                          TapNode("BtnOption") + TapNode("OptionInputCoupon", 3) + R"({"type": "HERO2024"}, )" +
+                              TapNode("OptionBtnCoupon", NET),
+                          {TEXT_RETRY}, TapNode("PopupOkButton"), TapNode("OptionBtnCoupon", NET), TapNode("PopupOkButton") + BACK)},
+                     [](const Account& b, const Account& a) {
+                         EXPECT_LT(a.mails.size(), b.mails.size()) << "a mail was collected";
+                         EXPECT_EQ(a.usedCoupons.size(), b.usedCoupons.size() + 1) << "the coupon was redeemed";
+                     }});
+    walks.push_back({"Inventory", HUB + TapNode("BtnStateCharacter") + TapNode("InventoryTab6") + TapNode("InventoryCell1"),
+                     {Act("protocolMemberDataEquipU", TapNode("BtnEquip", NET), {}, ""),
+                      Act("protocolMemberDataUpgradeEquipUActionPoint", TapNode("BtnUpgrade") + TapNode("ItemCell0") +
+                          TapNode("BtnUpgradeEquip", NET), {RAW}, TapNode("PopupOkButton"), TapNode("BtnUpgradeEquip", NET),
+                          TapNode("BtnResultClose")),
+                      Act("protocolMemberDataUnEquipU", TapNode("BtnEquip", NET), {}, ""),
+                      Act("protocolMemberDataEquipD", TapNode("InventoryCell1") + TapNode("BtnSell") + TapNode("BtnOK") +
+                          TapNode("PopupOkButton", NET), {TEXT_RETRY}, TapNode("PopupOkButton"), "", TapNode("BtnSellResultClose")),
+                      Act("protocolMemberDataUpgradeEquipUTicket", TapNode("InventoryTab-2") + TapNode("InventoryCell0") +
+                          TapNode("BtnUse") + TapNode("EquipCell0") + TapNode("BtnUpgradeEquip", NET), {RAW},
+                          TapNode("PopupOkButton"), TapNode("BtnUpgradeEquip", NET), TapNode("BtnResultClose"))},
+                     [](const Account& b, const Account& a) {
+                         auto owns = [](const Account& acc, int id) {
+                             for (const auto& e : acc.equips)
+                                 if (e.equipID == id)
+                                     return true;
+                             return false;
+                         };
+                         EXPECT_TRUE(owns(b, 138));
+                         EXPECT_FALSE(owns(a, 138)) << "taken off, then dismantled";
+                     }});
+    walks.push_back({"Shop", HUB + TapNode("BtnStateShop"),
+                     {Act("protocolShopRefresh", TapNode("BtnShopRefresh", NET), {}, "", "", TapNode("PopupOkButton")),
+                      Act("protocolMemberUpgradeU", TapNode("BtnShopTabUpgrade") + TapNode("BtnGet", NET), {RAW},
+                          TapNode("PopupOkButton"), TapNode("BtnGet", NET), TapNode("PopupOkButton")),
+                      Act("protocolMemberBuffSlotSpinU", TapNode("BtnShopTabBuff") + TapAt(520, 1100, NET), {RAW},
+                          TapNode("PopupOkButton"), TapAt(520, 1100, NET), Seconds(6)),
+                      Act("protocolMemberBillingC", TapNode("BtnShopTabCash") + TapNode("BtnBuy", NET),
+                          {"문제가 생겼을 경우 카페로 문의해주세요."}, TapNode("PopupOkButton"), TapNode("BtnBuy", NET) + Wait(),
+                          TapNode("PopupOkButton"))},
+                     [](const Account& b, const Account& a) {
+                         // A delayed request is applied late as well, so an effect may be there twice.
+                         EXPECT_GE(a.UpgradeLevel(1), b.UpgradeLevel(1) + 1) << "the account upgrade";
+                         EXPECT_GE(a.buffs.at(0).buffType, 1) << "the spun bonus";
+                     }});
+    walks.push_back({"Quest", HUB + Seconds(2),
+                     {Act("protocolMemberQuestStartU", [] {
+                          std::string s = TapNode("BtnQuest");
+                          for (int i = 0; i < 40; ++i)
+                              s += TapAt(360, 400, 3);
+                          return s + TapNode("BtnDialogEnd") + TapNode("BtnOK", NET);
+                      }())},
+                     [](const Account&, const Account& a) { EXPECT_EQ(a.quest.state, 1) << "the quest was started"; }});
+    walks.push_back({"Training", HUB + TapNode("BtnStateTraining", 30),
+                     {Act("protocolTrainingHealthReset", TapNode("BtnTrainingHealthReset", 5) +
+                          TapNode("TrainingHealthBtnReset") + Seconds(2) + Wait(), {TEXT_RETRY}, TapNode("PopupOkButton"), "",
+                          TapNode("PopupOkButton") + BACK)},
+                     [](const Account&, const Account&) {}});
+    return walks;
+}
+
+struct Case {
+    const Walk* walk;
     const Fault* fault;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.protocol << " " << c.fault->name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.walk->name << " " << c.fault->name; }
 
-std::string Wait() { return R"({"wait_frames": )" + std::to_string(NET) + "}"; }
+std::string Script(const Walk& w) {
+    std::string s = "[" + w.before;
+    for (const Action& a : w.actions) {
+        s += a.send + Wait() + SNAPSHOT + a.dismiss + (a.retry.empty() ? a.send : a.retry) + Wait() + a.after;
+    }
+    return s + R"({"snapshot": true}])";
+}
 
-// From the title through the guest offer; the retry steps of each request follow.
-std::string Script(const std::string& protocol) {
-    std::string s = "[" + Wait() + R"(, {"wait_seconds": 4}, {"snapshot": true}, )";
-    if (protocol == "protocolDBR")
-        // The table load fails at once: OK is its retry, then the normal way in.
-        s += R"({"tap_node": "PopupOkButton"}, )" + Wait() + R"(, {"wait_seconds": 4}, )";
-    s += R"({"tap_node": "TitleBase"}, )" + Wait() + R"(, {"tap_node": "PopupOkButton"}, )" + Wait() +
-         R"(, {"snapshot": true})";
-    if (protocol == "protocolLogin")
-        // The failed login goes back to the touch prompt: touch again, accept the offer again.
-        s += R"(, {"tap_node": "PopupOkButton"}, )" + Wait() + R"(, {"tap_node": "TitleBase"}, )" + Wait() +
-             R"(, {"tap_node": "PopupOkButton"}, )" + Wait();
-    return s + "]";
+// A child program with its stdout on a pipe and its stderr in a file.
+struct Child {
+    pid_t pid = -1;
+    FILE* out = nullptr;
+};
+
+Child Launch(std::vector<std::string> args, const std::string& errPath, const std::vector<std::string>& env = {}) {
+    int fds[2];
+    Child c;
+    if (::pipe(fds) != 0)
+        return c;
+    // Built before the fork: the child may only call what is safe after fork in a threaded
+    // process (no allocation), or it can hang on an allocator lock another thread held.
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envCopy = env;
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        envp.push_back(*e);
+    for (auto& e : envCopy)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    c.pid = ::fork();
+    if (c.pid == 0) {
+        ::dup2(fds[1], 1);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0)
+            ::dup2(err, 2);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    c.out = ::fdopen(fds[0], "r");
+    return c;
 }
 
 class FaultSuite : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
         hero = std::string(HERO_BINARY_DIR) + "/hero";
-        if (!fs::exists(hero))
-            GTEST_SKIP() << "the hero program is not built";
-        root = fs::temp_directory_path() / ("hero_faults_" + std::to_string(::getpid()) + "_" +
-                                            std::string(GetParam().protocol) + GetParam().fault->name);
+        heroServer = std::string(HERO_BINARY_DIR) + "/hero-server";
+        if (!fs::exists(hero) || !fs::exists(heroServer))
+            GTEST_SKIP() << "the hero and hero-server programs are not built";
+        name = std::string(GetParam().walk->name) + "_" + GetParam().fault->name;
+        root = fs::temp_directory_path() / ("hero_faults_" + std::to_string(::getpid()) + "_" + name);
         fs::remove_all(root);
         fs::create_directories(root);
     }
     void TearDown() override {
-        if (server)
-            server->Stop();
+        StopServer();
+        hero::test::KeepLogs(root, "FaultSuite_" + name);
         fs::remove_all(root);
     }
 
-    std::vector<Json> Play(const std::string& script) {
-        std::string file = (root / "script.json").string();
-        std::ofstream(file) << script;
-        std::vector<std::string> args = {hero, "--headless", "--script", file, "--data-dir", (root / "client").string(),
-                                         "--game-url", "http://127.0.0.1:" + std::to_string(server->Port()),
-                                         "--device-id", DEVICE, "--log-level", "warn"};
-        const std::string errPath = (root / "stderr.txt").string();
-        int out[2];
-        EXPECT_EQ(::pipe(out), 0);
-        // Built before the fork: the child may only call what is safe after fork in a threaded
-        // process (no allocation), or it can hang on an allocator lock another thread held.
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(out[1], 1);
-            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (err >= 0)
-                ::dup2(err, 2);
-            ::close(out[0]);
-            ::close(out[1]);
-            ::execv(hero.c_str(), argv.data());
-            ::_exit(127);
+    // Starts hero-server on a free port with these fault switches; false with the reason.
+    bool StartServer(const std::vector<std::string>& faults, bool devAccount, std::string* why) {
+        std::vector<std::string> args = {heroServer, "--port", "0", "--no-battle", "--data", (root / "server").string(),
+                                         "--seed", "3", "--dev"};
+        if (devAccount) {
+            args.push_back("--dev-account");
+            args.push_back(std::string(DEVICE) + ":장애");
         }
-        ::close(out[1]);
-        std::vector<Json> events;
-        FILE* in = ::fdopen(out[0], "r");
+        for (const std::string& f : faults) {
+            args.push_back("--fault");
+            args.push_back(f);
+        }
+        const std::string log = (root / ("server" + std::to_string(++serverRuns) + ".log")).string();
+        server = Launch(args, log);
+        if (server.pid < 0) {
+            *why = "hero-server could not be started";
+            return false;
+        }
         char* line = nullptr;
         size_t cap = 0;
-        while (::getline(&line, &cap, in) > 0) {
+        const ssize_t n = ::getline(&line, &cap, server.out);
+        const std::string first = n > 0 ? std::string(line, static_cast<size_t>(n)) : "";
+        std::free(line);
+        const size_t at = first.find("http://127.0.0.1:");
+        if (at == std::string::npos) {
+            *why = "hero-server did not say its port: " + first;
+            StopServer();
+            return false;
+        }
+        url = first.substr(at, first.find_first_of(" \n", at) - at);
+        return true;
+    }
+    void StopServer() {
+        if (server.pid <= 0)
+            return;
+        ::kill(server.pid, SIGTERM);
+        int status = 0;
+        ::waitpid(server.pid, &status, 0);
+        ::fclose(server.out);
+        server = {};
+    }
+
+    std::optional<Account> Stored() {
+        heroserver::AccountStore store;
+        std::string error;
+        EXPECT_TRUE(store.Open((root / "server").string(), &error)) << error;
+        auto uid = store.FindByAccount(0, DEVICE);
+        return uid ? store.Load(*uid) : std::nullopt;
+    }
+
+    std::vector<Json> Play(const std::string& script) {
+        const std::string file = (root / "script.json").string();
+        std::ofstream(file) << script;
+        Child c = Launch({hero, "--headless", "--script", file, "--data-dir", (root / "client").string(), "--game-url", url,
+                          "--device-id", DEVICE, "--seed", "5", "--mute", "--log-level", "warn", "--request-timeout", TIMEOUT},
+                         (root / "stderr.txt").string(), {"HERO_AD_SECONDS=0.5"});
+        std::vector<Json> events;
+        char* line = nullptr;
+        size_t cap = 0;
+        while (c.out && ::getline(&line, &cap, c.out) > 0) {
             Json e = Json::parse(line, nullptr, false);
             if (!e.is_discarded())
                 events.push_back(e);
         }
         std::free(line);
-        ::fclose(in);
+        if (c.out)
+            ::fclose(c.out);
         int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ::waitpid(c.pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "hero exited with " << status;
         return events;
     }
 
-    std::string hero;
+    std::string hero, heroServer, name, url;
     fs::path root;
-    std::unique_ptr<heroserver::GameServer> server;
+    Child server;
+    int serverRuns = 0;
 };
 
-TEST_P(FaultSuite, TheScreenSaysWhyAndTheRetryWorks) {
-    const Case& c = GetParam();
-    heroserver::GameServerOptions options;
-    options.dataDir = (root / "server").string();
-    options.tablesDir = std::string(HERO_SOURCE_DIR) + "/server/data";
-    options.randomSeed = 3;
-    options.devRequests = true;
-    options.devAccounts = {{DEVICE, "장애"}};
-    // Once: the retry meets a server that answers.
-    options.faults = {{c.protocol, c.fault->kind, c.fault->ms, 1}};
-    server = std::make_unique<heroserver::GameServer>();
-    std::string error;
-    ASSERT_TRUE(server->Start(options, &error)) << error;
+bool Says(const Json& e, const std::vector<std::string>& told, const std::string& failure) {
+    auto match = [&](const std::string& text) {
+        for (const std::string& t : told)
+            if (t == RAW ? text == failure || text == TEXT_RETRY : text.rfind(t, 0) == 0)
+                return true;
+        return false;
+    };
+    const std::string type = e.value("event", "");
+    if (type == "popup")
+        return e.value("kind", "") == "message" && match(e.value("text", ""));
+    if (type == "snapshot")
+        for (const Json& l : e.value("labels", Json::array()))
+            if (l.is_string() && match(l.get<std::string>()))
+                return true;
+    return false;
+}
 
-    std::vector<Json> events = Play(Script(c.protocol));
-    int sent = 0, failedAt = -1;
-    bool toldAfterFailure = false;
-    for (const Json& e : events) {
-        const std::string type = e.value("event", "");
-        if (type == "request" && e.value("protocol", "") == c.protocol)
-            ++sent;
-        if (failedAt < 0 && type == "request_failed" && e.value("protocol", "") == c.protocol)
-            failedAt = e.value("frame", 0);
-        if (failedAt >= 0 && type == "popup") {
-            const std::string text = e.value("text", "");
-            toldAfterFailure = toldAfterFailure ||
-                               (c.protocol == std::string("protocolDBR") ? text == TEXT_TABLE_LOAD_FAILED
-                                                                         : text.rfind(TEXT_GUEST_OFFER_START, 0) == 0);
+// What became of one injected fault, read off the events in order.
+struct Outcome {
+    bool failed = false, told = false, noWaitLeft = false, retried = false, retryWorked = false;
+    bool Survived() const { return failed && told && noWaitLeft && retried && retryWorked; }
+};
+
+std::vector<Outcome> Judge(const Walk& w, const std::vector<Json>& events) {
+    std::vector<Outcome> out(w.actions.size());
+    size_t i = 0;
+    for (size_t a = 0; a < w.actions.size(); ++a) {
+        const std::string p = w.actions[a].protocol;
+        Outcome& o = out[a];
+        auto is = [&](const Json& e, const char* type) {
+            return e.value("event", "") == type && e.value("protocol", "") == p;
+        };
+        const size_t from = i;
+        while (i < events.size() && !is(events[i], "request"))
+            ++i;
+        if (i >= events.size()) {
+            i = from; // never sent: the next action is looked for from here
+            continue;
         }
+        std::string failure;
+        for (; i < events.size(); ++i) {
+            if (is(events[i], "request_failed")) {
+                o.failed = true;
+                failure = events[i].value("error", "");
+                break;
+            }
+            if (is(events[i], "answer"))
+                break; // the fault did not hit
+        }
+        bool snapshotSeen = false;
+        for (++i; i < events.size() && !is(events[i], "request"); ++i) {
+            const Json& e = events[i];
+            o.told = o.told || w.actions[a].told.empty() || Says(e, w.actions[a].told, failure);
+            if (!snapshotSeen && e.value("event", "") == "snapshot") {
+                snapshotSeen = true;
+                o.noWaitLeft = true;
+                for (const Json& pop : e.value("popups", Json::array()))
+                    o.noWaitLeft = o.noWaitLeft && pop.value("kind", "") != "wait";
+            }
+        }
+        if (i >= events.size())
+            break;
+        o.retried = true;
+        for (++i; i < events.size(); ++i)
+            if (is(events[i], "answer") || is(events[i], "request_failed")) {
+                o.retryWorked = is(events[i], "answer") && events[i].value("result", -1) == 1;
+                break;
+            }
     }
-    const Json& last = events.empty() ? Json::object() : events.back();
+    return out;
+}
+
+TEST_P(FaultSuite, TheScreenSaysWhyAndTheRetryWorks) {
+    const Walk& w = *GetParam().walk;
+    std::string why;
+    // A first start makes the developer account, so the walk's effect can be read against it.
+    ASSERT_TRUE(StartServer({}, !w.newAccount, &why)) << why;
+    StopServer();
+    const std::optional<Account> before = w.newAccount ? std::optional<Account>(Account{}) : Stored();
+    ASSERT_TRUE(before.has_value());
+
+    std::vector<std::string> faults;
+    for (const Action& a : w.actions)
+        faults.push_back(std::string(a.protocol) + ":" + GetParam().fault->spec + ":1");
+    ASSERT_TRUE(StartServer(faults, !w.newAccount, &why)) << why;
+    std::vector<Json> events = Play(Script(w));
+    StopServer();
+
     std::string dump;
     for (const Json& e : events)
-        if (e.value("event", "") != "snapshot")
-            dump += e.dump().substr(0, 200) + "\n";
-    EXPECT_GE(failedAt, 0) << dump;
-    EXPECT_EQ(sent, 2) << dump;
-    EXPECT_TRUE(toldAfterFailure) << dump;
-    EXPECT_EQ(last.value("event", ""), "final") << dump;
-    EXPECT_EQ(last.value("scene", ""), "MainScene") << dump;
-    EXPECT_TRUE(last.value("popups", Json::array()).empty()) << dump;
+        dump += (e.value("event", "") == "snapshot" || e.value("event", "") == "final" ? e.dump().substr(0, 400)
+                                                                                       : e.dump().substr(0, 200)) +
+                "\n";
+    const std::vector<Outcome> outcomes = Judge(w, events);
+    int survived = 0;
+    for (size_t a = 0; a < outcomes.size(); ++a) {
+        const Outcome& o = outcomes[a];
+        const std::string p = w.actions[a].protocol;
+        EXPECT_TRUE(o.failed) << p << ": the fault did not hit";
+        EXPECT_TRUE(o.told) << p << ": the screen did not say why";
+        EXPECT_TRUE(o.noWaitLeft) << p << ": a wait popup was left up";
+        EXPECT_TRUE(o.retried) << p << ": no retry was sent";
+        EXPECT_TRUE(o.retryWorked) << p << ": the retry did not succeed";
+        survived += o.Survived();
+        std::printf("[fault-suite] %s %s: %s\n", p.c_str(), GetParam().fault->name, o.Survived() ? "survived" : "FAILED");
+    }
+    std::printf("[fault-suite] %s %s: %d of %zu faults survived\n", w.name, GetParam().fault->name, survived,
+                outcomes.size());
+    const Json& last = events.empty() ? Json::object() : events.back();
+    EXPECT_EQ(last.value("event", ""), "final");
+    EXPECT_EQ(last.value("scene", ""), "MainScene");
+    EXPECT_TRUE(last.value("popups", Json::array()).empty()) << "popups left up at the end";
+    if (::testing::Test::HasFailure() || std::getenv("HERO_E2E_VERBOSE"))
+        std::printf("%s", dump.c_str());
+
+    std::optional<Account> after = Stored();
+    ASSERT_TRUE(after.has_value()) << "no account was stored";
+    w.shows(*before, *after);
 
     // What failed is logged, never what was said: no cipher key, no request or answer body.
     for (const fs::path& log : {root / "stderr.txt", root / "client" / "hero.log"}) {
@@ -185,16 +476,21 @@ TEST_P(FaultSuite, TheScreenSaysWhyAndTheRetryWorks) {
     }
 }
 
+const std::vector<Walk>& AllWalks() {
+    static const std::vector<Walk> walks = Walks();
+    return walks;
+}
+
 std::vector<Case> Cases() {
     std::vector<Case> out;
-    for (const char* protocol : {"protocolDBR", "protocolLogin"})
+    for (const Walk& w : AllWalks())
         for (const Fault& f : FAULTS)
-            out.push_back({protocol, &f});
+            out.push_back({&w, &f});
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(StartUp, FaultSuite, ::testing::ValuesIn(Cases()), [](const auto& info) {
-    return std::string(info.param.protocol) + "_" + info.param.fault->name;
+INSTANTIATE_TEST_SUITE_P(EveryRequestKind, FaultSuite, ::testing::ValuesIn(Cases()), [](const auto& info) {
+    return std::string(info.param.walk->name) + "_" + info.param.fault->name;
 });
 
 } // namespace
