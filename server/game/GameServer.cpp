@@ -223,7 +223,9 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
         [](const httplib::Request&, httplib::Response& res) {
             // An oversized body is a bad request like any other undecodable one.
             if (res.status == 413) res.status = 400;
-            if (res.body.empty()) res.set_content("bad request", "text/plain");
+            // Only a refused request is a bad request; a server error (the http500 fault) keeps
+            // its empty body.
+            if (res.body.empty() && res.status < 500) res.set_content("bad request", "text/plain");
             return httplib::Server::HandlerResponse::Handled;
         }));
     Impl* self = impl_.get();

@@ -83,6 +83,7 @@ struct Walk {
     // The stored account before and after the walk shows what the retries did.
     std::function<void(const Account& before, const Account& after)> shows;
     bool newAccount = false; // no --dev-account: the walk starts with a fresh guest
+    const char* endScene = "MainScene";
 };
 
 int SlotState(const Account& a, int slotNo) {
@@ -114,6 +115,15 @@ std::vector<Walk> Walks() {
                      {Act("protocolLogin", TapNode("PopupOkButton", NET), {TEXT_GUEST_OFFER_START}, TapNode("PopupOkButton", NET),
                           TapNode("TitleBase", NET) + TapNode("PopupOkButton", NET))},
                      stored});
+    walks.push_back({"TitleNickname", Wait() + Seconds(4) + TapNode("TitleBase", NET) + TapNode("PopupOkButton", NET) +
+                         TapNode("InputNickname", 3) + R"({"type": "신입"}, )",
+                     {Act("protocolMemberDataNicknameGenderU", TapNode("BtnInputNickname", NET), {TEXT_RETRY},
+                          TapNode("PopupOkButton"))},
+                     [](const Account&, const Account& a) {
+                         EXPECT_EQ(a.member.nickname, "신입");
+                         EXPECT_EQ(a.member.memberGrade, 1) << "on to the tutorial";
+                     },
+                     true, "TutorialScene"});
     walks.push_back({"BoxSlots", HUB,
                      {Act("protocolMemberSlotOpenU", TapNode("BtnComplete", NET)),
                       Act("protocolMemberSlotOpenCashU", TapAt(BoxSlotX(2), BOX_SLOT_Y, 5) + TapText("바로 열기", NET)),
@@ -177,6 +187,21 @@ std::vector<Walk> Walks() {
                          // A delayed request is applied late as well, so an effect may be there twice.
                          EXPECT_GE(a.UpgradeLevel(1), b.UpgradeLevel(1) + 1) << "the account upgrade";
                          EXPECT_GE(a.buffs.at(0).buffType, 1) << "the spun bonus";
+                     }});
+    walks.push_back({"ShopMore", HUB + TapNode("BtnStateShop"),
+                     {Act("protocolMemberDataEquipBuyU", TapNode("ShopEquip0") + TapNode("BtnBuyGold", NET), {TEXT_RETRY},
+                          TapNode("PopupOkButton"), TapNode("BtnBuyGold", NET), TapNode("PopupOkButton")),
+                      Act("protocolMemberBuffSlotOpenU", TapNode("BtnShopTabBuff") + TapNode("ShopBuffSlot1") +
+                          TapNode("BtnBuySlot", NET), {RAW}, TapNode("PopupOkButton"), TapNode("BtnBuySlot", NET),
+                          TapNode("PopupOkButton")),
+                      Act("protocolMemberFireSlotSpinU", TapNode("ShopFireSlot") + TapAt(520, 1100, NET), {RAW},
+                          TapNode("PopupOkButton"), TapAt(520, 1100, NET), Seconds(6)),
+                      Act("protocolADFree", TapNode("BtnShopTabUpgrade") + TapText("지금 받기!", 5) + Seconds(2) + Wait(), {RAW},
+                          TapNode("PopupOkButton"), TapText("지금 받기!", 5) + Seconds(2) + Wait(), TapNode("PopupOkButton"))},
+                     [](const Account& b, const Account& a) {
+                         EXPECT_NE(a.buffs.at(1).buffSlotState, b.buffs.at(1).buffSlotState) << "bonus slot 2 was opened";
+                         EXPECT_GT(a.member.fireType, 0) << "the fire slot was spun";
+                         EXPECT_GT(a.member.actionPoint, b.member.actionPoint) << "the free stones";
                      }});
     walks.push_back({"Quest", HUB + Seconds(2),
                      {Act("protocolMemberQuestStartU", [] {
@@ -456,7 +481,7 @@ TEST_P(FaultSuite, TheScreenSaysWhyAndTheRetryWorks) {
                 outcomes.size());
     const Json& last = events.empty() ? Json::object() : events.back();
     EXPECT_EQ(last.value("event", ""), "final");
-    EXPECT_EQ(last.value("scene", ""), "MainScene");
+    EXPECT_EQ(last.value("scene", ""), w.endScene);
     EXPECT_TRUE(last.value("popups", Json::array()).empty()) << "popups left up at the end";
     if (::testing::Test::HasFailure() || std::getenv("HERO_E2E_VERBOSE"))
         std::printf("%s", dump.c_str());
