@@ -519,3 +519,31 @@ INSTANTIATE_TEST_SUITE_P(EveryRequestKind, FaultSuite, ::testing::ValuesIn(Cases
 });
 
 } // namespace
+
+namespace {
+
+// The time-out the suite shortens is a setting like the others: a bad value stops the start.
+TEST(RequestTimeoutSetting, BadValuesAreRefusedWithAMessage) {
+    const std::string hero = std::string(HERO_BINARY_DIR) + "/hero";
+    if (!fs::exists(hero))
+        GTEST_SKIP() << "the hero program is not built";
+    const fs::path root = fs::temp_directory_path() / ("hero_timeout_setting_" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    for (const char* value : {"abc", "0", "-1", "nan", "inf", "3601", "2s", ""}) {
+        const std::string err = (root / "stderr.txt").string();
+        Child c = Launch({hero, "--request-timeout", value, "--headless", "--frames", "1", "--data-dir",
+                          (root / "client").string()},
+                         err);
+        if (c.out)
+            ::fclose(c.out);
+        int status = 0;
+        ::waitpid(c.pid, &status, 0);
+        std::ifstream in(err);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "'" << value << "': " << status;
+        EXPECT_NE(text.find("request-timeout"), std::string::npos) << "'" << value << "': " << text;
+    }
+    fs::remove_all(root);
+}
+
+} // namespace
