@@ -74,6 +74,8 @@ struct Action {
     std::string dismiss = TapNode("PopupOkButton");
     std::string retry; // empty: `send` again
     std::string after;
+    // Frames let run after the send and after the retry (scenes that keep to the clock need few).
+    int settle = NET;
 };
 
 struct Walk {
@@ -84,6 +86,10 @@ struct Walk {
     std::function<void(const Account& before, const Account& after)> shows;
     bool newAccount = false; // no --dev-account: the walk starts with a fresh guest
     const char* endScene = "MainScene";
+    // Puts the stored account where the walk begins (before the faulted start).
+    std::function<void(Account&)> prepare = {};
+    // A later start without faults, whose account `shows` reads (what the first one left pending).
+    std::string nextStart = {};
 };
 
 int SlotState(const Account& a, int slotNo) {
@@ -203,19 +209,79 @@ std::vector<Walk> Walks() {
                          EXPECT_GT(a.member.fireType, 0) << "the fire slot was spun";
                          EXPECT_GT(a.member.actionPoint, b.member.actionPoint) << "the free stones";
                      }});
-    walks.push_back({"Quest", HUB + Seconds(2),
-                     {Act("protocolMemberQuestStartU", [] {
-                          std::string s = TapNode("BtnQuest");
-                          for (int i = 0; i < 40; ++i)
-                              s += TapAt(360, 400, 3);
-                          return s + TapNode("BtnDialogEnd") + TapNode("BtnOK", NET);
-                      }())},
+    auto questDialogue = [] {
+        std::string s = TapNode("BtnQuest");
+        for (int i = 0; i < 40; ++i)
+            s += TapAt(360, 400, 3);
+        return s + TapNode("BtnDialogEnd") + TapNode("BtnOK", NET);
+    };
+    walks.push_back({"Quest", HUB + Seconds(2), {Act("protocolMemberQuestStartU", questDialogue())},
                      [](const Account&, const Account& a) { EXPECT_EQ(a.quest.state, 1) << "the quest was started"; }});
+    walks.push_back({"QuestReward", HUB + Seconds(2),
+                     {Act("protocolMemberQuestRewardU", questDialogue(), {TEXT_RETRY}, TapNode("PopupOkButton"), "",
+                          TapNode("PopupOkButton"))},
+                     [](const Account& b, const Account& a) {
+                         EXPECT_NE(a.quest.questID, b.quest.questID) << "on to the next quest";
+                         EXPECT_GT(a.member.gold + a.member.cash + a.member.actionPoint,
+                                   b.member.gold + b.member.cash + b.member.actionPoint)
+                             << "the reward was paid";
+                     },
+                     false, "MainScene", [](Account& a) { a.quest.state = 2; }});
+    // A bout is paid when its gauge fills; after a failure the next strike sends it again.
+    std::string strikes;
+    for (int i = 0; i < 60; ++i)
+        strikes += TapNode("TrainingInputArea", 25);
     walks.push_back({"Training", HUB + TapNode("BtnStateTraining", 30),
-                     {Act("protocolTrainingHealthReset", TapNode("BtnTrainingHealthReset", 5) +
+                     {Act("protocolTrainingFinish", strikes, {}, "", Wait(10)),
+                      Act("protocolTrainingHealthReset", TapNode("BtnTrainingHealthReset", 5) +
                           TapNode("TrainingHealthBtnReset") + Seconds(2) + Wait(), {TEXT_RETRY}, TapNode("PopupOkButton"), "",
                           TapNode("PopupOkButton") + BACK)},
-                     [](const Account&, const Account&) {}});
+                     [](const Account& b, const Account& a) {
+                         EXPECT_GT(a.member.trainingCount, b.member.trainingCount) << "a bout was paid";
+                         EXPECT_EQ(a.member.trainingHealthCurrent, a.member.trainingHealthMax) << "the health was reset";
+                     }});
+    // The whole tutorial is played; its last line sends the clear, and a press after a failure
+    // sends it again.
+    std::string tutorial = Seconds(2.5);
+    for (int i = 0; i < 900; ++i)
+        tutorial += TapNode("InputArea", 3) + TapNode("BtnSuperPower", 3);
+    walks.push_back({"Tutorial", Wait() + Seconds(4) + TapNode("TitleBase", NET) + TapNode("PopupOkButton", NET) +
+                         TapNode("InputNickname", 3) + R"({"type": "신입"}, )" + TapNode("BtnInputNickname", NET),
+                     {Act("protocolMemberDataTutorialClearU", tutorial, {TEXT_RETRY}, TapNode("PopupOkButton"),
+                          TapNode("InputArea"), Seconds(3))},
+                     [](const Account&, const Account& a) { EXPECT_EQ(a.member.memberGrade, 2) << "the tutorial is done"; },
+                     true});
+    // The boss scene keeps to the clock: short settles, and the fight is played out.
+    std::string fight = TapAt(480, 637, 300);
+    for (int i = 0; i < 140; ++i)
+        fight += TapNode("InputArea", 3) + TapNode("BtnSuperPower", 3);
+    fight += Seconds(3);
+    Action start = Act("protocolMemberBossStartU", TapNode("BtnBoss", 5) + TapAt(480, 637, 300));
+    start.retry = fight;
+    start.settle = 300;
+    Action clear = Act("protocolMemberBossClearU", TapNode("BtnGetReward"), {TEXT_RETRY}, TapNode("PopupOkButton"), "",
+                       Seconds(3));
+    clear.settle = 300;
+    walks.push_back({"Boss", HUB + Seconds(3), {start, clear},
+                     [](const Account& b, const Account& a) {
+                         EXPECT_EQ(a.member.bossLevel, b.member.bossLevel + 1) << "the next stage opened";
+                         EXPECT_GT(a.member.gold, b.member.gold) << "the clear paid";
+                     }});
+    Action doubled = Act("protocolMemberBossClearUMulti", TapNode("BtnGetRewardAD") + Seconds(2), {TEXT_RETRY},
+                         TapNode("PopupOkButton"), "", Seconds(3));
+    doubled.settle = 300;
+    walks.push_back({"BossDoubled", HUB + Seconds(3) + TapNode("BtnBoss", 5) + fight, {doubled},
+                     [](const Account& b, const Account& a) {
+                         EXPECT_EQ(a.member.bossLevel, b.member.bossLevel + 1) << "the next stage opened";
+                         EXPECT_GT(a.member.cash, b.member.cash) << "the doubled clear paid";
+                     }});
+    // A receipt the server did not take stays with the game and goes out again at the next
+    // start: the player who paid twice gets both.
+    walks.push_back({"StoreReceipt", HUB + TapNode("BtnStateShop") + TapNode("BtnShopTabCash"),
+                     {Act("protocolMemberBillingU", TapNode("BtnBuy", NET), {"문제가 생겼을 경우 카페로 문의해주세요."},
+                          TapNode("PopupOkButton"), "", TapNode("PopupOkButton"))},
+                     [](const Account& b, const Account& a) { EXPECT_EQ(a.member.cash, b.member.cash + 120); },
+                     false, "MainScene", {}, HUB});
     return walks;
 }
 
@@ -229,7 +295,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.walk->name << " " << c.
 std::string Script(const Walk& w) {
     std::string s = "[" + w.before;
     for (const Action& a : w.actions) {
-        s += a.send + Wait() + SNAPSHOT + a.dismiss + (a.retry.empty() ? a.send : a.retry) + Wait() + a.after;
+        s += a.send + Wait(a.settle) + SNAPSHOT + a.dismiss + (a.retry.empty() ? a.send : a.retry) + Wait(a.settle) + a.after;
     }
     return s + R"({"snapshot": true}])";
 }
@@ -343,11 +409,12 @@ protected:
     }
 
     std::vector<Json> Play(const std::string& script) {
-        const std::string file = (root / "script.json").string();
+        const std::string run = std::to_string(++clientRuns);
+        const std::string file = (root / ("script" + run + ".json")).string();
         std::ofstream(file) << script;
         Child c = Launch({hero, "--headless", "--script", file, "--data-dir", (root / "client").string(), "--game-url", url,
                           "--device-id", DEVICE, "--seed", "5", "--mute", "--log-level", "warn", "--request-timeout", TIMEOUT},
-                         (root / "stderr.txt").string(), {"HERO_AD_SECONDS=0.5"});
+                         (root / ("stderr" + run + ".txt")).string(), {"HERO_AD_SECONDS=0.5"});
         std::vector<Json> events;
         char* line = nullptr;
         size_t cap = 0;
@@ -368,7 +435,7 @@ protected:
     std::string hero, heroServer, name, url;
     fs::path root;
     Child server;
-    int serverRuns = 0;
+    int serverRuns = 0, clientRuns = 0;
 };
 
 bool Says(const Json& e, const std::vector<std::string>& told, const std::string& failure) {
@@ -420,9 +487,12 @@ std::vector<Outcome> Judge(const Walk& w, const std::vector<Json>& events) {
             if (is(events[i], "answer"))
                 break; // the fault did not hit
         }
-        bool snapshotSeen = false;
+        bool snapshotSeen = false, waitShown = false;
         for (++i; i < events.size() && !is(events[i], "request"); ++i) {
             const Json& e = events[i];
+            // A wait popup for the retry comes with it, in the same frame.
+            waitShown = waitShown || (e.value("event", "") == "popup" && e.value("kind", "") == "wait" &&
+                                      (i + 1 >= events.size() || !is(events[i + 1], "request")));
             o.told = o.told || w.actions[a].told.empty() || Says(e, w.actions[a].told, failure);
             if (!snapshotSeen && e.value("event", "") == "snapshot") {
                 snapshotSeen = true;
@@ -431,6 +501,10 @@ std::vector<Outcome> Judge(const Walk& w, const std::vector<Json>& events) {
                     o.noWaitLeft = o.noWaitLeft && pop.value("kind", "") != "wait";
             }
         }
+        // Screens that retry on the next press get no snapshot in between: then no wait popup may
+        // have shown since the failure.
+        if (!snapshotSeen)
+            o.noWaitLeft = !waitShown;
         if (i >= events.size())
             break;
         o.retried = true;
@@ -449,6 +523,14 @@ TEST_P(FaultSuite, TheScreenSaysWhyAndTheRetryWorks) {
     // A first start makes the developer account, so the walk's effect can be read against it.
     ASSERT_TRUE(StartServer({}, !w.newAccount, &why)) << why;
     StopServer();
+    if (w.prepare) {
+        heroserver::AccountStore store;
+        ASSERT_TRUE(store.Open((root / "server").string(), &why)) << why;
+        std::optional<Account> a = store.Load(store.FindByAccount(0, DEVICE).value_or(-1));
+        ASSERT_TRUE(a.has_value());
+        w.prepare(*a);
+        ASSERT_TRUE(store.Begin() && store.Save(*a) && store.Commit());
+    }
     const std::optional<Account> before = w.newAccount ? std::optional<Account>(Account{}) : Stored();
     ASSERT_TRUE(before.has_value());
 
@@ -486,16 +568,28 @@ TEST_P(FaultSuite, TheScreenSaysWhyAndTheRetryWorks) {
     if (::testing::Test::HasFailure() || std::getenv("HERO_E2E_VERBOSE"))
         std::printf("%s", dump.c_str());
 
+    if (!w.nextStart.empty()) {
+        ASSERT_TRUE(StartServer({}, !w.newAccount, &why)) << why;
+        std::vector<Json> next = Play("[" + w.nextStart + R"({"snapshot": true}])");
+        StopServer();
+        ASSERT_FALSE(next.empty());
+        EXPECT_TRUE(next.back().value("popups", Json::array()).empty()) << next.back().dump();
+    }
     std::optional<Account> after = Stored();
     ASSERT_TRUE(after.has_value()) << "no account was stored";
     w.shows(*before, *after);
 
     // What failed is logged, never what was said: no cipher key, no request or answer body.
-    for (const fs::path& log : {root / "stderr.txt", root / "client" / "hero.log"}) {
+    std::vector<fs::path> logs = {root / "client" / "hero.log"};
+    for (int run = 1; run <= clientRuns; ++run)
+        logs.push_back(root / ("stderr" + std::to_string(run) + ".txt"));
+    for (const fs::path& log : logs) {
         std::ifstream in(log);
         ASSERT_TRUE(in) << log;
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_FALSE(text.empty()) << log;
+        // The faulted session logged its failures; a later clean one may have nothing to say.
+        if (log.filename() != "stderr2.txt")
+            EXPECT_FALSE(text.empty()) << log;
         for (const char* secret : {"Basket-Printer:9", "requestProtocol", "\"deviceID\"", "\"memberUID\"", "resultMessage"})
             EXPECT_EQ(text.find(secret), std::string::npos) << log << " holds " << secret << ":\n" << text;
     }
