@@ -259,8 +259,12 @@ std::vector<Walk> Walks() {
     Action start = Act("protocolMemberBossStartU", TapNode("BtnBoss", 5) + TapAt(480, 637, 300));
     start.retry = fight;
     start.settle = 300;
+    // When the claim that timed out landed late, the retry is refused; a second press must then
+    // take the player home with the message instead of keeping a panel that is always refused.
+    const std::string claimedLate = TapNode("PopupOkButton") + TapNode("BtnGetReward", 300) + Seconds(1) +
+                                    TapNode("PopupOkButton");
     Action clear = Act("protocolMemberBossClearU", TapNode("BtnGetReward"), {TEXT_RETRY}, TapNode("PopupOkButton"), "",
-                       Seconds(3));
+                       Seconds(3) + claimedLate);
     clear.settle = 300;
     walks.push_back({"Boss", HUB + Seconds(3), {start, clear},
                      [](const Account& b, const Account& a) {
@@ -268,7 +272,7 @@ std::vector<Walk> Walks() {
                          EXPECT_GT(a.member.gold, b.member.gold) << "the clear paid";
                      }});
     Action doubled = Act("protocolMemberBossClearUMulti", TapNode("BtnGetRewardAD") + Seconds(2), {TEXT_RETRY},
-                         TapNode("PopupOkButton"), "", Seconds(3));
+                         TapNode("PopupOkButton"), "", Seconds(3) + claimedLate);
     doubled.settle = 300;
     walks.push_back({"BossDoubled", HUB + Seconds(3) + TapNode("BtnBoss", 5) + fight, {doubled},
                      [](const Account& b, const Account& a) {
@@ -461,7 +465,9 @@ struct Outcome {
     bool Survived() const { return failed && told && noWaitLeft && retried && retryWorked; }
 };
 
-std::vector<Outcome> Judge(const Walk& w, const std::vector<Json>& events) {
+// `lateApplied`: the faulted request itself is applied after its hold, so a retry that comes
+// after it may rightly be refused (the walk's account check shows the effect is there once).
+std::vector<Outcome> Judge(const Walk& w, const std::vector<Json>& events, bool lateApplied) {
     std::vector<Outcome> out(w.actions.size());
     size_t i = 0;
     for (size_t a = 0; a < w.actions.size(); ++a) {
@@ -510,7 +516,7 @@ std::vector<Outcome> Judge(const Walk& w, const std::vector<Json>& events) {
         o.retried = true;
         for (++i; i < events.size(); ++i)
             if (is(events[i], "answer") || is(events[i], "request_failed")) {
-                o.retryWorked = is(events[i], "answer") && events[i].value("result", -1) == 1;
+                o.retryWorked = is(events[i], "answer") && (events[i].value("result", -1) == 1 || lateApplied);
                 break;
             }
     }
@@ -546,7 +552,7 @@ TEST_P(FaultSuite, TheScreenSaysWhyAndTheRetryWorks) {
         dump += (e.value("event", "") == "snapshot" || e.value("event", "") == "final" ? e.dump().substr(0, 400)
                                                                                        : e.dump().substr(0, 200)) +
                 "\n";
-    const std::vector<Outcome> outcomes = Judge(w, events);
+    const std::vector<Outcome> outcomes = Judge(w, events, std::string(GetParam().fault->spec).rfind("delay", 0) == 0);
     int survived = 0;
     for (size_t a = 0; a < outcomes.size(); ++a) {
         const Outcome& o = outcomes[a];
@@ -588,8 +594,9 @@ TEST_P(FaultSuite, TheScreenSaysWhyAndTheRetryWorks) {
         ASSERT_TRUE(in) << log;
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         // The faulted session logged its failures; a later clean one may have nothing to say.
-        if (log.filename() != "stderr2.txt")
+        if (log.filename() != "stderr2.txt") {
             EXPECT_FALSE(text.empty()) << log;
+        }
         for (const char* secret : {"Basket-Printer:9", "requestProtocol", "\"deviceID\"", "\"memberUID\"", "resultMessage"})
             EXPECT_EQ(text.find(secret), std::string::npos) << log << " holds " << secret << ":\n" << text;
     }

@@ -136,6 +136,7 @@ private:
     int64_t rewardGold_ = 0;
     int32_t rewardCash_ = 0;
     int32_t bossState_ = 0;
+    bool claimRefused_ = false; // the last claim was refused by the server
     uint64_t backEntry_ = 0;
     ScreenRequest request_{this};
 };
