@@ -14,50 +14,16 @@
 #include <nlohmann/json.hpp>
 
 #include "server/game/GameServer.h"
+#include "tests/support/HeadlessRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using hero::test::Session;
 
 constexpr int NET = 20000;
 const char* const DEVICE = "hub-e2e-device";
-
-struct Session {
-    std::vector<Json> events;
-    int status = -1;
-
-    std::vector<Json> Of(const std::string& type) const {
-        std::vector<Json> out;
-        for (const Json& e : events)
-            if (e.value("event", "") == type)
-                out.push_back(e);
-        return out;
-    }
-    int Requests(const std::string& protocol) const {
-        int n = 0;
-        for (const Json& e : Of("request"))
-            n += e.value("protocol", "") == protocol;
-        return n;
-    }
-    bool SawPopup(const std::string& text) const {
-        for (const Json& e : Of("popup"))
-            if (e.value("text", "") == text)
-                return true;
-        return false;
-    }
-    static bool HasLabel(const Json& snapshot, const std::string& text) {
-        for (const Json& l : snapshot.value("labels", Json::array()))
-            if (l.get<std::string>() == text)
-                return true;
-        return false;
-    }
-    static std::string OpenPopup(const Json& snapshot) {
-        for (const Json& p : snapshot.value("popups", Json::array()))
-            return p.is_object() ? p.value("text", "") : p.dump();
-        return "";
-    }
-};
 
 class HubEndToEnd : public ::testing::Test {
 protected:
@@ -87,44 +53,11 @@ protected:
         std::string scriptFile = (root / ("script" + std::to_string(++runs) + ".json")).string();
         std::ofstream(scriptFile) << "[" << LoginSteps() << "," << steps << "]";
         std::string url = "http://127.0.0.1:" + std::to_string(server.Port());
-        std::vector<std::string> args = {hero, "--headless", "--script", scriptFile, "--data-dir",
-                                         (root / "client").string(), "--game-url", url, "--device-id", DEVICE,
-                                         "--seed", "5", "--mute", "--log-level", "warn"};
-        int out[2];
-        EXPECT_EQ(::pipe(out), 0);
-        // Built before the fork: the child may only call what is safe after fork in a threaded
-        // process (no allocation), or it can hang on an allocator lock another thread held.
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
-            ::execv(hero.c_str(), argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        Session run;
-        FILE* in = ::fdopen(out[0], "r");
-        char* line = nullptr;
-        size_t cap = 0;
-        while (::getline(&line, &cap, in) > 0) {
-            Json e = Json::parse(line, nullptr, false);
-            if (!e.is_discarded())
-                run.events.push_back(e);
-        }
-        std::free(line);
-        ::fclose(in);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (::testing::Test::HasFailure() || std::getenv("HERO_E2E_VERBOSE"))
-            for (const Json& e : run.events)
-                std::printf("  %s\n", e.dump().c_str());
-        return run;
+        hero::test::HeadlessRun run;
+        run.program = hero;
+        run.args = {"--headless", "--script", scriptFile, "--data-dir", (root / "client").string(), "--game-url", url,
+                    "--device-id", DEVICE, "--seed", "5", "--mute", "--log-level", "warn"};
+        return hero::test::RunHeadless(run);
     }
     // Title, touch, the guest offer accepted: the account lands in the hub.
     static std::string LoginSteps() {
