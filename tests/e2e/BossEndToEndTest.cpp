@@ -124,9 +124,10 @@ TEST_F(BossEndToEnd, WinClaimTheDoubledRewardAfterAVideoSeeItInTheHubAndTheLevel
     ASSERT_EQ(before->bosses.size(), 1u);
 
     // Taps as fast as the fight takes them (the input delay is 0.06 s, a tap takes 3 frames),
-    // through the stuns, for 25 of the 30 seconds; taps after the death are ignored.
+    // through the stuns, for 18 of the 30 seconds (the boss falls in about 7); taps after its
+    // death are ignored.
     std::string steps = StartTheBoss();
-    for (int i = 0; i < 25 * FPS / 5; ++i) {
+    for (int i = 0; i < 18 * FPS / 5; ++i) {
         steps += R"(, {"tap_node": "InputArea"}, {"wait_frames": 2})";
         if (i == 6 * FPS / 5)
             steps += ", " + Screenshot("boss_fight.png") + R"(, {"snapshot": true})";
