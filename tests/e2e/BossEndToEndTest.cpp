@@ -34,7 +34,7 @@ constexpr int FPS = 60;
 
 std::string Frames(int n) { return R"({"wait_frames": )" + std::to_string(n) + "}"; }
 
-class BossEndToEnd : public ::testing::Test {
+class BossProgramEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         hero = std::string(HERO_BINARY_DIR) + "/hero";
@@ -83,11 +83,11 @@ protected:
         return R"({"tap_node": "BtnBoss"}, {"wait_frames": 5}, {"snapshot": true}, {"tap_text": "도전"}, )" +
                Frames(FPS) + R"(, {"snapshot": true})";
     }
-    // A screenshot into the run's folder, and into HERO_SCREENSHOT_DIR as well when that is set.
-    std::string Screenshot(const std::string& name) {
+    // A screenshot into HERO_SCREENSHOT_DIR when that is set (docs/screenshots come from there),
+    // else into the test's folder.
+    std::string Screenshot(const std::string& name) const {
         const char* dir = std::getenv("HERO_SCREENSHOT_DIR");
-        shots.push_back(name);
-        return R"({"screenshot": ")" + ((dir && *dir) ? fs::path(dir) : root).append(name).string() + R"("})";
+        return R"({"screenshot": ")" + (((dir && *dir) ? fs::path(dir) : root) / name).string() + R"("})";
     }
 
     std::optional<heroserver::Account> Stored() {
@@ -105,7 +105,6 @@ protected:
     fs::path root;
     heroserver::GameServerOptions options;
     std::optional<heroserver::GameServer> server;
-    std::vector<std::string> shots;
     int runs = 0;
 };
 
@@ -117,7 +116,7 @@ Json TapOf(const Session& run, const std::string& target) {
     return Json::object();
 }
 
-TEST_F(BossEndToEnd, WinClaimTheDoubledRewardAfterAVideoSeeItInTheHubAndTheLevelRaised) {
+TEST_F(BossProgramEndToEnd, WinClaimTheDoubledRewardAfterAVideoSeeItInTheHubAndTheLevelRaised) {
     const auto before = Stored();
     ASSERT_TRUE(before.has_value()) << "the developer account was not made";
     ASSERT_EQ(before->member.bossLevel, 1);
@@ -136,7 +135,7 @@ TEST_F(BossEndToEnd, WinClaimTheDoubledRewardAfterAVideoSeeItInTheHubAndTheLevel
     steps += ", " + Frames(7 * FPS) + R"(, {"snapshot": true}, {"tap_node": "BtnGetRewardAD"}, )" + Frames(5 * FPS) +
              // The hub presents the reward: the box opens, a press skips the flight.
              R"(, {"wait_seconds": 1.2}, {"tap": [360, 300]}, {"wait_frames": 5}, )" +
-             Screenshot("boss_reward_in_hub.png") + R"(, {"snapshot": true}, {"tap_text": "확인"}, {"wait_frames": 10},
+             Screenshot("boss_reward_in_hub.png") + R"(, {"snapshot": true}, {"tap_node": "BtnExit"}, {"wait_frames": 10},
              {"snapshot": true})";
     Session run = Play(steps);
     ASSERT_EQ(run.status, 0);
@@ -171,7 +170,8 @@ TEST_F(BossEndToEnd, WinClaimTheDoubledRewardAfterAVideoSeeItInTheHubAndTheLevel
     for (const std::string& label : {std::string("상자 열기"), std::string("800"), std::to_string(2 * STAGE1_CASH),
                                     std::string("확인")})
         EXPECT_TRUE(Session::HasLabel(snaps[4], label)) << label;
-    // Closed, the hub shows the raised boss level and the paid gold.
+    // Closed by the presentation's exit button, the hub shows the raised level and the paid gold.
+    EXPECT_EQ(TapOf(run, "BtnExit").value("hit", ""), "BtnExit");
     EXPECT_FALSE(Session::HasLabel(snaps[5], "상자 열기"));
     EXPECT_TRUE(Session::HasLabel(snaps[5], "Lv2"));
     EXPECT_TRUE(Session::HasLabel(snaps[5], "3,800"));
@@ -202,7 +202,7 @@ TEST_F(BossEndToEnd, WinClaimTheDoubledRewardAfterAVideoSeeItInTheHubAndTheLevel
     EXPECT_EQ(last->member.bossLevel, 2);
 }
 
-TEST_F(BossEndToEnd, LoseOnTimeWithoutATapAndTheAccountIsUnchanged) {
+TEST_F(BossProgramEndToEnd, LoseOnTimeWithoutATapAndTheAccountIsUnchanged) {
     const auto before = Stored();
     ASSERT_TRUE(before.has_value());
     // The ready second and the 30-second clock with no taps; the final hit, then the fail panel

@@ -193,14 +193,16 @@ TEST(HubServerProgram, DevAccountLandsTheClientInTheHub) {
     // The server on a free port; its first line names the port.
     int pipeOut[2];
     ASSERT_EQ(::pipe(pipeOut), 0);
+    // Made before the fork: nothing may allocate between fork and exec.
+    const std::string serverBin = bin + "/hero-server";
+    const std::string data = (root / "s").string();
+    const std::string tables = std::string(HERO_SOURCE_DIR) + "/server/data";
     pid_t server = ::fork();
     if (server == 0) {
         ::dup2(pipeOut[1], 1);
         ::close(pipeOut[0]);
         ::close(pipeOut[1]);
-        std::string data = (root / "s").string();
-        std::string tables = std::string(HERO_SOURCE_DIR) + "/server/data";
-        ::execl((bin + "/hero-server").c_str(), "hero-server", "--port", "0", "--no-battle", "--data", data.c_str(),
+        ::execl(serverBin.c_str(), "hero-server", "--port", "0", "--no-battle", "--data", data.c_str(),
                 "--tables", tables.c_str(), "--dev", "--dev-account", "dev-1:용사", "--log-level", "off",
                 static_cast<char*>(nullptr));
         ::_exit(127);
@@ -222,18 +224,19 @@ TEST(HubServerProgram, DevAccountLandsTheClientInTheHub) {
     std::string script = (root / "script.json").string();
     std::ofstream(script) << R"([{"wait_frames": 20000}, {"wait_seconds": 4}, {"tap_node": "TitleBase"},
         {"wait_frames": 20000}, {"tap_node": "PopupOkButton"}, {"wait_frames": 20000}, {"snapshot": true}])";
-    out.clear();
-    int status = RunProgram({bin + "/hero", "--headless", "--script", script, "--data-dir", (root / "c").string(),
-                             "--game-url", "http://127.0.0.1:" + std::to_string(port), "--device-id", "dev-1",
-                             "--mute", "--log-level", "off"},
-                            &out);
+    hero::test::HeadlessRun client;
+    client.program = bin + "/hero";
+    client.args = {"--headless", "--script", script, "--data-dir", (root / "c").string(),
+                   "--game-url", "http://127.0.0.1:" + std::to_string(port), "--device-id", "dev-1",
+                   "--mute", "--log-level", "off"};
+    Session run = hero::test::RunHeadless(client);
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
     ::fclose(in);
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(out.find(R"("event":"snapshot")"), std::string::npos) << out;
-    EXPECT_NE(out.find(R"("scene":"MainScene")"), std::string::npos) << out;
-    EXPECT_NE(out.find("용사"), std::string::npos);
+    EXPECT_EQ(run.status, 0);
+    const auto hub = run.Last("snapshot");
+    EXPECT_EQ(hub.value("scene", ""), "MainScene");
+    EXPECT_TRUE(Session::HasLabel(hub, "용사"));
     fs::remove_all(root);
 }
 

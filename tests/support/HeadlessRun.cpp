@@ -209,13 +209,16 @@ Session RunHeadless(const HeadlessRun& spec) {
     if (run.timedOut)
         ADD_FAILURE() << spec.program << " was still running after " << spec.deadline.count()
                       << " s and was killed; its events follow";
-    if (::testing::Test::HasFailure() || std::getenv("HERO_E2E_VERBOSE"))
+    if (::testing::Test::HasFailure() || std::getenv("HERO_E2E_VERBOSE")) {
         for (const EventJson& e : run.events) {
             std::string line = e.dump();
             if (spec.printWidth && line.size() > spec.printWidth)
                 line.resize(spec.printWidth);
             std::printf("  %s\n", line.c_str());
         }
+        if (errPath)
+            std::printf("  (the program's stderr is in %s)\n", errPath);
+    }
     return run;
 }
 
