@@ -3,11 +3,8 @@
 // video and started; the server's clock stepped forward between sessions; the account checked in
 // the server's own store afterwards.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>

@@ -1,11 +1,9 @@
 // The inventory as a player uses it: the built `hero` program in its scripted headless mode against
 // a real hero-server, then the account as the server stored it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>

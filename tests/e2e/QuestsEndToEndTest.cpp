@@ -1,10 +1,8 @@
 // Quests, ranking, mailbox and boss list as a player runs them: the built `hero --headless
 // --script` against a real hero-server on loopback, with an account past the tutorial.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -2,11 +2,8 @@
 // real hero-server, then the account as the server stored it. The offers are put in the local
 // save beforehand, so the session knows what it buys.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -93,8 +90,9 @@ protected:
         spec.env = {{"HERO_AD_SECONDS", "0.5"}};
         spec.killWhen = std::move(killWhen);
         Run run = hero::test::RunHeadless(spec);
-        if (!run.killed)
+        if (!run.killed) {
             EXPECT_EQ(run.status, 0) << "hero exited with " << run.status;
+        }
         return run;
     }
     static std::string LoginSteps() {

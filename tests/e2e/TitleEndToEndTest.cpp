@@ -1,13 +1,10 @@
 // The game as a player runs it: the `hero` program in its scripted headless mode against a real
 // hero-server on loopback. Each run prints one JSON event per line, which the tests read.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>

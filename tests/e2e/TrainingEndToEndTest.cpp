@@ -2,10 +2,8 @@
 // hero-server, from the hub's training tab through a full bout and a health reset after a video;
 // the account is then read from the server's own store.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
