@@ -12,10 +12,42 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 extern char** environ;
 
 namespace hero::test {
+
+namespace {
+
+// With HERO_TEST_LOG_DIR set, the run's client log (hero.log in its --data-dir) and its stderr
+// file are kept for the log scan, before the test removes its scratch folder.
+void KeepRunLogs(const HeadlessRun& spec) {
+    namespace fs = std::filesystem;
+    const char* keep = std::getenv("HERO_TEST_LOG_DIR");
+    if (!keep || !*keep)
+        return;
+    static int runs = 0;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "outside_a_test";
+    std::replace(name.begin(), name.end(), '/', '_');
+    const fs::path to = fs::path(keep) / name / ("run" + std::to_string(++runs));
+    std::error_code ec;
+    auto copy = [&](const fs::path& from, const char* as) {
+        if (!fs::is_regular_file(from, ec))
+            return;
+        fs::create_directories(to, ec);
+        fs::copy_file(from, to / as, fs::copy_options::overwrite_existing, ec);
+    };
+    for (size_t i = 0; i + 1 < spec.args.size(); ++i)
+        if (spec.args[i] == "--data-dir")
+            copy(fs::path(spec.args[i + 1]) / "hero.log", "hero.log");
+    if (!spec.stderrPath.empty())
+        copy(spec.stderrPath, "stderr.txt");
+}
+
+} // namespace
 
 std::vector<EventJson> Session::Of(const std::string& type) const {
     std::vector<EventJson> out;
@@ -219,6 +251,7 @@ Session RunHeadless(const HeadlessRun& spec) {
         if (errPath)
             std::printf("  (the program's stderr is in %s)\n", errPath);
     }
+    KeepRunLogs(spec);
     return run;
 }
 
