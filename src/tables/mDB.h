@@ -68,23 +68,22 @@ public:
 
 protected:
     // Payload layout: int version, int row count, rows. `add` takes each row read and returns
-    // false for a repeated id.
-    template <class Row, class AddFn>
+    // false for a repeated id; `reserve` is told the row count once it is known to fit.
+    template <class Row, class AddFn, class ReserveFn>
     static bool ReadPayload(const uint8_t* data, size_t size, int& version, AddFn add, std::string* error,
-                            const std::function<void(size_t)>& reserve = nullptr) {
-        ByteReader r(data, size);
+                            ReserveFn reserve) {
+        RowCodec::Cursor r(data, size);
         version = r.Int();
         int32_t count = r.Int();
         if (!r.Ok())
             return Fail(error, "payload shorter than its version and row count");
         if (count < 0)
             return Fail(error, "negative row count");
-        const size_t minRow = static_cast<size_t>(RowCodec::MinSize<Row>());
+        static const size_t minRow = static_cast<size_t>(RowCodec::MinSize<Row>());
         if (minRow > 0 && static_cast<size_t>(count) > r.Remaining() / minRow)
             return Fail(error, "row count larger than the payload");
         // Safe to size by now: the count is bounded by the bytes that are there.
-        if (reserve)
-            reserve(static_cast<size_t>(count));
+        reserve(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             Row row{};
             RowCodec::Read(r, row);
