@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "tables/TableMemory.h"
+
 namespace hero {
 
 // A map that enumerates its entries in the order they were added: the rules tables keep the order
@@ -57,8 +59,12 @@ public:
         entries.clear();
         slots.clear();
     }
+    // Room for n entries, backed by memory now (the row count of a payload is known up front).
     void Reserve(size_t n) {
-        entries.reserve(n);
+        if (n > entries.capacity()) {
+            entries.reserve(n);
+            PrefaultForWrite(entries.data() + entries.size(), (n - entries.size()) * sizeof(Entry));
+        }
         Grow(n);
     }
 
@@ -84,7 +90,11 @@ private:
         size_t capacity = 16;
         while (capacity < count * 2)
             capacity *= 2;
-        slots.assign(capacity, EMPTY);
+        std::vector<uint32_t> fresh;
+        fresh.reserve(capacity);
+        PrefaultForWrite(fresh.data(), capacity * sizeof(uint32_t));
+        fresh.assign(capacity, EMPTY);
+        slots = std::move(fresh);
         for (size_t e = 0; e < entries.size(); ++e)
             slots[Probe(entries[e].first)] = static_cast<uint32_t>(e);
     }

@@ -50,7 +50,7 @@ private:
         void operator()(const char* n, std::string& v, JsonSpaceOrText) {
             JsonRef value = Find(n);
             if (!value.IsString() || value.AsStringView().empty())
-                v = " ";
+                v.assign(1, ' '); // not `= " "`: GCC 12 warns falsely about that inlined copy
             else
                 v = value.ToString();
         }
