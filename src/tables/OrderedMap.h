@@ -22,12 +22,28 @@ public:
 
     // False (and nothing changes) when the key is already present.
     bool Add(const K& key, V value) {
-        Grow(entries.size() + 1);
+        Grow(entries.size() + 1, entries.size());
         size_t slot = Probe(key);
         if (slots[slot] != EMPTY)
             return false;
         slots[slot] = static_cast<uint32_t>(entries.size());
         entries.emplace_back(key, std::move(value));
+        return true;
+    }
+    // Adding in two steps, for a reader that learns the key from the value it fills in place:
+    // AppendLast() gives a new last value, visible only to enumeration until IndexLast(key) files
+    // it under the key, or removes it and returns false when that key is already present.
+    V& AppendLast() { return entries.emplace_back().second; }
+    bool IndexLast(const K& key) {
+        const size_t last = entries.size() - 1;
+        entries[last].first = key;
+        Grow(entries.size(), last);
+        size_t slot = Probe(key);
+        if (slots[slot] != EMPTY) {
+            entries.pop_back();
+            return false;
+        }
+        slots[slot] = static_cast<uint32_t>(last);
         return true;
     }
     // Replaces the value in place (keeping its position), or appends a new entry.
@@ -65,7 +81,7 @@ public:
             entries.reserve(n);
             PrefaultForWrite(entries.data() + entries.size(), (n - entries.size()) * sizeof(Entry));
         }
-        Grow(n);
+        Grow(n, entries.size());
     }
 
     auto begin() const { return entries.begin(); }
@@ -84,7 +100,8 @@ private:
             i = (i + 1) & mask;
         return i;
     }
-    void Grow(size_t count) {
+    // Room in the index for `count` entries; the first `indexed` entries are filed again.
+    void Grow(size_t count, size_t indexed) {
         if (count * 2 <= slots.size())
             return;
         size_t capacity = 16;
@@ -95,7 +112,7 @@ private:
         PrefaultForWrite(fresh.data(), capacity * sizeof(uint32_t));
         fresh.assign(capacity, EMPTY);
         slots = std::move(fresh);
-        for (size_t e = 0; e < entries.size(); ++e)
+        for (size_t e = 0; e < indexed; ++e)
             slots[Probe(entries[e].first)] = static_cast<uint32_t>(e);
     }
 

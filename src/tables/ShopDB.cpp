@@ -1,6 +1,7 @@
 #include "tables/ShopDB.h"
 
 #include "platform/process/ProcessState.h"
+#include "tables/TableMemory.h"
 
 #include <algorithm>
 
@@ -34,6 +35,7 @@ std::optional<std::string> ShopDB::Adopt(OrderedMap<std::string, ShopMember>&& r
             std::stable_sort(order.begin(), order.end(), byOrder);
         list.clear();
         list.reserve(order.size());
+        PrefaultForWrite(list.data(), order.size() * sizeof(ShopMember));
         for (uint32_t i : order)
             list.push_back(Shops.At(i).second);
     };
