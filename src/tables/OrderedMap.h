@@ -91,7 +91,7 @@ private:
     static constexpr uint32_t EMPTY = UINT32_MAX;
 
     // The slot holding the key, or the empty slot where it would go. The array is a power of two
-    // at most half full, so a probe always ends.
+    // at most three quarters full, so a probe always ends.
     size_t Probe(const K& key) const {
         const size_t mask = slots.size() - 1;
         // std::hash of an integer is the integer itself; spread it over the high bits we keep.
@@ -102,10 +102,10 @@ private:
     }
     // Room in the index for `count` entries; the first `indexed` entries are filed again.
     void Grow(size_t count, size_t indexed) {
-        if (count * 2 <= slots.size())
+        if (count * 4 <= slots.size() * 3)
             return;
         size_t capacity = 16;
-        while (capacity < count * 2)
+        while (capacity * 3 < count * 4)
             capacity *= 2;
         std::vector<uint32_t> fresh;
         fresh.reserve(capacity);
