@@ -33,7 +33,9 @@ public:
     // Adding in two steps, for a reader that learns the key from the value it fills in place:
     // AppendLast() gives a new last value, visible only to enumeration until IndexLast(key) files
     // it under the key, or removes it and returns false when that key is already present.
-    V& AppendLast() { return entries.emplace_back().second; }
+    // (Not emplace_back() bare: clang 14 rejects the pair's default constructor for a row class
+    // nested in its table, which the fuzz build would meet.)
+    V& AppendLast() { return entries.emplace_back(K(), V()).second; }
     bool IndexLast(const K& key) {
         const size_t last = entries.size() - 1;
         entries[last].first = key;
