@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -35,12 +36,14 @@ public:
     // it under the key, or removes it and returns false when that key is already present.
     // (Not emplace_back() bare: clang 14 rejects the pair's default constructor for a row class
     // nested in its table, which the fuzz build would meet.)
-    V& AppendLast() { return entries.emplace_back(K(), V()).second; }
-    bool IndexLast(const K& key) {
+    V& AppendLast() {
+        return entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(), std::forward_as_tuple()).second;
+    }
+    bool IndexLast(K key) {
         const size_t last = entries.size() - 1;
-        entries[last].first = key;
+        entries[last].first = std::move(key);
         Grow(entries.size(), last);
-        size_t slot = Probe(key);
+        size_t slot = Probe(entries[last].first);
         if (slots[slot] != EMPTY) {
             entries.pop_back();
             return false;
