@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -218,12 +219,14 @@ int ChildMain(const char* mode, const char* dir) {
                 count += hero::CacheFile::ReadAll(entry.path().string()).value_or(hero::Bytes()).size();
     }
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-    std::printf("%lld %zu\n", static_cast<long long>(ns.count()), count);
+    // What the tables hold on the heap once loaded (the files' own pages are not heap).
+    const struct mallinfo2 heap = mallinfo2();
+    std::printf("%lld %zu %zu\n", static_cast<long long>(ns.count()), count, heap.uordblks + heap.hblkhd);
     return 0;
 }
 
-// Runs this program as a child in `mode` on the cache folder; its own timing and count.
-bool RunChild(const char* mode, const std::string& dir, double* seconds, size_t* count) {
+// Runs this program as a child in `mode` on the cache folder; its own timing, count and heap.
+bool RunChild(const char* mode, const std::string& dir, double* seconds, size_t* count, size_t* heap) {
     int fds[2];
     if (::pipe(fds) != 0)
         return false;
@@ -248,7 +251,8 @@ bool RunChild(const char* mode, const std::string& dir, double* seconds, size_t*
     int status = 0;
     ::waitpid(pid, &status, 0);
     long long ns = 0;
-    if (n <= 0 || std::sscanf(buf, "%lld %zu", &ns, count) != 2 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (n <= 0 || std::sscanf(buf, "%lld %zu %zu", &ns, count, heap) != 3 || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
         return false;
     *seconds = static_cast<double>(ns) * 1e-9;
     return true;
@@ -256,15 +260,17 @@ bool RunChild(const char* mode, const std::string& dir, double* seconds, size_t*
 
 void FreshProcess(benchmark::State& state, const char* mode, size_t expected) {
     CacheFolder& folder = Folder();
+    size_t heap = 0;
     for (auto _ : state) {
         double seconds = 0;
         size_t count = 0;
-        if (!RunChild(mode, folder.dir, &seconds, &count) || (expected && count != expected)) {
+        if (!RunChild(mode, folder.dir, &seconds, &count, &heap) || (expected && count != expected)) {
             state.SkipWithError("the child did not load the tables");
             break;
         }
         state.SetIterationTime(seconds);
     }
+    state.counters["heap_MB"] = static_cast<double>(heap) / (1 << 20);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(folder.bytes));
     state.counters["rows/s"] = benchmark::Counter(10.0 * ROWS, benchmark::Counter::kIsIterationInvariantRate);
 }

@@ -1,6 +1,7 @@
 #include "tables/ShopDB.h"
 
 #include "platform/process/ProcessState.h"
+#include "tables/TableMemory.h"
 
 #include <algorithm>
 
@@ -23,13 +24,23 @@ ShopDB::ShopDB(TableLoad load) : TableDB(DATA_VERSION, FILE_NAME) {
 
 std::optional<std::string> ShopDB::Adopt(OrderedMap<std::string, ShopMember>&& rows) {
     Shops = std::move(rows);
-    ShopCash.clear();
-    ShopPackage.clear();
-    for (const auto& [key, row] : Shops)
-        (row.orderNo >= PACKAGE_ORDER_NO ? ShopPackage : ShopCash).push_back(row);
-    auto byOrder = [](const ShopMember& a, const ShopMember& b) { return a.orderNo < b.orderNo; };
-    std::stable_sort(ShopCash.begin(), ShopCash.end(), byOrder);
-    std::stable_sort(ShopPackage.begin(), ShopPackage.end(), byOrder);
+    // Sorted as positions and copied once each, not moved about by a sort of whole rows.
+    std::vector<uint32_t> cash, packages;
+    for (size_t i = 0; i < Shops.Size(); ++i)
+        (Shops.At(i).second.orderNo >= PACKAGE_ORDER_NO ? packages : cash).push_back(static_cast<uint32_t>(i));
+    auto fill = [this](std::vector<uint32_t>& order, std::vector<ShopMember>& list) {
+        auto byOrder = [this](uint32_t a, uint32_t b) { return Shops.At(a).second.orderNo < Shops.At(b).second.orderNo; };
+        // The server lists products in order as a rule; stable keeps equal orderNo as received.
+        if (!std::is_sorted(order.begin(), order.end(), byOrder))
+            std::stable_sort(order.begin(), order.end(), byOrder);
+        list.clear();
+        list.reserve(order.size());
+        PrefaultForWrite(list.data(), order.size() * sizeof(ShopMember));
+        for (uint32_t i : order)
+            list.push_back(Shops.At(i).second);
+    };
+    fill(cash, ShopCash);
+    fill(packages, ShopPackage);
     return std::nullopt;
 }
 

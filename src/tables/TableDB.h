@@ -50,7 +50,7 @@ private:
         void operator()(const char* n, std::string& v, JsonSpaceOrText) {
             JsonRef value = Find(n);
             if (!value.IsString() || value.AsStringView().empty())
-                v = " ";
+                v.assign(1, ' '); // not `= " "`: GCC 12 warns falsely about that inlined copy
             else
                 v = value.ToString();
         }
@@ -99,8 +99,12 @@ public:
         RowsOf<Derived> rows;
         int version = -1;
         using Row = typename RowsInfo<RowsOf<Derived>>::Row;
-        if (!ReadPayload<Row>(data, size, version, [&](Row&& row) { return Add(rows, std::move(row), nullptr); }, error,
-                              [&](size_t n) { RowsInfo<RowsOf<Derived>>::Reserve(rows, n); }))
+        auto next = [&](size_t count) -> Row& {
+            if (RowsInfo<RowsOf<Derived>>::Count(rows) == 0)
+                RowsInfo<RowsOf<Derived>>::Reserve(rows, count);
+            return AppendLast(rows);
+        };
+        if (!ReadPayload<Row>(data, size, version, next, [&] { return IndexLast(rows); }, error))
             return false;
         if (auto e = Self().Adopt(std::move(rows)))
             return Fail(error, *e);
@@ -162,6 +166,17 @@ private:
         rows.push_back(std::move(row));
         return true;
     }
+    // A new last row to read into, then kept under its key (false for a repeated key).
+    template <class K, class R>
+    static R& AppendLast(OrderedMap<K, R>& rows) { return rows.AppendLast(); }
+    template <class K, class R>
+    static bool IndexLast(OrderedMap<K, R>& rows) {
+        return rows.IndexLast(static_cast<K>(rows.At(rows.Size() - 1).second.*Derived::KEY));
+    }
+    template <class R>
+    static R& AppendLast(std::vector<R>& rows) { return rows.emplace_back(); }
+    template <class R>
+    static bool IndexLast(std::vector<R>&) { return true; }
 
     Derived& Self() { return static_cast<Derived&>(*this); }
     const Derived& Self() const { return static_cast<const Derived&>(*this); }

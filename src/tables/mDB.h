@@ -67,30 +67,27 @@ public:
     static std::string SpaceOrJsonText(const JsonValue& value);
 
 protected:
-    // Payload layout: int version, int row count, rows. `add` takes each row read and returns
-    // false for a repeated id.
-    template <class Row, class AddFn>
-    static bool ReadPayload(const uint8_t* data, size_t size, int& version, AddFn add, std::string* error,
-                            const std::function<void(size_t)>& reserve = nullptr) {
-        ByteReader r(data, size);
+    // Payload layout: int version, int row count, rows. Each row is read in place into the row
+    // `next(count)` returns (count: the rows the payload says it holds, known by then to fit);
+    // `keep()` then takes it, or returns false for a repeated id.
+    template <class Row, class NextFn, class KeepFn>
+    static bool ReadPayload(const uint8_t* data, size_t size, int& version, NextFn next, KeepFn keep,
+                            std::string* error) {
+        RowCodec::Cursor r(data, size);
         version = r.Int();
         int32_t count = r.Int();
         if (!r.Ok())
             return Fail(error, "payload shorter than its version and row count");
         if (count < 0)
             return Fail(error, "negative row count");
-        const size_t minRow = static_cast<size_t>(RowCodec::MinSize<Row>());
+        static const size_t minRow = static_cast<size_t>(RowCodec::MinSize<Row>());
         if (minRow > 0 && static_cast<size_t>(count) > r.Remaining() / minRow)
             return Fail(error, "row count larger than the payload");
-        // Safe to size by now: the count is bounded by the bytes that are there.
-        if (reserve)
-            reserve(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
-            Row row{};
-            RowCodec::Read(r, row);
+            RowCodec::Read(r, next(static_cast<size_t>(count)));
             if (!r.Ok())
                 return Fail(error, "row " + std::to_string(i) + " runs past the end of the payload");
-            if (!add(std::move(row)))
+            if (!keep())
                 return Fail(error, "repeated id in row " + std::to_string(i));
         }
         return true;

@@ -66,9 +66,14 @@ protected:
     // An answer's "dataVersion" array listing the ten tables with versions base+1 .. base+10.
     static std::string VersionArray(int base) {
         std::string text = "[";
-        for (int i = 1; i <= 10; ++i)
-            text += (i > 1 ? "," : "") + std::string("{\"dataNo\":") + std::to_string(i) +
-                    ",\"dataVersion\":" + std::to_string(base + i) + "}";
+        // Appended piece by piece: GCC 12 warns falsely about the inlined `"..." + std::string`.
+        for (int i = 1; i <= 10; ++i) {
+            text += i > 1 ? ",{\"dataNo\":" : "{\"dataNo\":";
+            text += std::to_string(i);
+            text += ",\"dataVersion\":";
+            text += std::to_string(base + i);
+            text += '}';
+        }
         return text + "]";
     }
 
