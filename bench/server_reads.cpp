@@ -17,6 +17,8 @@
 
 #include "platform/log/Log.h"
 #include "server/game/GameServer.h"
+#include "server/game/GameService.h"
+#include "server/game/RulesData.h"
 
 namespace {
 
@@ -114,6 +116,25 @@ void Load(benchmark::State& state, int port) {
 
 void BM_HeroServerProfileReads(benchmark::State& state) { Load(state, Get().game.Port()); }
 void BM_BareHttplibSameAnswer(benchmark::State& state) { Load(state, Get().barePort); }
+// The service alone (no HTTP): what one profile read costs the lock holder.
+void BM_ServiceProfileRead(benchmark::State& state) {
+    Servers& s = Get();
+    char pattern[] = "/tmp/hero-bench-service-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    heroserver::RulesData rules;
+    std::string error;
+    if (!rules.Load(std::string(HERO_SOURCE_DIR) + "/server/data", &error)) std::abort();
+    heroserver::GameService service;
+    if (!service.Open(std::move(rules), {dir, "", false, 1}, &error) || !service.SeedDevAccount(DEVICE, "벤치", &error))
+        std::abort();
+    nlohmann::json login = {{"requestProtocol", "protocolLogin"}, {"accountType", 0}, {"accountID", DEVICE},
+                            {"appVersion", "9.9.9"}, {"deviceID", DEVICE}};
+    service.Handle(login.dump());
+    for (auto _ : state) benchmark::DoNotOptimize(service.Handle(s.readBody));
+    service.Close();
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ServiceProfileRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeroServerProfileReads)->Arg(1)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareHttplibSameAnswer)->Arg(1)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
