@@ -253,6 +253,8 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
     go.maxBackendConnections = HANDLER_THREADS;
     if (options.requestDeadlineMs > 0) go.requestDeadlineMs = options.requestDeadlineMs;
     if (options.maxConnectionsPerPeer > 0) go.maxPerPeer = options.maxConnectionsPerPeer;
+    if (options.connectionIdleMs > 0) go.idleTimeoutMs = options.connectionIdleMs;
+    if (options.maxRequestsPerConnection > 0) go.maxRequestsPerConnection = options.maxRequestsPerConnection;
     d.guard = std::make_unique<RequestGuard>();
     if (!d.guard->Start(go, error)) {
         d.guard.reset();

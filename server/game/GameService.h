@@ -93,7 +93,26 @@ private:
     std::mt19937_64 rng_;
     Answer HandleRead(const nlohmann::json& request, const HandlerInfo& info, Answer answer, std::int64_t now);
     std::string BuildAnswer(RequestContext& ctx, std::int64_t now) const;
-    std::shared_mutex mutex_;
+    // Readers share, a change excludes. A waiting change goes before readers that come after it
+    // (the plain shared mutex lets a steady stream of reads starve every write).
+    class RequestLock {
+    public:
+        void lock() {
+            std::lock_guard<std::mutex> turn(gate_);
+            rw_.lock();
+        }
+        void unlock() { rw_.unlock(); }
+        void lock_shared() {
+            std::lock_guard<std::mutex> turn(gate_);
+            rw_.lock_shared();
+        }
+        void unlock_shared() { rw_.unlock_shared(); }
+
+    private:
+        std::mutex gate_;
+        std::shared_mutex rw_;
+    };
+    RequestLock mutex_;
     mutable std::mutex clockMutex_;
     std::int64_t clockOffset_ = 0;
 };

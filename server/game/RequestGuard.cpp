@@ -17,6 +17,8 @@
 #include <optional>
 #include <thread>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include "platform/log/Log.h"
@@ -147,6 +149,18 @@ void NoDelay(tcp::socket& s) {
     s.set_option(tcp::no_delay(true), ignored);
 }
 
+// A client that writes its head and body apart without TCP_NODELAY holds the body until the head
+// is acknowledged; acknowledging at once (the kernel otherwise waits up to 40 ms to piggyback
+// the ACK) keeps such a client from paying that on every request of a kept connection.
+void QuickAck(tcp::socket& s) {
+#ifdef TCP_QUICKACK
+    int on = 1;
+    ::setsockopt(s.native_handle(), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#else
+    (void)s;
+#endif
+}
+
 // A kept connection to the handlers, idle or carrying one exchange.
 struct Backend {
     explicit Backend(asio::io_context& io) : socket(io) {}
@@ -267,6 +281,7 @@ void RequestGuard::Impl::Accept() {
             ++perPeer[peer];
             ++open;
             NoDelay(sock);
+            QuickAck(sock);
             auto conn = std::make_shared<Conn>(*this, std::move(sock), peer);
             live[conn.get()] = conn;
             conn->Begin();
@@ -368,6 +383,7 @@ void RequestGuard::Impl::Conn::ReadClient() {
     client.async_read_some(asio::buffer(buf), [self](const asio::error_code& ec, std::size_t n) {
         self->reading = false;
         if (self->done) return;
+        if (!ec && n > 0) QuickAck(self->client);
         if (ec || n == 0) {
             // Also a client giving up on a held answer: its slot under the per-peer cap is free again.
             self->Finish();
