@@ -23,8 +23,11 @@ protected:
         SdlScreenshot::Release();
         BossFixture::TearDown();
     }
-    void Shot(const std::string& name) {
-        std::string path = outDir + "/" + name;
+    // `forDocs` false: the running program's end-to-end case takes that picture for the docs,
+    // so this one stays next to the build.
+    void Shot(const std::string& name, bool forDocs = true) {
+        std::string path = (forDocs ? outDir : std::string(HERO_BINARY_DIR) + "/screenshots") + "/" + name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::string error;
         ASSERT_TRUE(SdlScreenshot::RenderToPng(Engine::Get(), path, error)) << error;
         // A screen of plain boxes compresses to almost nothing.
@@ -42,7 +45,7 @@ TEST_F(BossRender, FightWinAndFail) {
         TapField();
     boss->SetEnemyMessage();
     Frames(3);
-    Shot("boss_fight.png");
+    Shot("boss_fight.png", false);
 
     solo->SP = 100.f;
     Frames(2);
@@ -66,7 +69,7 @@ TEST_F(BossRender, FightWinAndFail) {
     ASSERT_TRUE(StepUntil([&] { return InHub(); }));
     Seconds(4.f);
     ASSERT_TRUE(BoxRewardManager::Instance && BoxRewardManager::Instance->isOnReward());
-    Shot("boss_reward_in_hub.png");
+    Shot("boss_reward_in_hub.png", false);
 
     SceneManager::LoadScene(MainScene::SCENE_NAME);
     Frames(2);
