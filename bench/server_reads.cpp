@@ -1,7 +1,9 @@
-// hero-server under load: profile reads ("protocolMemberDataR") from 64 clients at once over
-// loopback, through its front door (whole requests, per-peer caps, one request a connection),
-// beside a bare cpp-httplib server answering the same bytes with keep-alive and TCP_NODELAY, in
-// the same run. Each client is a thread of its own with its own connection.
+// hero-server under load: profile reads ("protocolMemberDataR") from 1 and 64 clients at once over
+// loopback, through its front door (whole requests within a deadline, per-peer caps, kept
+// connections), beside a bare cpp-httplib server answering the same bytes with keep-alive and
+// TCP_NODELAY, in the same run. Each client is a thread of its own with its own kept connection;
+// "ms/request" of one client is the round trip. The service alone (no HTTP) shows what a read
+// costs the thread that runs it.
 #include <benchmark/benchmark.h>
 
 #include <httplib.h>
@@ -17,6 +19,8 @@
 
 #include "platform/log/Log.h"
 #include "server/game/GameServer.h"
+#include "server/game/GameService.h"
+#include "server/game/RulesData.h"
 
 namespace {
 
@@ -109,11 +113,35 @@ void Load(benchmark::State& state, int port) {
         state.SetIterationTime(seconds);
         state.counters["requests/s"] = static_cast<double>(done.load()) / seconds;
         state.counters["failed"] = static_cast<double>(failed.load());
+        if (done.load() > 0)
+            state.counters["ms/request"] = seconds * 1000.0 * clients / static_cast<double>(done.load());
     }
 }
 
 void BM_HeroServerProfileReads(benchmark::State& state) { Load(state, Get().game.Port()); }
 void BM_BareHttplibSameAnswer(benchmark::State& state) { Load(state, Get().barePort); }
+// The service alone (no HTTP): what one profile read costs the lock holder.
+void BM_ServiceProfileRead(benchmark::State& state) {
+    Servers& s = Get();
+    char pattern[] = "/tmp/hero-bench-service-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    heroserver::RulesData rules;
+    std::string error;
+    if (!rules.Load(std::string(HERO_SOURCE_DIR) + "/server/data", &error)) std::abort();
+    heroserver::GameService service;
+    if (!service.Open(std::move(rules), {dir, "", false, 1}, &error) || !service.SeedDevAccount(DEVICE, "벤치", &error))
+        std::abort();
+    nlohmann::json login = {{"requestProtocol", "protocolLogin"}, {"accountType", 0}, {"accountID", DEVICE},
+                            {"appVersion", "9.9.9"}, {"deviceID", DEVICE}};
+    service.Handle(login.dump());
+    if (nlohmann::json::parse(service.Handle(s.readBody).body).value("resultCode", 0) != 1) std::abort();
+    const std::uint64_t parsedBefore = service.Store().ParseCount();
+    for (auto _ : state) benchmark::DoNotOptimize(service.Handle(s.readBody));
+    state.counters["stored text parsed"] = static_cast<double>(service.Store().ParseCount() - parsedBefore);
+    service.Close();
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ServiceProfileRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeroServerProfileReads)->Arg(1)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareHttplibSameAnswer)->Arg(1)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

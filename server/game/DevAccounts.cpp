@@ -7,7 +7,7 @@
 namespace heroserver {
 
 bool GameService::SeedDevAccount(const std::string& deviceID, const std::string& nickname, std::string* error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (deviceID.empty() || nickname.empty()) {
         *error = "a developer account needs a device id and a nickname";
         return false;

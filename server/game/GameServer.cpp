@@ -27,6 +27,7 @@ namespace {
 constexpr const char* DEFAULT_CRYPTO_KEY = "Basket-Printer:9";
 constexpr const char* DEFAULT_STORE_KEY = "hero-stand-in-store-key";
 constexpr int DEFAULT_HOLD_MS = 60000;
+constexpr int HANDLER_THREADS = 16;
 
 std::string EnvOr(const char* name, const std::string& fallback) {
     const char* v = std::getenv(name);
@@ -217,8 +218,12 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
 
     d.http = std::make_unique<httplib::Server>();
     d.http->set_payload_max_length(options.maxBodyBytes);
-    // Idle kept-alive connections hold a worker until this runs out, and Stop waits for them.
-    d.http->set_keep_alive_timeout(1);
+    // The guard keeps a few connections open to the handlers and closes them itself (idle, or at
+    // stop); each holds a handler thread, so there is one thread for every one of them.
+    d.http->new_task_queue = [] { return new httplib::ThreadPool(HANDLER_THREADS); };
+    d.http->set_tcp_nodelay(true);
+    d.http->set_keep_alive_timeout(30);
+    d.http->set_keep_alive_max_count(1u << 30);
     d.http->set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request&, httplib::Response& res) {
             // An oversized body is a bad request like any other undecodable one.
@@ -247,8 +252,11 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
     go.port = options.port;
     go.backendPort = backendPort;
     go.maxBodyBytes = options.maxBodyBytes;
+    go.maxBackendConnections = HANDLER_THREADS;
     if (options.requestDeadlineMs > 0) go.requestDeadlineMs = options.requestDeadlineMs;
     if (options.maxConnectionsPerPeer > 0) go.maxPerPeer = options.maxConnectionsPerPeer;
+    if (options.connectionIdleMs > 0) go.idleTimeoutMs = options.connectionIdleMs;
+    if (options.maxRequestsPerConnection > 0) go.maxRequestsPerConnection = options.maxRequestsPerConnection;
     d.guard = std::make_unique<RequestGuard>();
     if (!d.guard->Start(go, error)) {
         d.guard.reset();

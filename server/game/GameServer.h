@@ -45,6 +45,8 @@ struct GameServerOptions {
     int battlePort = -1;             // -1 = no battle server; 0 = a free port; else that port
     int requestDeadlineMs = 0;       // time a peer has to send a whole request; 0 = 5 s
     int maxConnectionsPerPeer = 0;   // open connections one address may hold; 0 = 8
+    int connectionIdleMs = 0;        // a kept connection without a next request closes; 0 = 5 s
+    int maxRequestsPerConnection = 0; // then the connection closes after its answer; 0 = 100
 };
 
 // The stand-in game server: the HTTP protocol on its own threads over an SQLite account store.

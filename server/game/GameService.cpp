@@ -253,7 +253,7 @@ void GameService::Register() {
 }
 
 bool GameService::Open(RulesData rules, const Settings& settings, std::string* error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock lock(mutex_);
     rules_ = std::move(rules);
     settings_ = settings;
     rng_.seed(settings.randomSeed ? settings.randomSeed : std::random_device{}());
@@ -261,7 +261,7 @@ bool GameService::Open(RulesData rules, const Settings& settings, std::string* e
 }
 
 void GameService::Close() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock lock(mutex_);
     store_.Close();
 }
 
@@ -336,8 +336,9 @@ GameService::Answer GameService::Handle(const std::string& requestText, bool com
         return answer;
     }
     const HandlerInfo& info = handlerIt->second;
+    if (info.readOnly) return HandleRead(req, info, std::move(answer), now);
 
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (!store_.IsOpen() || !store_.Begin()) {
         answer.body = EnvelopeOnly(now, 0, msg::SERVER_ERROR);
         return answer;
@@ -391,16 +392,61 @@ GameService::Answer GameService::Handle(const std::string& requestText, bool com
     }
     // The answer is built from this request's own copy of the account and the read-only rules.
     lock.unlock();
+    answer.body = BuildAnswer(ctx, now);
+    return answer;
+}
+
+// Checks the caller owns the account it names and loads it into the context, brought up to now.
+// Refuses otherwise.
+static void LoadCaller(RequestContext& ctx, AccountStore& store, GameService& service, std::int64_t now) {
+    std::int64_t uid = 0;
+    std::string device = ctx.TextOr("deviceID", "");
+    if (!ctx.Int("memberUID", &uid)) {
+        ctx.Refuse(msg::ACCOUNT_MISMATCH);
+        return;
+    }
+    ctx.loaded = store.Load(uid);
+    // An unknown number and a foreign device get the same answer, so guessing numbers tells
+    // nothing about other accounts.
+    if (!ctx.loaded || device.empty() || !hero::Cipher::SameText(ctx.loaded->member.deviceID, device)) {
+        ctx.Refuse(msg::ACCOUNT_MISMATCH);
+        return;
+    }
+    service.Normalize(*ctx.loaded, now);
+    ctx.account = &*ctx.loaded;
+}
+
+GameService::Answer GameService::HandleRead(const json& req, const HandlerInfo& info, Answer answer, std::int64_t now) {
+    ojson extra = ojson::object();
+    RequestContext ctx(req, *this, rules_, store_, rng_, now, extra);
+    {
+        std::shared_lock lock(mutex_);
+        if (!store_.IsOpen()) {
+            answer.body = EnvelopeOnly(now, 0, msg::SERVER_ERROR);
+            return answer;
+        }
+        try {
+            if (info.needsAccount) LoadCaller(ctx, store_, *this, now);
+            if (!ctx.refused) info.handler(ctx);
+        } catch (const std::exception& e) {
+            hero::Log::Error("server: " + answer.protocol + " failed: " + e.what());
+            ctx.Refuse(msg::SERVER_ERROR);
+        }
+    }
+    answer.body = BuildAnswer(ctx, now);
+    return answer;
+}
+
+// Built from the request's own copy of the account and the read-only rules, outside the lock.
+std::string GameService::BuildAnswer(RequestContext& ctx, std::int64_t now) const {
     if (ctx.refused) {
         ojson out;
         if (ctx.sendDownloadUrl && !rules_.downLoadURL.empty()) out["downLoadURL"] = rules_.downLoadURL;
         out["currentTimeAtServer"] = now;
         out["resultCode"] = ctx.resultCode;
         out["resultMessage"] = ctx.resultMessage;
-        answer.body = out.dump();
-        return answer;
+        return out.dump();
     }
-
     ojson out;
     const Account* a = ctx.account;
     if (a && (ctx.sections & SECTION_MEMBER)) out["memberData"] = MemberJson(a->member, now);
@@ -416,16 +462,15 @@ GameService::Answer GameService::Handle(const std::string& requestText, bool com
     else if (ctx.sections & SECTION_TICKER) AddLists(out, Account{}, rules_, SECTION_TICKER);
     if (a && (ctx.sections & SECTION_QUEST)) out["memberQuest"] = QuestJson(*a, rules_);
     if (ctx.sendDownloadUrl && !rules_.downLoadURL.empty()) out["downLoadURL"] = rules_.downLoadURL;
-    for (auto it = extra.begin(); it != extra.end(); ++it) out[it.key()] = it.value();
+    for (auto it = ctx.extra.begin(); it != ctx.extra.end(); ++it) out[it.key()] = it.value();
     out["currentTimeAtServer"] = now;
     out["resultCode"] = ctx.resultCode;
     out["resultMessage"] = ctx.resultMessage;
-    answer.body = out.dump();
-    return answer;
+    return out.dump();
 }
 
 bool GameService::UpdateAccount(std::int64_t memberUID, const std::function<bool(Account&)>& change) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (!store_.IsOpen() || !store_.Begin()) return false;
     std::optional<Account> account = store_.Load(memberUID);
     bool ok = false;
@@ -446,7 +491,7 @@ bool GameService::UpdateAccount(std::int64_t memberUID, const std::function<bool
 }
 
 bool GameService::ReadAccount(std::int64_t memberUID, const std::function<void(const Account&)>& read) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::shared_lock lock(mutex_);
     if (!store_.IsOpen()) return false;
     std::optional<Account> account = store_.Load(memberUID);
     if (!account) return false;

@@ -3,8 +3,11 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <random>
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "server/game/RulesData.h"
 #include "server/store/Account.h"
@@ -15,7 +18,9 @@ namespace heroserver {
 struct RequestContext;
 
 // The game server's rules behind the HTTP layer: one decoded request in, one answer out. Every
-// request runs in one store transaction under one lock, so it applies whole or not at all.
+// request that may change an account runs in one store transaction under the exclusive lock, so
+// it applies whole or not at all; reads share the lock and write nothing, so a read sees every
+// change acknowledged before it and none half done.
 class GameService {
 public:
     struct Settings {
@@ -34,6 +39,9 @@ public:
     struct HandlerInfo {
         Handler handler = nullptr;
         bool needsAccount = true;
+        // Changes nothing: runs under the shared lock, outside any transaction. Bringing timers
+        // up to date is left to the next change, which does the same from the same stored state.
+        bool readOnly = false;
     };
 
     GameService();
@@ -64,7 +72,7 @@ public:
     bool SeedDevAccount(const std::string& deviceID, const std::string& nickname, std::string* error);
     // Makes the ranking's seeded players (one per name of the rules) and puts them on today's list.
     bool SeedRankingPlayers(std::string* error);
-    // Reads an account under the lock (no transaction change).
+    // Reads an account under the shared lock (no transaction).
     bool ReadAccount(std::int64_t memberUID, const std::function<void(const Account&)>& read);
 
     const RulesData& Rules() const { return rules_; }
@@ -83,7 +91,28 @@ private:
     AccountStore store_;
     Settings settings_;
     std::mt19937_64 rng_;
-    std::mutex mutex_;
+    Answer HandleRead(const nlohmann::json& request, const HandlerInfo& info, Answer answer, std::int64_t now);
+    std::string BuildAnswer(RequestContext& ctx, std::int64_t now) const;
+    // Readers share, a change excludes. A waiting change goes before readers that come after it
+    // (the plain shared mutex lets a steady stream of reads starve every write).
+    class RequestLock {
+    public:
+        void lock() {
+            std::lock_guard<std::mutex> turn(gate_);
+            rw_.lock();
+        }
+        void unlock() { rw_.unlock(); }
+        void lock_shared() {
+            std::lock_guard<std::mutex> turn(gate_);
+            rw_.lock_shared();
+        }
+        void unlock_shared() { rw_.unlock_shared(); }
+
+    private:
+        std::mutex gate_;
+        std::shared_mutex rw_;
+    };
+    RequestLock mutex_;
     mutable std::mutex clockMutex_;
     std::int64_t clockOffset_ = 0;
 };

@@ -325,16 +325,16 @@ void ActiveCoupon(RequestContext& ctx) {
 
 void RegisterAccountHandlers(HandlerTable& t) {
     t["protocolLogin"] = {Login, false};
-    t["protocolDBR"] = {LoadDB, false};
-    t["protocolMemberDataR"] = {MemberDataR, true};
+    t["protocolDBR"] = {LoadDB, false, true};
+    t["protocolMemberDataR"] = {MemberDataR, true, true};
     t["protocolMemberDataNicknameU"] = {SetNicknameOnly, true};
     t["protocolMemberDataNicknameGenderU"] = {SetGender, true};
     t["protocolMemberDataTutorialClearU"] = {CompleteTutorial, true};
-    t["protocolMemberAttendanceR"] = {AttendanceR, true};
+    t["protocolMemberAttendanceR"] = {AttendanceR, true, true};
     t["protocolAttendanceRewardU"] = {AttendanceReward, true};
     t["protocolTrainingFinish"] = {TrainingFinish, true};
     t["protocolTrainingHealthReset"] = {TrainingHealthReset, true};
-    t["protocolMemberRankListR"] = {RankList, true};
+    t["protocolMemberRankListR"] = {RankList, true, true};
     t["protocolMemberCouponU"] = {ActiveCoupon, true};
 }
 

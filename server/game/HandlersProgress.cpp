@@ -288,7 +288,7 @@ void RegisterProgressHandlers(HandlerTable& t) {
     t["protocolMemberBossStartU"] = {BossStart, true};
     t["protocolMemberBossClearU"] = {BossClearSingle, true};
     t["protocolMemberBossClearUMulti"] = {BossClearDouble, true};
-    t["protocolMemberMailListR"] = {MailList, true};
+    t["protocolMemberMailListR"] = {MailList, true, true};
     t["protocolMemberMailU"] = {GetMail, true};
     t["protocolMemberMailAllU"] = {GetMailAll, true};
     t["protocolMemberBillingC"] = {BillingCreate, true};

@@ -11,7 +11,7 @@ constexpr int SEED_ACCOUNT_TYPE = 9;
 } // namespace
 
 bool GameService::SeedRankingPlayers(std::string* error) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (rules_.rankSeedNames.empty())
         return true;
     if (!store_.IsOpen() || !store_.Begin()) {

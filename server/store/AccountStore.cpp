@@ -92,11 +92,19 @@ bool AccountStore::Open(const std::string& dataDir, std::string* error) {
     return true;
 }
 
-void AccountStore::Close() { db_.Close(); }
+void AccountStore::Close() {
+    db_.Close();
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    cache_.clear();
+    pending_.clear();
+    inTransaction_ = false;
+}
 
 bool AccountStore::Begin() {
     db_.ClearFailed();
-    return db_.Exec("BEGIN IMMEDIATE");
+    pending_.clear();
+    inTransaction_ = db_.Exec("BEGIN IMMEDIATE");
+    return inTransaction_;
 }
 
 bool AccountStore::Commit() {
@@ -108,6 +116,9 @@ bool AccountStore::Commit() {
         Rollback();
         return false;
     }
+    inTransaction_ = false;
+    for (auto& [uid, account] : pending_) Remember(uid, std::move(account));
+    pending_.clear();
     return true;
 }
 
@@ -115,9 +126,28 @@ void AccountStore::Rollback() {
     bool failed = db_.Failed();
     db_.Exec("ROLLBACK");
     if (!failed) db_.ClearFailed();
+    inTransaction_ = false;
+    pending_.clear();
+}
+
+void AccountStore::Remember(std::int64_t memberUID, std::shared_ptr<const Account> account) {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    // A bounded memory: past the bound it starts over rather than tracking use.
+    if (cache_.size() >= MAX_CACHED && !cache_.count(memberUID)) cache_.clear();
+    cache_[memberUID] = std::move(account);
 }
 
 std::optional<Account> AccountStore::Load(std::int64_t memberUID) {
+    if (inTransaction_) {
+        auto it = pending_.find(memberUID);
+        if (it != pending_.end()) return *it->second;
+    }
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex_);
+        auto it = cache_.find(memberUID);
+        if (it != cache_.end()) return *it->second;
+    }
+    ++parses_;
     SqliteDb::Statement st(db_, "SELECT data FROM members WHERE memberUID = ?1");
     st.Bind(1, memberUID);
     if (!st.Step()) return std::nullopt;
@@ -129,6 +159,8 @@ std::optional<Account> AccountStore::Load(std::int64_t memberUID) {
     try {
         Account account = parsed.get<Account>();
         account.member.memberUID = memberUID;
+        // Not saved in this transaction (that copy is pending), so the row is the committed state.
+        Remember(memberUID, std::make_shared<const Account>(account));
         return account;
     } catch (const nlohmann::json::exception& e) {
         hero::Log::Error("store: account " + std::to_string(memberUID) + " is damaged: " + e.what());
@@ -157,7 +189,13 @@ bool AccountStore::Save(const Account& account) {
         "excluded.data");
     st.Bind(1, m.memberUID).Bind(2, m.accountType).Bind(3, m.accountID).Bind(4, m.nickname).Bind(5, m.rankDay);
     st.Bind(6, m.rankPointToday).Bind(7, m.rankPointTotal).Bind(8, data);
-    return st.Run();
+    if (!st.Run()) return false;
+    auto copy = std::make_shared<const Account>(account);
+    if (inTransaction_)
+        pending_[m.memberUID] = std::move(copy);
+    else
+        Remember(m.memberUID, std::move(copy));
+    return true;
 }
 
 bool AccountStore::NicknameTaken(const std::string& nickname, std::int64_t exceptMemberUID) {

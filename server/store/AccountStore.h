@@ -1,7 +1,11 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/store/Account.h"
@@ -10,7 +14,9 @@
 namespace heroserver {
 
 // Accounts, store orders and spent receipts in one SQLite file ("hero-server.db" in the server's
-// data folder). Not thread-safe: the caller serialises requests and wraps each in Begin/Commit.
+// data folder). Changes are not thread-safe: the caller runs one transaction at a time (Begin to
+// Commit) and no read meanwhile; reads outside a transaction may run on several threads at once.
+// Loaded accounts are kept as last committed, so a read need not parse the stored text again.
 class AccountStore {
 public:
     struct Order {
@@ -40,6 +46,8 @@ public:
     static std::string Serialize(const Account& account);
     // Accounts written since the store was opened (tests: reads must not write).
     std::uint64_t SaveCount() const { return saves_; }
+    // Accounts loaded from the file rather than from memory (tests, benches).
+    std::uint64_t ParseCount() const { return parses_.load(); }
     bool NicknameTaken(const std::string& nickname, std::int64_t exceptMemberUID);
     // The next number of a named sequence ("member", "mail", "order"), starting at `first`.
     std::int64_t NextId(const std::string& sequence, std::int64_t first);
@@ -63,8 +71,17 @@ public:
     SqliteDb& Db() { return db_; }
 
 private:
+    void Remember(std::int64_t memberUID, std::shared_ptr<const Account> account);
     std::uint64_t saves_ = 0;
+    std::atomic<std::uint64_t> parses_{0};
     SqliteDb db_;
+    // Committed accounts by number. Saves of the open transaction wait in pending_ (seen by its
+    // own loads) and replace the committed copy only when the transaction commits.
+    static constexpr std::size_t MAX_CACHED = 4096;
+    mutable std::mutex cacheMutex_;
+    std::unordered_map<std::int64_t, std::shared_ptr<const Account>> cache_;
+    std::unordered_map<std::int64_t, std::shared_ptr<const Account>> pending_;
+    bool inTransaction_ = false;
 };
 
 } // namespace heroserver

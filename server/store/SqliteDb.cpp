@@ -37,10 +37,14 @@ bool SqliteDb::Exec(const char* sql) {
     if (!db_) return false;
     char* msg = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
-        lastError_ = msg ? msg : "sqlite error";
+        std::string why = msg ? msg : "sqlite error";
         sqlite3_free(msg);
+        {
+            std::lock_guard<std::mutex> lock(errorMutex_);
+            lastError_ = why;
+        }
         failed_ = true;
-        hero::Log::Error("store: " + lastError_);
+        hero::Log::Error("store: " + why);
         return false;
     }
     return true;
@@ -49,9 +53,13 @@ bool SqliteDb::Exec(const char* sql) {
 std::int64_t SqliteDb::LastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 
 void SqliteDb::RecordError(const char* where) {
-    lastError_ = std::string(where) + ": " + (db_ ? sqlite3_errmsg(db_) : "closed");
+    std::string why = std::string(where) + ": " + (db_ ? sqlite3_errmsg(db_) : "closed");
+    {
+        std::lock_guard<std::mutex> lock(errorMutex_);
+        lastError_ = why;
+    }
     failed_ = true;
-    hero::Log::Error("store: " + lastError_);
+    hero::Log::Error("store: " + why);
 }
 
 SqliteDb::Statement::Statement(SqliteDb& db, std::string_view sql) : db_(db) {

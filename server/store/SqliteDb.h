@@ -1,5 +1,7 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,20 +54,26 @@ public:
     // Runs fixed SQL text (schema, BEGIN/COMMIT); never call it with request data.
     bool Exec(const char* sql);
     std::int64_t LastInsertId() const;
-    const std::string& LastError() const { return lastError_; }
+    std::string LastError() const {
+        std::lock_guard<std::mutex> lock(errorMutex_);
+        return lastError_;
+    }
     // True after any failed step since the flag was last cleared: a request's transaction is
     // rolled back when this is set.
-    bool Failed() const { return failed_; }
+    bool Failed() const { return failed_.load(); }
     // True when the file opened read-only (SQLite falls back silently when it cannot write).
     bool ReadOnly() const;
-    void ClearFailed() { failed_ = false; }
+    void ClearFailed() { failed_.store(false); }
 
 private:
     friend class Statement;
     void RecordError(const char* where);
     sqlite3* db_ = nullptr;
+    // Reads share the connection from several threads (SQLite serialises the calls), so a
+    // failure is recorded under a lock of its own.
+    mutable std::mutex errorMutex_;
     std::string lastError_;
-    bool failed_ = false;
+    std::atomic<bool> failed_{false};
 };
 
 } // namespace heroserver

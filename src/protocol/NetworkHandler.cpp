@@ -120,6 +120,9 @@ Routine NetworkHandler::DoCall(std::string url, std::string post, Delegate onRes
     ++shared_->inFlight;
     InFlight flight{shared_, nullptr};
     flight.request = client->Post(url, std::move(post), CONTENT_TYPE, maxAnswerBytes_);
+    // A local server on a kept connection can answer before the first poll returns; the handlers
+    // still run on a later frame, never inside the call that sent the request.
+    co_await NextFrame{};
 
     float timer = 0.f;
     const double realStart = RealSeconds();

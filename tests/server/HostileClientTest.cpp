@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "RawSocket.h"
 #include "ServerFixture.h"
 #include "server/game/RequestContext.h"
 
@@ -28,61 +29,6 @@ std::int64_t UnixMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
-
-// A blocking loopback socket from a chosen source address (127.0.0.x are all this machine, so
-// each stands for another peer).
-class RawSocket {
-public:
-    RawSocket() = default;
-    RawSocket(const RawSocket&) = delete;
-    RawSocket(RawSocket&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-    ~RawSocket() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool Connect(int port, const char* from = "127.0.0.1", int timeoutMs = 5000) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in src{};
-        src.sin_family = AF_INET;
-        ::inet_pton(AF_INET, from, &src.sin_addr);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&src), sizeof src) != 0) return false;
-        timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        sockaddr_in dst{};
-        dst.sin_family = AF_INET;
-        dst.sin_port = htons(static_cast<std::uint16_t>(port));
-        ::inet_pton(AF_INET, "127.0.0.1", &dst.sin_addr);
-        return ::connect(fd_, reinterpret_cast<sockaddr*>(&dst), sizeof dst) == 0;
-    }
-    bool Send(const std::string& bytes) {
-        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-    }
-    bool SendBytes(const std::vector<std::uint8_t>& bytes) {
-        return Send(std::string(bytes.begin(), bytes.end()));
-    }
-    // Everything until the peer closes or the receive time-out; nullopt on the time-out.
-    std::optional<std::string> ReadToEnd() {
-        std::string all;
-        char buf[4096];
-        for (;;) {
-            ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-            if (n == 0) return all;
-            if (n < 0) return (errno == ECONNRESET) ? std::optional<std::string>(all) : std::nullopt;
-            all.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-    bool ReadExact(std::uint8_t* out, std::size_t n) {
-        std::size_t got = 0;
-        while (got < n) {
-            ssize_t r = ::recv(fd_, out + got, n - got, 0);
-            if (r <= 0) return false;
-            got += static_cast<std::size_t>(r);
-        }
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 class HostileClientTest : public ServerFixture {
 protected:
@@ -242,8 +188,8 @@ TEST_F(HostileClientTest, TricklingAndHoardingPeersDoNotStopTheServerAnsweringOt
     RawSocket again;
     ASSERT_TRUE(again.Connect(port, "127.0.0.2"));
     std::string body = Request("protocolDBR", 0).dump();
-    again.Send("POST /protocolTest.api HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) +
-               "\r\n\r\n" + body);
+    again.Send("POST /protocolTest.api HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body);
     std::optional<std::string> reply = again.ReadToEnd();
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->rfind("HTTP/1.1 200", 0), 0u) << reply->substr(0, 80);
