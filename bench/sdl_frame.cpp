@@ -6,10 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,6 +26,7 @@
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
+#include "platform/engine/Random.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/SettingsStore.h"
@@ -49,7 +52,7 @@ struct Offscreen {
         surface = SDL_CreateRGBSurfaceWithFormat(0, SdlRenderer::LOGICAL_WIDTH, SdlRenderer::LOGICAL_HEIGHT, 32,
                                                  SDL_PIXELFORMAT_ARGB8888);
         renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
-        if (renderer) drawer = std::make_unique<SdlRenderer>(renderer, SdlFontCache::Instance());
+        if (renderer) drawer = std::make_unique<SdlRenderer>(renderer, SdlFontCache::Instance(), surface);
     }
     ~Offscreen() {
         drawer.reset();
@@ -67,6 +70,7 @@ public:
         std::filesystem::create_directories(root / "client");
         Log::SetLevel(LogLevel::Error);
         Engine::Reset();
+        Random::InitState(7); // the same crowd and rolls every run
         Application::SetPersistentDataPath((root / "client").string());
         Resources::SetAssetsRoot(std::string(HERO_SOURCE_DIR) + "/assets");
         Engine::Get().SetBackend(&backend);
@@ -144,7 +148,7 @@ private:
 };
 
 // Per-frame draw times go into median and 99th-percentile counters (milliseconds).
-void DrawFrames(benchmark::State& state, Offscreen& canvas) {
+void DrawFrames(benchmark::State& state, Offscreen& canvas, const char* name) {
     canvas.drawer->Draw(Engine::Get()); // textures and labels warm
     const uint64_t rasterised = canvas.drawer->labelRasterizations();
     std::vector<double> ms;
@@ -156,6 +160,11 @@ void DrawFrames(benchmark::State& state, Offscreen& canvas) {
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - t0;
         state.SetIterationTime(spent.count());
         ms.push_back(spent.count() * 1000.0);
+    }
+    // HERO_BENCH_SHOTS=FOLDER keeps the last drawn frame of each bench, to look at.
+    if (const char* dir = std::getenv("HERO_BENCH_SHOTS")) {
+        const std::string file = std::string(dir) + "/" + name + ".png";
+        if (IMG_SavePNG(canvas.surface, file.c_str()) != 0) state.SkipWithError("cannot write the frame's picture");
     }
     std::sort(ms.begin(), ms.end());
     if (ms.empty()) return;
@@ -174,7 +183,7 @@ void BM_DrawnTitleFrame(benchmark::State& state) {
         state.SkipWithError("cannot start the title against hero-server or make a software renderer");
         return;
     }
-    DrawFrames(state, canvas);
+    DrawFrames(state, canvas, "title");
 }
 
 void BM_DrawnHubFrame(benchmark::State& state) {
@@ -184,7 +193,7 @@ void BM_DrawnHubFrame(benchmark::State& state) {
         state.SkipWithError("cannot log in to the hub against hero-server or make a software renderer");
         return;
     }
-    DrawFrames(state, canvas);
+    DrawFrames(state, canvas, "hub");
 }
 
 BENCHMARK(BM_DrawnTitleFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
