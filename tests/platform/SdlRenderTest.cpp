@@ -457,6 +457,83 @@ TEST_F(SdlSpriteTest, CopiesAtDrawnSizeDrawTheSamePictureAsTheFirstFrame) {
     EXPECT_LT(differing, drawn / 50) << differing << " of " << drawn << " drawn pixels changed";
 }
 
+// Sprite copies blitted straight onto the target (run-length encoded) must draw exactly what the
+// renderer draws from texture copies: at 1:1 and on a letterboxed, scaled output; inside and
+// across a mask; half off the canvas; tinted; with half-transparent pixels (which stay textures).
+TEST_F(SdlSpriteTest, BlittedCopiesDrawExactlyWhatTheRendererDraws) {
+    // 12x10 pixel art: transparent margins and holes around opaque colours.
+    SDL_Surface* art = SDL_CreateRGBSurfaceWithFormat(0, 12, 10, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const bool ink = x >= 2 && x < 11 && y >= 1 && y < 9 && (x + y) % 5 != 0;
+            SDL_Rect px{x, y, 1, 1};
+            SDL_FillRect(art, &px, SDL_MapRGBA(art->format, static_cast<Uint8>(x * 20), 90, static_cast<Uint8>(y * 25),
+                                               ink ? 255 : 0));
+        }
+    ASSERT_EQ(IMG_SavePNG(art, (assets / "Test" / "art.png").string().c_str()), 0);
+    // The same art with one half-transparent pixel.
+    SDL_Rect soft{5, 5, 1, 1};
+    SDL_FillRect(art, &soft, SDL_MapRGBA(art->format, 250, 250, 250, 100));
+    ASSERT_EQ(IMG_SavePNG(art, (assets / "Test" / "soft.png").string().c_str()), 0);
+    SDL_FreeSurface(art);
+
+    Node* bg = PlaceAt("Bg", root, 360, 640, 720, 1280);
+    AddRect(bg, Color::FromBytes(30, 60, 90));
+    struct Case { const char* name; const char* sprite; float x, y, w, h; Color tint; bool masked; };
+    const Case cases[] = {
+        {"OneToOne", "art", 100, 100, 12, 10, Color::White(), false},
+        {"Scaled", "art", 300, 200, 123, 97, Color::White(), false},
+        {"Tinted", "art", 520, 260, 90, 75, Color::FromBytes(255, 140, 60), false},
+        {"OffCanvas", "art", 10, 600, 150, 120, Color::White(), false},
+        {"HalfTransparent", "soft", 400, 700, 96, 80, Color::White(), false},
+        {"Faded", "art", 200, 1000, 80, 70, Color{1.f, 1.f, 1.f, 0.5f}, false},
+        {"InsideMask", "art", 260, 430, 60, 50, Color::White(), true},
+        {"AcrossMask", "art", 345, 480, 90, 70, Color::White(), true},
+    };
+    Node* mask = PlaceAt("Mask", root, 300, 450, 170, 120);
+    mask->AddComponent<RectMask>();
+    for (const Case& c : cases) {
+        // Mask children are placed in screen terms through the mask's own top-left.
+        Node* n = c.masked ? PlaceAt(c.name, mask, c.x - 215, c.y - 390, c.w, c.h) : PlaceAt(c.name, root, c.x, c.y, c.w, c.h);
+        ASSERT_TRUE(AddRect(n, c.tint)->SetSprite(std::string("Test/") + c.sprite));
+    }
+
+    // Steady frames, so every size has its copy.
+    auto draw = [](int width, int height, bool blit) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+        EXPECT_NE(sdl, nullptr) << SDL_GetError();
+        SDL_RenderSetLogicalSize(sdl, SdlRenderer::LOGICAL_WIDTH, SdlRenderer::LOGICAL_HEIGHT);
+        std::vector<Uint32> out;
+        {
+            SdlRenderer renderer(sdl, SdlFontCache::Instance(), blit ? surface : nullptr);
+            for (int i = 0; i < 4; ++i) renderer.Draw(Engine::Get());
+            SDL_RenderFlush(sdl);
+            EXPECT_GT(renderer.scaledSpriteBytes(), 0u);
+        }
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+            out.insert(out.end(), row, row + width);
+        }
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(surface);
+        return out;
+    };
+    struct Output { int w, h; };
+    for (const Output o : {Output{720, 1280}, Output{600, 1000}, Output{500, 1100}, Output{1000, 1280}}) {
+        const std::vector<Uint32> plain = draw(o.w, o.h, false), blitted = draw(o.w, o.h, true);
+        ASSERT_EQ(plain.size(), blitted.size());
+        int differing = 0, inked = 0;
+        for (size_t i = 0; i < plain.size(); ++i) {
+            if ((plain[i] & 0xFFFFFF) != (blitted[i] & 0xFFFFFF)) ++differing;
+            if (((plain[i] >> 8) & 0xFF) == 90) ++inked; // the art's green channel
+
+        }
+        EXPECT_EQ(differing, 0) << o.w << "x" << o.h;
+        EXPECT_GT(inked, 5000) << o.w << "x" << o.h << ": the sprites were drawn";
+    }
+}
+
 TEST(SdlRendererCache, RasterisesALabelOnlyWhenItChanges) {
     UseDummyDrivers();
     Engine::Reset();
