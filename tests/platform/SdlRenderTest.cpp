@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "SdlTestSupport.h"
@@ -457,10 +458,11 @@ TEST_F(SdlSpriteTest, CopiesAtDrawnSizeDrawTheSamePictureAsTheFirstFrame) {
     EXPECT_LT(differing, drawn / 50) << differing << " of " << drawn << " drawn pixels changed";
 }
 
-// Sprite copies blitted straight onto the target (run-length encoded) must draw exactly what the
-// renderer draws from texture copies: at 1:1 and on a letterboxed, scaled output; inside and
-// across a mask; half off the canvas; tinted; with half-transparent pixels (which stay textures).
-TEST_F(SdlSpriteTest, BlittedCopiesDrawExactlyWhatTheRendererDraws) {
+// Sprite copies blitted straight onto the target (run-length encoded) and half-transparent
+// fills blended there must draw exactly what the renderer draws: at 1:1 and on a letterboxed,
+// scaled output, with and without an alpha channel; inside and across a mask; half off the
+// canvas; tinted; with half-transparent pixels (which stay textures); fills off whole pixels.
+TEST_F(SdlSpriteTest, BlittedCopiesAndFillsDrawExactlyWhatTheRendererDraws) {
     // 12x10 pixel art: transparent margins and holes around opaque colours.
     SDL_Surface* art = SDL_CreateRGBSurfaceWithFormat(0, 12, 10, 32, SDL_PIXELFORMAT_ARGB8888);
     for (int y = 0; y < 10; ++y)
@@ -489,18 +491,27 @@ TEST_F(SdlSpriteTest, BlittedCopiesDrawExactlyWhatTheRendererDraws) {
         {"Faded", "art", 200, 1000, 80, 70, Color{1.f, 1.f, 1.f, 0.5f}, false},
         {"InsideMask", "art", 260, 430, 60, 50, Color::White(), true},
         {"AcrossMask", "art", 345, 480, 90, 70, Color::White(), true},
+        {"Dim", nullptr, 360, 640, 720, 1280, Color{0.f, 0.f, 0.f, 0.7f}, false},
+        {"Band", nullptr, 333.3f, 901.7f, 611.5f, 113.2f, Color::FromBytes(200, 40, 90, 184), false},
+        {"Overlap", nullptr, 380.5f, 930.25f, 40.75f, 300.5f, Color{0.2f, 0.9f, 0.4f, 0.33f}, false},
+        {"Sliver", nullptr, 50.2f, 50.2f, 0.4f, 30.f, Color::FromBytes(255, 255, 255, 128), false},
+        {"FillOffCanvas", nullptr, 700.f, 1270.f, 90.f, 60.f, Color::FromBytes(255, 255, 0, 100), false},
+        {"FillInMask", nullptr, 300.5f, 450.5f, 300.f, 40.f, Color::FromBytes(255, 0, 0, 77), true},
     };
     Node* mask = PlaceAt("Mask", root, 300, 450, 170, 120);
     mask->AddComponent<RectMask>();
     for (const Case& c : cases) {
         // Mask children are placed in screen terms through the mask's own top-left.
         Node* n = c.masked ? PlaceAt(c.name, mask, c.x - 215, c.y - 390, c.w, c.h) : PlaceAt(c.name, root, c.x, c.y, c.w, c.h);
-        ASSERT_TRUE(AddRect(n, c.tint)->SetSprite(std::string("Test/") + c.sprite));
+        Image* image = AddRect(n, c.tint);
+        if (c.sprite) {
+            ASSERT_TRUE(image->SetSprite(std::string("Test/") + c.sprite));
+        }
     }
 
     // Steady frames, so every size has its copy.
-    auto draw = [](int width, int height, bool blit) {
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    auto draw = [](int width, int height, Uint32 format, bool blit) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, format);
         SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
         EXPECT_NE(sdl, nullptr) << SDL_GetError();
         SDL_RenderSetLogicalSize(sdl, SdlRenderer::LOGICAL_WIDTH, SdlRenderer::LOGICAL_HEIGHT);
@@ -519,18 +530,24 @@ TEST_F(SdlSpriteTest, BlittedCopiesDrawExactlyWhatTheRendererDraws) {
         SDL_FreeSurface(surface);
         return out;
     };
-    struct Output { int w, h; };
-    for (const Output o : {Output{720, 1280}, Output{600, 1000}, Output{500, 1100}, Output{1000, 1280}}) {
-        const std::vector<Uint32> plain = draw(o.w, o.h, false), blitted = draw(o.w, o.h, true);
+    struct Output { int w, h; Uint32 format; };
+    for (const Output o : {Output{720, 1280, SDL_PIXELFORMAT_ARGB8888}, Output{600, 1000, SDL_PIXELFORMAT_ARGB8888},
+                           Output{500, 1100, SDL_PIXELFORMAT_RGB888}, Output{1000, 1280, SDL_PIXELFORMAT_RGB888},
+                           Output{437, 777, SDL_PIXELFORMAT_ARGB8888}, Output{811, 1501, SDL_PIXELFORMAT_RGB888}}) {
+        const std::vector<Uint32> plain = draw(o.w, o.h, o.format, false), blitted = draw(o.w, o.h, o.format, true);
         ASSERT_EQ(plain.size(), blitted.size());
-        int differing = 0, inked = 0;
+        int differing = 0, firstX = -1, firstY = -1;
+        std::set<Uint32> colours;
         for (size_t i = 0; i < plain.size(); ++i) {
-            if ((plain[i] & 0xFFFFFF) != (blitted[i] & 0xFFFFFF)) ++differing;
-            if (((plain[i] >> 8) & 0xFF) == 90) ++inked; // the art's green channel
-
+            if (plain[i] != blitted[i] && differing++ == 0) {
+                firstX = static_cast<int>(i % o.w);
+                firstY = static_cast<int>(i / o.w);
+            }
+            colours.insert(plain[i]);
         }
-        EXPECT_EQ(differing, 0) << o.w << "x" << o.h;
-        EXPECT_GT(inked, 5000) << o.w << "x" << o.h << ": the sprites were drawn";
+        EXPECT_EQ(differing, 0) << o.w << "x" << o.h << ", first at " << firstX << "," << firstY;
+        const size_t inked = colours.size(); // the art's gradients, tinted, faded and dimmed
+        EXPECT_GT(inked, 200u) << o.w << "x" << o.h << ": the sprites were drawn";
     }
 }
 

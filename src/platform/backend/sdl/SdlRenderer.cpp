@@ -247,19 +247,61 @@ void SdlRenderer::BlitCopy(SDL_Surface* copy, const SDL_FRect& dst) {
     // Placed and clipped in output pixels as the renderer would place a 1:1 copy.
     SDL_Rect to{viewportX + static_cast<int>(dst.x * outScaleX), viewportY + static_cast<int>(dst.y * outScaleY), copy->w,
                 copy->h};
-    SDL_Rect clip{viewportX, viewportY, viewportW, viewportH};
-    if (!clips.empty()) {
-        const ClipRect& c = clips.back();
-        const SDL_Rect inner{viewportX + static_cast<int>(std::floor(c.x * outScaleX)),
-                             viewportY + static_cast<int>(std::floor(c.y * outScaleY)),
-                             static_cast<int>(std::ceil(c.w * outScaleX)), static_cast<int>(std::ceil(c.h * outScaleY))};
-        if (!SDL_IntersectRect(&clip, &inner, &clip)) return;
-    }
+    SDL_Rect clip = OutputClip();
+    if (clip.w <= 0 || clip.h <= 0) return;
     SDL_Rect saved;
     SDL_GetClipRect(blitTarget, &saved);
     SDL_SetClipRect(blitTarget, &clip);
     SDL_BlitSurface(copy, nullptr, blitTarget, &to);
     SDL_SetClipRect(blitTarget, &saved);
+}
+
+SDL_Rect SdlRenderer::OutputClip() const {
+    SDL_Rect clip{viewportX, viewportY, viewportW, viewportH};
+    if (!clips.empty()) {
+        const ClipRect& c = clips.back();
+        // As the renderer scales a clip: edges down, size truncated.
+        const SDL_Rect inner{viewportX + static_cast<int>(std::floor(c.x * outScaleX)),
+                             viewportY + static_cast<int>(std::floor(c.y * outScaleY)),
+                             static_cast<int>(c.w * outScaleX), static_cast<int>(c.h * outScaleY)};
+        if (!SDL_IntersectRect(&clip, &inner, &clip)) return {0, 0, 0, 0};
+    }
+    return clip;
+}
+
+bool SdlRenderer::BlendFill(const SDL_FRect& dst, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    const Uint32 format = blitTarget->format->format;
+    const bool withAlpha = format == SDL_PIXELFORMAT_ARGB8888;
+    if (!withAlpha && format != SDL_PIXELFORMAT_RGB888) return false;
+    SDL_RenderFlush(renderer);
+    // Placed as the renderer places a filled rectangle: truncated, at least one pixel.
+    SDL_Rect rect{viewportX + static_cast<int>(dst.x * outScaleX), viewportY + static_cast<int>(dst.y * outScaleY),
+                  std::max(static_cast<int>(dst.w * outScaleX), 1), std::max(static_cast<int>(dst.h * outScaleY), 1)};
+    const SDL_Rect clip = OutputClip();
+    const SDL_Rect whole{0, 0, blitTarget->w, blitTarget->h};
+    if (!SDL_IntersectRect(&rect, &clip, &rect) || !SDL_IntersectRect(&rect, &whole, &rect)) return true;
+    // dst' = dst * (255 - a) / 255 + colour * a / 255 per channel (alpha too, on ARGB), each
+    // division truncated as SDL's is: one table per channel holds the result for every value.
+    const unsigned inva = 255u - a;
+    Uint32 ta[256], tr[256], tg[256], tb[256];
+    const unsigned pr = r * a / 255u, pg = g * a / 255u, pb = b * a / 255u;
+    for (unsigned v = 0; v < 256; ++v) {
+        const unsigned kept = inva * v / 255u;
+        ta[v] = withAlpha ? (kept + a) << 24 : 0u;
+        tr[v] = (kept + pr) << 16;
+        tg[v] = (kept + pg) << 8;
+        tb[v] = kept + pb;
+    }
+    if (SDL_MUSTLOCK(blitTarget)) SDL_LockSurface(blitTarget);
+    for (int y = rect.y; y < rect.y + rect.h; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(blitTarget->pixels) + y * blitTarget->pitch) + rect.x;
+        for (int x = 0; x < rect.w; ++x) {
+            const Uint32 p = row[x];
+            row[x] = ta[p >> 24] | tr[(p >> 16) & 255u] | tg[(p >> 8) & 255u] | tb[p & 255u];
+        }
+    }
+    if (SDL_MUSTLOCK(blitTarget)) SDL_UnlockSurface(blitTarget);
+    return true;
 }
 
 void SdlRenderer::PushClip(const ClipRect& rect) {
@@ -484,6 +526,7 @@ bool SdlRenderer::DrawRect(const SDL_FRect& dst, Color color, SDL_Texture* textu
     const SDL_Color c = ToSdl(color);
     if (c.a == 0 || !Visible(dst)) return true;
     if (!texture) {
+        if (blitTarget && c.a < 255 && BlendFill(dst, c.r, c.g, c.b, c.a)) return true;
         SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
         SDL_RenderFillRectF(renderer, &dst);
         return true;

@@ -12,6 +12,7 @@
 #include "platform/engine/Vector2.h"
 
 struct SDL_FRect;
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -96,6 +97,12 @@ private:
     // Finds where this frame's output goes on the target surface; false leaves blits off.
     bool PrepareBlitTarget();
     void BlitCopy(SDL_Surface* copy, const SDL_FRect& dst);
+    // A half-transparent colour over a rectangle of the target, with the very arithmetic of
+    // SDL's blended fill but through lookup tables; false when the target's format is not one
+    // it knows.
+    bool BlendFill(const SDL_FRect& dst, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    // The current clip (or the canvas) in output pixels of the target.
+    SDL_Rect OutputClip() const;
     void PushClip(const ClipRect& rect);
     void PopClip();
     void EvictUnusedLabels();
