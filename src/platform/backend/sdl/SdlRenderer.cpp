@@ -528,7 +528,10 @@ bool SdlRenderer::DrawRect(const SDL_FRect& dst, Color color, SDL_Texture* textu
     if (!texture) {
         if (blitTarget && c.a < 255 && BlendFill(dst, c.r, c.g, c.b, c.a)) return true;
         SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+        // Opaque, a plain fill: the renderer would blend every pixel only to get the same colour.
+        if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
         SDL_RenderFillRectF(renderer, &dst);
+        if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         return true;
     }
     // Sprite areas off whole pixels keep the sub-pixel mapping of the general path.
