@@ -6,11 +6,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,52 +22,17 @@
 #include "server/battle/BattleServer.h"
 #include "server/game/GameServer.h"
 #include "server/store/AccountStore.h"
+#include "tests/support/HeadlessRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using hero::test::Session;
 
 constexpr int NET = 20000;
 const std::string DEVICE = "e2e-battle-device";
 const char* CONNECT_FAILED = "전투 서버에 연결할 수 없습니다. 잠시 후 다시 시도해주세요.";
-
-struct Session {
-    std::vector<Json> events;
-    int status = -1;
-    int Requests(const std::string& protocol) const {
-        int n = 0;
-        for (const Json& e : events)
-            n += e.value("event", "") == "request" && e.value("protocol", "") == protocol;
-        return n;
-    }
-    bool SawPopup(const std::string& text) const {
-        for (const Json& e : events)
-            if (e.value("event", "") == "popup" && e.value("text", "") == text)
-                return true;
-        return false;
-    }
-    std::vector<std::string> ScenesLoaded() const {
-        std::vector<std::string> out;
-        for (const Json& e : events)
-            if (e.value("event", "") == "scene_loaded")
-                out.push_back(e.value("scene", ""));
-        return out;
-    }
-    std::vector<Json> Snapshots() const {
-        std::vector<Json> out;
-        for (const Json& e : events)
-            if (e.value("event", "") == "snapshot")
-                out.push_back(e);
-        return out;
-    }
-    static bool HasLabel(const Json& snapshot, const std::string& text) {
-        for (const Json& l : snapshot.value("labels", Json::array()))
-            if (l.get<std::string>() == text)
-                return true;
-        return false;
-    }
-};
 
 class BattleEndToEnd : public ::testing::Test {
 protected:
@@ -140,46 +103,12 @@ protected:
     Session Play(const std::string& script) {
         std::string file = (root / "script.json").string();
         std::ofstream(file) << script;
-        std::vector<std::string> args = {hero, "--headless", "--script", file, "--data-dir", (root / "client").string(),
-                                         "--game-url", "http://127.0.0.1:" + std::to_string(server->Port()),
-                                         "--battle-addr", battleAddr, "--device-id", DEVICE, "--seed", "5",
-                                         "--log-level", "warn"};
-        int out[2];
-        EXPECT_EQ(::pipe(out), 0);
-        // Built before the fork: the child may only call what is safe after fork in a threaded
-        // process (no allocation), or it can hang on an allocator lock another thread held.
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
-            ::execv(hero.c_str(), argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        Session run;
-        FILE* in = ::fdopen(out[0], "r");
-        char* line = nullptr;
-        size_t cap = 0;
-        while (::getline(&line, &cap, in) > 0) {
-            Json e = Json::parse(line, nullptr, false);
-            if (e.is_discarded())
-                continue;
-            run.events.push_back(e);
-        }
-        std::free(line);
-        ::fclose(in);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (::testing::Test::HasFailure() || std::getenv("HERO_E2E_VERBOSE"))
-            for (const Json& e : run.events)
-                std::printf("  %s\n", e.dump().c_str());
-        return run;
+        hero::test::HeadlessRun run;
+        run.program = hero;
+        run.args = {"--headless", "--script", file, "--data-dir", (root / "client").string(),
+                    "--game-url", "http://127.0.0.1:" + std::to_string(server->Port()),
+                    "--battle-addr", battleAddr, "--device-id", DEVICE, "--seed", "5", "--log-level", "warn"};
+        return hero::test::RunHeadless(run);
     }
     // Into the hub with the dev account, then the battle button.
     static std::string ToBattle() {

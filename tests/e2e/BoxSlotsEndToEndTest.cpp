@@ -3,11 +3,8 @@
 // video and started; the server's clock stepped forward between sessions; the account checked in
 // the server's own store afterwards.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,11 +14,13 @@
 
 #include "server/game/GameServer.h"
 #include "server/store/AccountStore.h"
+#include "tests/support/HeadlessRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using hero::test::Session;
 
 constexpr int NET = 20000; // frames a script gives the network (the runner steps frames fast)
 const std::string DEVICE = "e2e-box-device";
@@ -30,44 +29,6 @@ const std::string DEVICE = "e2e-box-device";
 // screen's, slots 136 apart; an action button sits 52 below a slot's centre.
 constexpr int SLOT_Y = 940;
 int SlotX(int slotNo) { return 360 + 136 * (slotNo - 3); }
-
-struct Session {
-    std::vector<Json> events;
-    int status = -1;
-
-    std::vector<Json> Of(const std::string& type) const {
-        std::vector<Json> out;
-        for (const Json& e : events)
-            if (e.value("event", "") == type)
-                out.push_back(e);
-        return out;
-    }
-    int Requests(const std::string& protocol) const {
-        int n = 0;
-        for (const Json& e : Of("request"))
-            n += e.value("protocol", "") == protocol;
-        return n;
-    }
-    int Answers(const std::string& protocol, int result) const {
-        int n = 0;
-        for (const Json& e : Of("answer"))
-            n += e.value("protocol", "") == protocol && e.value("result", -1) == result;
-        return n;
-    }
-    int Missed() const { return static_cast<int>(Of("missed").size()); }
-    static bool HasLabel(const Json& snapshot, const std::string& text) {
-        for (const Json& l : snapshot.value("labels", Json::array()))
-            if (l.get<std::string>() == text)
-                return true;
-        return false;
-    }
-    static bool HasLabelStarting(const Json& snapshot, const std::string& prefix) {
-        for (const Json& l : snapshot.value("labels", Json::array()))
-            if (l.get<std::string>().rfind(prefix, 0) == 0)
-                return true;
-        return false;
-    }
-};
 
 std::string Grouped(std::int64_t v) {
     std::string digits = std::to_string(v), out;
@@ -105,45 +66,13 @@ protected:
     Session Play(const std::string& steps) {
         std::string scriptFile = (root / ("script" + std::to_string(++runs) + ".json")).string();
         std::ofstream(scriptFile) << "[" << steps << "]";
-        std::vector<std::string> args = {hero, "--headless", "--script", scriptFile, "--data-dir", (root / "client").string(),
-                                         "--game-url", "http://127.0.0.1:" + std::to_string(server->Port()),
-                                         "--device-id", DEVICE, "--seed", "5", "--log-level", "warn"};
-        int out[2];
-        EXPECT_EQ(::pipe(out), 0);
-        // Built before the fork: the child may only call what is safe after fork in a threaded
-        // process (no allocation), or it can hang on an allocator lock another thread held.
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
-            ::setenv("HERO_AD_SECONDS", "1", 1);
-            ::execv(hero.c_str(), argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        Session run;
-        FILE* in = ::fdopen(out[0], "r");
-        char* line = nullptr;
-        size_t cap = 0;
-        while (::getline(&line, &cap, in) > 0) {
-            Json e = Json::parse(line, nullptr, false);
-            if (!e.is_discarded())
-                run.events.push_back(e);
-        }
-        std::free(line);
-        ::fclose(in);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (::testing::Test::HasFailure() || std::getenv("HERO_E2E_VERBOSE"))
-            for (const Json& e : run.events)
-                std::printf("  %s\n", e.dump().c_str());
-        return run;
+        hero::test::HeadlessRun run;
+        run.program = hero;
+        run.args = {"--headless", "--script", scriptFile, "--data-dir", (root / "client").string(),
+                    "--game-url", "http://127.0.0.1:" + std::to_string(server->Port()),
+                    "--device-id", DEVICE, "--seed", "5", "--log-level", "warn"};
+        run.env = {{"HERO_AD_SECONDS", "1"}};
+        return hero::test::RunHeadless(run);
     }
 
     // The account as hero-server keeps it (read from its store while it is idle).

@@ -20,6 +20,7 @@
 
 #include "platform/crypto/Cipher.h"
 #include "server/game/GameServer.h"
+#include "tests/support/HeadlessRun.h"
 
 namespace {
 
@@ -86,42 +87,13 @@ private:
 std::vector<Json> Play(const std::string& hero, const fs::path& root, int port, const std::string& script) {
     const std::string scriptFile = (root / "script.json").string();
     std::ofstream(scriptFile) << script;
-    std::vector<std::string> args = {hero,     "--headless", "--script", scriptFile, "--data-dir",
-                                     (root / "client").string(), "--game-url",
-                                     "http://127.0.0.1:" + std::to_string(port) + "/protocol.api",
-                                     "--seed", "5", "--log-level", "error"};
-    int out[2];
-    EXPECT_EQ(::pipe(out), 0);
-    // Built before the fork: the child may only call what is safe after fork in a threaded
-    // process (no allocation), or it can hang on an allocator lock another thread held.
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::execv(hero.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::vector<Json> events;
-    FILE* in = ::fdopen(out[0], "r");
-    char* line = nullptr;
-    size_t cap = 0;
-    while (::getline(&line, &cap, in) > 0) {
-        Json e = Json::parse(line, nullptr, false);
-        if (!e.is_discarded())
-            events.push_back(e);
-    }
-    std::free(line);
-    ::fclose(in);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return events;
+    hero::test::HeadlessRun run;
+    run.program = hero;
+    run.args = {"--headless", "--script", scriptFile, "--data-dir", (root / "client").string(), "--game-url",
+                "http://127.0.0.1:" + std::to_string(port) + "/protocol.api", "--seed", "5", "--log-level", "error"};
+    hero::test::Session session = hero::test::RunHeadless(run);
+    EXPECT_EQ(session.status, 0);
+    return session.events;
 }
 
 TEST(HostileServerEndToEnd, RedirectedMarkedAnswersWithNullsAndACutNicknameStillLetThePlayerIn) {

@@ -14,50 +14,16 @@
 #include <nlohmann/json.hpp>
 
 #include "server/game/GameServer.h"
+#include "tests/support/HeadlessRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using hero::test::Session;
 
 constexpr int NET = 20000;
 const char* const DEVICE = "hub-e2e-device";
-
-struct Session {
-    std::vector<Json> events;
-    int status = -1;
-
-    std::vector<Json> Of(const std::string& type) const {
-        std::vector<Json> out;
-        for (const Json& e : events)
-            if (e.value("event", "") == type)
-                out.push_back(e);
-        return out;
-    }
-    int Requests(const std::string& protocol) const {
-        int n = 0;
-        for (const Json& e : Of("request"))
-            n += e.value("protocol", "") == protocol;
-        return n;
-    }
-    bool SawPopup(const std::string& text) const {
-        for (const Json& e : Of("popup"))
-            if (e.value("text", "") == text)
-                return true;
-        return false;
-    }
-    static bool HasLabel(const Json& snapshot, const std::string& text) {
-        for (const Json& l : snapshot.value("labels", Json::array()))
-            if (l.get<std::string>() == text)
-                return true;
-        return false;
-    }
-    static std::string OpenPopup(const Json& snapshot) {
-        for (const Json& p : snapshot.value("popups", Json::array()))
-            return p.is_object() ? p.value("text", "") : p.dump();
-        return "";
-    }
-};
 
 class HubEndToEnd : public ::testing::Test {
 protected:
@@ -87,44 +53,11 @@ protected:
         std::string scriptFile = (root / ("script" + std::to_string(++runs) + ".json")).string();
         std::ofstream(scriptFile) << "[" << LoginSteps() << "," << steps << "]";
         std::string url = "http://127.0.0.1:" + std::to_string(server.Port());
-        std::vector<std::string> args = {hero, "--headless", "--script", scriptFile, "--data-dir",
-                                         (root / "client").string(), "--game-url", url, "--device-id", DEVICE,
-                                         "--seed", "5", "--mute", "--log-level", "warn"};
-        int out[2];
-        EXPECT_EQ(::pipe(out), 0);
-        // Built before the fork: the child may only call what is safe after fork in a threaded
-        // process (no allocation), or it can hang on an allocator lock another thread held.
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
-            ::execv(hero.c_str(), argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        Session run;
-        FILE* in = ::fdopen(out[0], "r");
-        char* line = nullptr;
-        size_t cap = 0;
-        while (::getline(&line, &cap, in) > 0) {
-            Json e = Json::parse(line, nullptr, false);
-            if (!e.is_discarded())
-                run.events.push_back(e);
-        }
-        std::free(line);
-        ::fclose(in);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (::testing::Test::HasFailure() || std::getenv("HERO_E2E_VERBOSE"))
-            for (const Json& e : run.events)
-                std::printf("  %s\n", e.dump().c_str());
-        return run;
+        hero::test::HeadlessRun run;
+        run.program = hero;
+        run.args = {"--headless", "--script", scriptFile, "--data-dir", (root / "client").string(), "--game-url", url,
+                    "--device-id", DEVICE, "--seed", "5", "--mute", "--log-level", "warn"};
+        return hero::test::RunHeadless(run);
     }
     // Title, touch, the guest offer accepted: the account lands in the hub.
     static std::string LoginSteps() {
@@ -260,14 +193,16 @@ TEST(HubServerProgram, DevAccountLandsTheClientInTheHub) {
     // The server on a free port; its first line names the port.
     int pipeOut[2];
     ASSERT_EQ(::pipe(pipeOut), 0);
+    // Made before the fork: nothing may allocate between fork and exec.
+    const std::string serverBin = bin + "/hero-server";
+    const std::string data = (root / "s").string();
+    const std::string tables = std::string(HERO_SOURCE_DIR) + "/server/data";
     pid_t server = ::fork();
     if (server == 0) {
         ::dup2(pipeOut[1], 1);
         ::close(pipeOut[0]);
         ::close(pipeOut[1]);
-        std::string data = (root / "s").string();
-        std::string tables = std::string(HERO_SOURCE_DIR) + "/server/data";
-        ::execl((bin + "/hero-server").c_str(), "hero-server", "--port", "0", "--no-battle", "--data", data.c_str(),
+        ::execl(serverBin.c_str(), "hero-server", "--port", "0", "--no-battle", "--data", data.c_str(),
                 "--tables", tables.c_str(), "--dev", "--dev-account", "dev-1:용사", "--log-level", "off",
                 static_cast<char*>(nullptr));
         ::_exit(127);
@@ -289,18 +224,19 @@ TEST(HubServerProgram, DevAccountLandsTheClientInTheHub) {
     std::string script = (root / "script.json").string();
     std::ofstream(script) << R"([{"wait_frames": 20000}, {"wait_seconds": 4}, {"tap_node": "TitleBase"},
         {"wait_frames": 20000}, {"tap_node": "PopupOkButton"}, {"wait_frames": 20000}, {"snapshot": true}])";
-    out.clear();
-    int status = RunProgram({bin + "/hero", "--headless", "--script", script, "--data-dir", (root / "c").string(),
-                             "--game-url", "http://127.0.0.1:" + std::to_string(port), "--device-id", "dev-1",
-                             "--mute", "--log-level", "off"},
-                            &out);
+    hero::test::HeadlessRun client;
+    client.program = bin + "/hero";
+    client.args = {"--headless", "--script", script, "--data-dir", (root / "c").string(),
+                   "--game-url", "http://127.0.0.1:" + std::to_string(port), "--device-id", "dev-1",
+                   "--mute", "--log-level", "off"};
+    Session run = hero::test::RunHeadless(client);
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
     ::fclose(in);
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(out.find(R"("event":"snapshot")"), std::string::npos) << out;
-    EXPECT_NE(out.find(R"("scene":"MainScene")"), std::string::npos) << out;
-    EXPECT_NE(out.find("용사"), std::string::npos);
+    EXPECT_EQ(run.status, 0);
+    const auto hub = run.Last("snapshot");
+    EXPECT_EQ(hub.value("scene", ""), "MainScene");
+    EXPECT_TRUE(Session::HasLabel(hub, "용사"));
     fs::remove_all(root);
 }
 

@@ -1,11 +1,9 @@
 // The inventory as a player uses it: the built `hero` program in its scripted headless mode against
 // a real hero-server, then the account as the server stored it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +13,7 @@
 
 #include "server/game/GameServer.h"
 #include "server/store/AccountStore.h"
+#include "tests/support/HeadlessRun.h"
 
 namespace {
 
@@ -52,26 +51,15 @@ protected:
     std::vector<Json> Play(const std::string& steps) {
         const std::string script = (root / "script.json").string();
         std::ofstream(script) << "[" << steps << "]";
-        const std::string cmd = "cd '" + root.string() + "' && '" + hero + "' --headless --script '" + script +
-                                "' --data-dir '" + (root / "client").string() + "' --game-url http://127.0.0.1:" +
-                                std::to_string(server->Port()) + " --device-id " + DEVICE +
-                                " --seed 5 --mute --log-level warn";
-        std::vector<Json> events;
-        FILE* out = ::popen(cmd.c_str(), "r");
-        char* line = nullptr;
-        size_t cap = 0;
-        while (out && ::getline(&line, &cap, out) > 0) {
-            Json e = Json::parse(line, nullptr, false);
-            if (!e.is_discarded())
-                events.push_back(e);
-        }
-        std::free(line);
-        const int status = out ? ::pclose(out) : -1;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "hero exited with " << status;
-        if (::testing::Test::HasFailure() || std::getenv("HERO_E2E_VERBOSE"))
-            for (const Json& e : events)
-                std::printf("  %s\n", e.dump().c_str());
-        return events;
+        hero::test::HeadlessRun run;
+        run.program = hero;
+        run.args = {"--headless", "--script", script, "--data-dir", (root / "client").string(), "--game-url",
+                    "http://127.0.0.1:" + std::to_string(server->Port()), "--device-id", DEVICE,
+                    "--seed", "5", "--mute", "--log-level", "warn"};
+        run.workDir = root.string();
+        hero::test::Session session = hero::test::RunHeadless(run);
+        EXPECT_EQ(session.status, 0) << "hero exited with " << session.status;
+        return session.events;
     }
     static int Count(const std::vector<Json>& events, const std::string& type, const std::string& key,
                      const std::string& value) {

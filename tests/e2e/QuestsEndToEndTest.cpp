@@ -1,10 +1,8 @@
 // Quests, ranking, mailbox and boss list as a player runs them: the built `hero --headless
 // --script` against a real hero-server on loopback, with an account past the tutorial.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,41 +13,16 @@
 
 #include "server/game/GameServer.h"
 #include "server/store/AccountStore.h"
+#include "tests/support/HeadlessRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using hero::test::Session;
 
 constexpr int NET = 20000;
 const char* const DEVICE = "quests-e2e-device";
-
-struct Session {
-    std::vector<Json> events;
-    int status = -1;
-
-    int Count(const std::string& type, const std::string& key, const std::string& value) const {
-        int n = 0;
-        for (const Json& e : events)
-            n += e.value("event", "") == type && e.value(key, "") == value;
-        return n;
-    }
-    int Requests(const std::string& protocol) const { return Count("request", "protocol", protocol); }
-    bool SawPopup(const std::string& text) const { return Count("popup", "text", text) > 0; }
-    std::vector<Json> Snapshots() const {
-        std::vector<Json> out;
-        for (const Json& e : events)
-            if (e.value("event", "") == "snapshot")
-                out.push_back(e);
-        return out;
-    }
-    static bool HasLabel(const Json& snapshot, const std::string& text) {
-        for (const Json& l : snapshot.value("labels", Json::array()))
-            if (l.is_string() && l.get<std::string>() == text)
-                return true;
-        return false;
-    }
-};
 
 class QuestsEndToEnd : public ::testing::Test {
 protected:
@@ -80,44 +53,12 @@ protected:
         std::string scriptFile = (root / ("script" + std::to_string(++runs) + ".json")).string();
         std::ofstream(scriptFile) << "[" << LoginSteps() << "," << steps << "]";
         std::string url = "http://127.0.0.1:" + std::to_string(server.Port());
-        std::vector<std::string> args = {hero, "--headless", "--script", scriptFile, "--data-dir",
-                                         (root / "client").string(), "--game-url", url, "--device-id", DEVICE,
-                                         "--seed", "5", "--mute", "--log-level", "warn"};
-        int out[2];
-        EXPECT_EQ(::pipe(out), 0);
-        // Built before the fork: the child may only call what is safe after fork in a threaded
-        // process (no allocation), or it can hang on an allocator lock another thread held.
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
-            ::execv(hero.c_str(), argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        Session run;
-        FILE* in = ::fdopen(out[0], "r");
-        char* line = nullptr;
-        size_t cap = 0;
-        while (::getline(&line, &cap, in) > 0) {
-            Json e = Json::parse(line, nullptr, false);
-            if (!e.is_discarded())
-                run.events.push_back(e);
-        }
-        std::free(line);
-        ::fclose(in);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (::testing::Test::HasFailure() || std::getenv("HERO_E2E_VERBOSE"))
-            for (const Json& e : run.events)
-                std::printf("  %s\n", e.dump().substr(0, 400).c_str());
-        return run;
+        hero::test::HeadlessRun run;
+        run.program = hero;
+        run.args = {"--headless", "--script", scriptFile, "--data-dir", (root / "client").string(), "--game-url", url,
+                    "--device-id", DEVICE, "--seed", "5", "--mute", "--log-level", "warn"};
+        run.printWidth = 400;
+        return hero::test::RunHeadless(run);
     }
     static std::string Net() { return R"({"wait_frames": )" + std::to_string(NET) + "}"; }
     static std::string LoginSteps() {

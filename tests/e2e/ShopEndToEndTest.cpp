@@ -2,11 +2,8 @@
 // real hero-server, then the account as the server stored it. The offers are put in the local
 // save beforehand, so the session knows what it buys.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +16,7 @@
 #include "server/game/GameServer.h"
 #include "server/store/AccountStore.h"
 #include "state/LocalData.h"
+#include "tests/support/HeadlessRun.h"
 
 namespace {
 
@@ -76,76 +74,25 @@ protected:
         hero::LocalData::ResetInstance();
     }
 
-    struct Run {
-        std::vector<Json> events;
-        bool killed = false;
-        std::vector<Json> Snapshots() const {
-            std::vector<Json> out;
-            for (const Json& e : events)
-                if (e.value("event", "") == "snapshot")
-                    out.push_back(e);
-            return out;
-        }
-        int Requests(const std::string& protocol) const {
-            int n = 0;
-            for (const Json& e : events)
-                n += e.value("event", "") == "request" && e.value("protocol", "") == protocol;
-            return n;
-        }
-    };
+    using Run = hero::test::Session;
 
     // One session of the built program from a build folder outside the source tree. With
     // `killWhen`, the process is killed (SIGKILL) on the first event that matches.
     Run Play(const std::string& steps, std::function<bool(const Json&)> killWhen = {}) {
         const std::string script = (root / ("script" + std::to_string(++runs) + ".json")).string();
         std::ofstream(script) << "[" << LoginSteps() << steps << "]";
-        std::vector<std::string> args = {hero, "--headless", "--script", script, "--data-dir",
-                                         (root / "client").string(), "--game-url",
-                                         "http://127.0.0.1:" + std::to_string(server->Port()), "--device-id", DEVICE,
-                                         "--seed", "5", "--mute", "--log-level", "warn"};
-        int out[2];
-        EXPECT_EQ(::pipe(out), 0);
-        // Built before the fork: the child may only call what is safe after fork in a threaded
-        // process (no allocation), or it can hang on an allocator lock another thread held.
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
-            if (::chdir(root.c_str()) != 0)
-                ::_exit(126);
-            ::setenv("HERO_AD_SECONDS", "0.5", 1);
-            ::execv(hero.c_str(), argv.data());
-            ::_exit(127);
+        hero::test::HeadlessRun spec;
+        spec.program = hero;
+        spec.args = {"--headless", "--script", script, "--data-dir", (root / "client").string(), "--game-url",
+                     "http://127.0.0.1:" + std::to_string(server->Port()), "--device-id", DEVICE,
+                     "--seed", "5", "--mute", "--log-level", "warn"};
+        spec.workDir = root.string();
+        spec.env = {{"HERO_AD_SECONDS", "0.5"}};
+        spec.killWhen = std::move(killWhen);
+        Run run = hero::test::RunHeadless(spec);
+        if (!run.killed) {
+            EXPECT_EQ(run.status, 0) << "hero exited with " << run.status;
         }
-        ::close(out[1]);
-        Run run;
-        FILE* in = ::fdopen(out[0], "r");
-        char* line = nullptr;
-        size_t cap = 0;
-        while (::getline(&line, &cap, in) > 0) {
-            Json e = Json::parse(line, nullptr, false);
-            if (e.is_discarded())
-                continue;
-            run.events.push_back(e);
-            if (killWhen && !run.killed && killWhen(e)) {
-                ::kill(pid, SIGKILL);
-                run.killed = true;
-            }
-        }
-        std::free(line);
-        ::fclose(in);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (!run.killed)
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "hero exited with " << status;
-        if (::testing::Test::HasFailure() || std::getenv("HERO_E2E_VERBOSE"))
-            for (const Json& e : run.events)
-                std::printf("  %s\n", e.dump().c_str());
         return run;
     }
     static std::string LoginSteps() {

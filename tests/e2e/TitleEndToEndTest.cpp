@@ -1,13 +1,10 @@
 // The game as a player runs it: the `hero` program in its scripted headless mode against a real
 // hero-server on loopback. Each run prints one JSON event per line, which the tests read.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,51 +16,17 @@
 #include <nlohmann/json.hpp>
 
 #include "server/game/GameServer.h"
+#include "tests/support/HeadlessRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using hero::test::Session;
 
 // Frames a script gives the network: the headless runner steps frames as fast as it can, so a
 // wait for an answer is a generous number of frames rather than seconds.
 constexpr int NET = 20000;
-
-struct Session {
-    std::vector<Json> events;
-    int status = -1;
-    bool killed = false;
-
-    std::vector<Json> Of(const std::string& type) const {
-        std::vector<Json> out;
-        for (const Json& e : events)
-            if (e.value("event", "") == type)
-                out.push_back(e);
-        return out;
-    }
-    int Requests(const std::string& protocol) const {
-        int n = 0;
-        for (const Json& e : Of("request"))
-            n += e.value("protocol", "") == protocol;
-        return n;
-    }
-    bool SawPopup(const std::string& text) const {
-        for (const Json& e : Of("popup"))
-            if (e.value("text", "") == text)
-                return true;
-        return false;
-    }
-    Json Last(const std::string& type) const {
-        auto all = Of(type);
-        return all.empty() ? Json::object() : all.back();
-    }
-    static bool HasLabel(const Json& snapshot, const std::string& text) {
-        for (const Json& l : snapshot.value("labels", Json::array()))
-            if (l.get<std::string>() == text)
-                return true;
-        return false;
-    }
-};
 
 class TitleEndToEnd : public ::testing::Test {
 protected:
@@ -97,50 +60,13 @@ protected:
              const std::vector<std::string>& extra = {}) {
         std::string scriptFile = (root / ("script" + std::to_string(++runs) + ".json")).string();
         std::ofstream(scriptFile) << script;
-        std::vector<std::string> args = {hero,       "--headless", "--script", scriptFile, "--data-dir",
-                                         (root / "client").string(), "--game-url", Url(), "--seed", "5",
-                                         "--log-level", "warn"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        int out[2];
-        EXPECT_EQ(::pipe(out), 0);
-        // Built before the fork: the child may only call what is safe after fork in a threaded
-        // process (no allocation), or it can hang on an allocator lock another thread held.
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
-            ::execv(hero.c_str(), argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        Session run;
-        FILE* in = ::fdopen(out[0], "r");
-        char* line = nullptr;
-        size_t cap = 0;
-        while (::getline(&line, &cap, in) > 0) {
-            Json e = Json::parse(line, nullptr, false);
-            if (e.is_discarded())
-                continue;
-            run.events.push_back(e);
-            if (onEvent && onEvent(e) && !run.killed) {
-                ::kill(pid, SIGKILL);
-                run.killed = true;
-            }
-        }
-        std::free(line);
-        ::fclose(in);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (::testing::Test::HasFailure() || std::getenv("HERO_E2E_VERBOSE"))
-            for (const Json& e : run.events)
-                std::printf("  %s\n", e.dump().c_str());
-        return run;
+        hero::test::HeadlessRun run;
+        run.program = hero;
+        run.args = {"--headless", "--script", scriptFile, "--data-dir", (root / "client").string(),
+                    "--game-url", Url(), "--seed", "5", "--log-level", "warn"};
+        run.args.insert(run.args.end(), extra.begin(), extra.end());
+        run.killWhen = onEvent;
+        return hero::test::RunHeadless(run);
     }
 
     // Title, touch, guest offer accepted.
