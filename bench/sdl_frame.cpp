@@ -1,15 +1,20 @@
 // Drawn frames in SDL's software renderer at 720x1280, the path a window without a GPU driver
-// and every --screenshot take. Each iteration steps the engine one frame and draws the whole tree
-// into an offscreen surface; the time counts drawing only (median and 99th percentile are
-// reported as counters). The title and the hub are the real scenes against an in-process
-// hero-server; the hub is entered by a real login of an account past the tutorial.
+// and every --screenshot take. Each iteration steps the engine one frame (with the taps a player
+// would make) and draws the whole tree into an offscreen surface; the time counts drawing only
+// (median and 99th percentile are reported as counters). Every screen of the journey is the real
+// scene against an in-process hero-server, entered by a real login of an account past the
+// tutorial and real taps on its buttons; the multiplayer battle is fed through the scene's own
+// seams with five seats fighting, as its headless bench does.
+// HERO_BENCH_SHOTS=FOLDER keeps the last drawn frame of each, to look at.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,6 +29,7 @@
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
+#include "platform/engine/Random.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/SettingsStore.h"
@@ -33,7 +39,16 @@
 #include "protocol/NetworkManager.h"
 #include "server/game/GameServer.h"
 #include "protocol/GameData.h"
+#include "battle/BattleProtocol.h"
+#include "battle/BattleRoomInfo.h"
+#include "battle/scene/BattelScene.h"
+#include "battle/scene/BattlePlayer.h"
+#include "battle/scene/BattleSoloSystem.h"
+#include "battle/scene/BossBattle.h"
+#include "hub/BoxRewardManager.h"
 #include "hub/MainScene.h"
+#include "platform/bytes/ByteStream.h"
+#include "title/TutorialScene.h"
 #include "state/LocalData.h"
 #include "title/TitleScenes.h"
 
@@ -49,7 +64,7 @@ struct Offscreen {
         surface = SDL_CreateRGBSurfaceWithFormat(0, SdlRenderer::LOGICAL_WIDTH, SdlRenderer::LOGICAL_HEIGHT, 32,
                                                  SDL_PIXELFORMAT_ARGB8888);
         renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
-        if (renderer) drawer = std::make_unique<SdlRenderer>(renderer, SdlFontCache::Instance());
+        if (renderer) drawer = std::make_unique<SdlRenderer>(renderer, SdlFontCache::Instance(), surface);
     }
     ~Offscreen() {
         drawer.reset();
@@ -67,6 +82,7 @@ public:
         std::filesystem::create_directories(root / "client");
         Log::SetLevel(LogLevel::Error);
         Engine::Reset();
+        Random::InitState(7); // the same crowd and rolls every run
         Application::SetPersistentDataPath((root / "client").string());
         Resources::SetAssetsRoot(std::string(HERO_SOURCE_DIR) + "/assets");
         Engine::Get().SetBackend(&backend);
@@ -100,6 +116,7 @@ public:
     }
     ~TitleSession() {
         Engine::Reset();
+        BattleRoomInfo::ResetInstance();
         server.Stop();
         NetworkManager::ResetInstance();
         ResetGameData();
@@ -124,6 +141,20 @@ public:
         for (int i = 0; i < 3 * 60; ++i) Engine::Get().Step(1.f / 60.f); // the tab bar settles
         return MainScene::Instance != nullptr;
     }
+    // A tap on a shown node's centre, then the frames the screen needs to answer (in real time
+    // while a request is out). False when the node is not shown.
+    bool Tap(const std::string& name, int frames = 20) {
+        Node* n = Engine::Get().FindObject(name);
+        if (!n || !n->activeInHierarchy()) return false;
+        backend.QueueTap(n->GetScreenRect().Center());
+        StepWhile([] { return true; }, frames);
+        StepWhile([] { return NetworkHandler::self() && NetworkHandler::self()->isOnRequest(); });
+        return true;
+    }
+    void TapAt(Vector2 point) { backend.QueueTap(point); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Engine::Get().Step(1.f / 60.f);
+    }
     bool ok = false;
 
 private:
@@ -144,18 +175,26 @@ private:
 };
 
 // Per-frame draw times go into median and 99th-percentile counters (milliseconds).
-void DrawFrames(benchmark::State& state, Offscreen& canvas) {
+void DrawFrames(benchmark::State& state, Offscreen& canvas, const char* name,
+                const std::function<void(long)>& step = {}) {
     canvas.drawer->Draw(Engine::Get()); // textures and labels warm
     const uint64_t rasterised = canvas.drawer->labelRasterizations();
     std::vector<double> ms;
+    long frame = 0;
     for (auto _ : state) {
-        Engine::Get().Step(1.f / 60.f);
+        if (step) step(frame++);
+        else Engine::Get().Step(1.f / 60.f);
         const auto t0 = std::chrono::steady_clock::now();
         canvas.drawer->Draw(Engine::Get());
         SDL_RenderFlush(canvas.renderer);
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - t0;
         state.SetIterationTime(spent.count());
         ms.push_back(spent.count() * 1000.0);
+    }
+    // HERO_BENCH_SHOTS=FOLDER keeps the last drawn frame of each bench, to look at.
+    if (const char* dir = std::getenv("HERO_BENCH_SHOTS")) {
+        const std::string file = std::string(dir) + "/" + name + ".png";
+        if (IMG_SavePNG(canvas.surface, file.c_str()) != 0) state.SkipWithError("cannot write the frame's picture");
     }
     std::sort(ms.begin(), ms.end());
     if (ms.empty()) return;
@@ -174,21 +213,184 @@ void BM_DrawnTitleFrame(benchmark::State& state) {
         state.SkipWithError("cannot start the title against hero-server or make a software renderer");
         return;
     }
-    DrawFrames(state, canvas);
+    DrawFrames(state, canvas, "title");
 }
 
-void BM_DrawnHubFrame(benchmark::State& state) {
+// The tutorial's fight: the instructor's lines read, the field tapped as a player does.
+void BM_DrawnTutorialFrame(benchmark::State& state) {
+    TitleSession session;
+    Offscreen canvas;
+    if (!session.ok || !canvas.drawer) {
+        state.SkipWithError("cannot start against hero-server or make a software renderer");
+        return;
+    }
+    TutorialScene::Register();
+    MainScene::Register();
+    SceneManager::LoadScene(TutorialScene::SCENE_NAME);
+    session.Frames(150);
+    for (int i = 0; i < 8; ++i) { // through the first lines to the fight
+        session.TapAt({360.f, 1180.f});
+        session.Frames(40);
+    }
+    if (!TutorialScene::Instance) {
+        state.SkipWithError("the tutorial did not open");
+        return;
+    }
+    DrawFrames(state, canvas, "tutorial", [&](long frame) {
+        if (frame % 8 == 0) session.Tap("InputArea", 0);
+        Engine::Get().Step(1.f / 60.f);
+    });
+}
+
+// Enters the hub and opens what `open` taps; the step taps the field every `tapEvery` frames.
+void DrawnHubScreen(benchmark::State& state, const char* name, const std::vector<std::string>& open,
+                    int tapEvery = 0, bool rewardBoard = false) {
+    TitleSession session;
+    Offscreen canvas;
+    // A reward from below the hub (a box, gold and gems) is presented on the box board.
+    if (rewardBoard) BoxRewardManager::RewardInfos = *JsonValue::Parse(R"({"rewardGold":777,"rewardCash":12,"boxType":3})");
+    if (!session.ok || !canvas.drawer || !session.EnterHub()) {
+        state.SkipWithError("cannot log in to the hub against hero-server or make a software renderer");
+        return;
+    }
+    for (const std::string& node : open)
+        if (!session.Tap(node, 40)) {
+            state.SkipWithError(("no " + node + " to tap").c_str());
+            return;
+        }
+    session.Frames(60);
+    DrawFrames(state, canvas, name, [&](long frame) {
+        if (tapEvery > 0 && frame % tapEvery == 0) session.Tap("InputArea", 0);
+        Engine::Get().Step(1.f / 60.f);
+    });
+}
+
+void BM_DrawnHubFrame(benchmark::State& state) { DrawnHubScreen(state, "hub", {}); }
+// A bout in progress: clicks alternate wind-up and strike, every strike fills the gauge.
+void BM_DrawnTrainingFrame(benchmark::State& state) {
+    DrawnHubScreen(state, "training", {"BtnStateTraining"}, 6);
+}
+// The rewards of a box flying onto the board over the hub.
+void BM_DrawnBoxBoardFrame(benchmark::State& state) { DrawnHubScreen(state, "box_board", {}, 0, true); }
+void BM_DrawnShopFrame(benchmark::State& state) { DrawnHubScreen(state, "shop", {"BtnStateShop"}); }
+// The inventory's item page with a piece picked and its upgrade popup open.
+void BM_DrawnUpgradeFrame(benchmark::State& state) {
+    DrawnHubScreen(state, "inventory_upgrade", {"BtnStateCharacter", "InventoryTab6", "InventoryCell1", "BtnUpgrade"});
+}
+void BM_DrawnMailboxFrame(benchmark::State& state) { DrawnHubScreen(state, "mailbox", {"BtnStateGift"}); }
+
+// The boss fight from the hub's scene change: tapped every five frames, super power when full.
+void BM_DrawnBossFrame(benchmark::State& state) {
     TitleSession session;
     Offscreen canvas;
     if (!session.ok || !canvas.drawer || !session.EnterHub()) {
         state.SkipWithError("cannot log in to the hub against hero-server or make a software renderer");
         return;
     }
-    DrawFrames(state, canvas);
+    BossBattle::Register();
+    SceneManager::LoadScene(BossBattle::SCENE_NAME);
+    session.Frames(static_cast<int>((BossBattle::READY_SECONDS + 0.5f) * 60));
+    BossBattle* boss = BossBattle::Instance;
+    if (!boss || boss->phase() != BossBattle::Phase::Fight) {
+        state.SkipWithError("the boss fight did not start");
+        return;
+    }
+    DrawFrames(state, canvas, "boss", [&](long frame) {
+        if (frame % 5 == 0) session.Tap("InputArea", 0);
+        // A tougher boss than the ladder's first: the fight stays live however fast it is tapped.
+        if (BattleSoloSystem* solo = boss->mBattleSystem; solo && solo->HP < solo->MaxHP / 2) solo->SetHP(solo->MaxHP);
+        if (frame % 120 == 60 && boss->mBattleSystem) boss->mBattleSystem->SP = 100.f;
+        if (frame % 120 == 62) session.Tap("BtnSuperPower", 0);
+        Engine::Get().Step(1.f / 60.f);
+    });
 }
 
-BENCHMARK(BM_DrawnTitleFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(BM_DrawnHubFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+constexpr int64_t ME = 5000;
+
+// A whole ROOM_IN packet: the player on seat 3, four others around.
+Bytes RoomIn() {
+    ByteWriter body;
+    body.Long(1).Long(NetworkManager::Instance().GetServerNow().ToMillis()).Int(3).Long(1001).Int(2).Int(4);
+    const int tracks[] = {1, 2, 4, 5};
+    for (int i = 0; i < 4; ++i)
+        body.Long(ME + 1 + i).String("용사" + std::to_string(i + 1)).Int(1).Int(-1).Int(-1).Int(7).Int(28).Int(39)
+            .Int(11).Int(4).Int(i + 1).Int(tracks[i]);
+    Bytes payload = body.Take();
+    ByteWriter packet;
+    packet.Short(BattleProtocol::PACKET_S2C_PROTOCOL_ROOM_IN).Short(static_cast<int16_t>(payload.size() + 4));
+    Bytes out = packet.Take();
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+// The multiplayer battle mid-fight with every effect live: five seats charging and firing,
+// bullets, the monster's health falling, its attacks and misses, super powers and their banners,
+// log lines and taunts.
+void BM_DrawnBattleFrame(benchmark::State& state) {
+    Engine::Reset();
+    BattleRoomInfo::ResetInstance();
+    NetworkManager::ResetInstance();
+    HeadlessBackend backend;
+    Log::SetLevel(LogLevel::Error);
+    Resources::SetAssetsRoot(std::string(HERO_SOURCE_DIR) + "/assets");
+    Engine::Get().SetBackend(&backend);
+    Random::InitState(1);
+    UserDatas& me = NetworkManager::Instance().UserData;
+    me.memberUID = ME;
+    me.nickname = "벤치";
+    me.skinID = 1;
+    Offscreen canvas;
+    if (!canvas.drawer || !BattleRoomInfo::Instance().SetRoomIn(RoomIn())) {
+        state.SkipWithError("room packet refused or no software renderer");
+        return;
+    }
+    BattelScene* scene = BattelScene::Build(*Engine::Get().sceneRoot());
+    Engine::Get().Step(1.f / 60.f);
+    scene->EnemyMessageDatas = std::map<std::string, std::vector<std::string>>{
+        {"messageIdle", {"그게 전부냐?", "간지럽군!"}}, {"messageReady", {"덤벼라!"}}};
+    const int64_t hp = 100000000;
+    scene->SetGameReady(0);
+    scene->SetGameStart(NetworkManager::Instance().GetServerNow().ToMillis() + 3600000, hp);
+    int64_t left = hp;
+    auto fight = [&](long frame) {
+        const int64_t other = ME + 1 + frame % 4;
+        scene->SetPlayerAttackReady(other, 0, static_cast<int>(frame % 5));
+        scene->SetPlayerAttack(other, 0, 100 + frame % 50);
+        if (frame % 4 == 0) scene->mBattlePlayer->SetCharacterFire(true, 2, 120, 0, nullptr);
+        left -= 300;
+        scene->SetHP(left);
+        if (frame % 60 == 0) {
+            const int64_t target = ME + 1 + (frame / 60) % 4;
+            scene->SetEnemyAttack(target);
+            scene->SetEnemyAttackMiss(ME + 1 + (frame / 60 + 1) % 4);
+            scene->SetPlayerSuperPower(target, 1500);
+        }
+        if (frame % 60 == 45) scene->SetEnemyAttackEnd(ME + 1 + (frame / 60) % 4);
+        if (frame % 20 == 0) scene->SetLogMessage("용사 님이 슈퍼파워를 사용합니다!");
+        if (frame % 90 == 0) scene->SetEnemyMessage();
+        Engine::Get().Step(1.f / 60.f);
+    };
+    long warm = 0;
+    for (; warm < 120; ++warm) fight(warm); // two seconds first, so every pool is in use
+    DrawFrames(state, canvas, "battle", [&](long frame) { fight(warm + frame); });
+    state.counters["bullets_in_flight"] = scene->mBattlePlayer->bulletsInFlight();
+    Engine::Get().SetBackend(nullptr);
+    Engine::Reset();
+    BattleRoomInfo::ResetInstance();
+    NetworkManager::ResetInstance();
+}
+
+#define HERO_DRAWN(bench) BENCHMARK(bench)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300)
+HERO_DRAWN(BM_DrawnTitleFrame);
+HERO_DRAWN(BM_DrawnTutorialFrame);
+HERO_DRAWN(BM_DrawnHubFrame);
+HERO_DRAWN(BM_DrawnTrainingFrame);
+HERO_DRAWN(BM_DrawnBoxBoardFrame);
+HERO_DRAWN(BM_DrawnShopFrame);
+HERO_DRAWN(BM_DrawnUpgradeFrame);
+HERO_DRAWN(BM_DrawnBattleFrame);
+HERO_DRAWN(BM_DrawnBossFrame);
+HERO_DRAWN(BM_DrawnMailboxFrame);
 
 } // namespace
 

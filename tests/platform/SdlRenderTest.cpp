@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "SdlTestSupport.h"
@@ -455,6 +456,109 @@ TEST_F(SdlSpriteTest, CopiesAtDrawnSizeDrawTheSamePictureAsTheFirstFrame) {
     ASSERT_GT(drawn, 10000);
     // Edges may fall a pixel apart where the copy's size was rounded; nothing more.
     EXPECT_LT(differing, drawn / 50) << differing << " of " << drawn << " drawn pixels changed";
+}
+
+// Sprite copies blitted straight onto the target (run-length encoded) and half-transparent
+// fills blended there must draw exactly what the renderer draws: at 1:1 and on a letterboxed,
+// scaled output, with and without an alpha channel; inside and across a mask; half off the
+// canvas; tinted; with half-transparent pixels (which stay textures); fills off whole pixels.
+TEST_F(SdlSpriteTest, BlittedCopiesAndFillsDrawExactlyWhatTheRendererDraws) {
+    // 12x10 pixel art: transparent margins and holes around opaque colours.
+    SDL_Surface* art = SDL_CreateRGBSurfaceWithFormat(0, 12, 10, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const bool ink = x >= 2 && x < 11 && y >= 1 && y < 9 && (x + y) % 5 != 0;
+            SDL_Rect px{x, y, 1, 1};
+            SDL_FillRect(art, &px, SDL_MapRGBA(art->format, static_cast<Uint8>(x * 20), 90, static_cast<Uint8>(y * 25),
+                                               ink ? 255 : 0));
+        }
+    ASSERT_EQ(IMG_SavePNG(art, (assets / "Test" / "art.png").string().c_str()), 0);
+    // The same art with one half-transparent pixel.
+    SDL_Rect soft{5, 5, 1, 1};
+    SDL_FillRect(art, &soft, SDL_MapRGBA(art->format, 250, 250, 250, 100));
+    ASSERT_EQ(IMG_SavePNG(art, (assets / "Test" / "soft.png").string().c_str()), 0);
+    SDL_FreeSurface(art);
+
+    Node* bg = PlaceAt("Bg", root, 360, 640, 720, 1280);
+    AddRect(bg, Color::FromBytes(30, 60, 90));
+    struct Case { const char* name; const char* sprite; float x, y, w, h; Color tint; bool masked; };
+    const Case cases[] = {
+        {"OneToOne", "art", 100, 100, 12, 10, Color::White(), false},
+        {"Scaled", "art", 300, 200, 123, 97, Color::White(), false},
+        {"Tinted", "art", 520, 260, 90, 75, Color::FromBytes(255, 140, 60), false},
+        {"OffCanvas", "art", 10, 600, 150, 120, Color::White(), false},
+        {"HalfTransparent", "soft", 400, 700, 96, 80, Color::White(), false},
+        {"Faded", "art", 200, 1000, 80, 70, Color{1.f, 1.f, 1.f, 0.5f}, false},
+        {"InsideMask", "art", 260, 430, 60, 50, Color::White(), true},
+        {"AcrossMask", "art", 345, 480, 90, 70, Color::White(), true},
+        {"Dim", nullptr, 360, 640, 720, 1280, Color{0.f, 0.f, 0.f, 0.7f}, false},
+        {"Band", nullptr, 333.3f, 901.7f, 611.5f, 113.2f, Color::FromBytes(200, 40, 90, 184), false},
+        {"Overlap", nullptr, 380.5f, 930.25f, 40.75f, 300.5f, Color{0.2f, 0.9f, 0.4f, 0.33f}, false},
+        {"Sliver", nullptr, 50.2f, 50.2f, 0.4f, 30.f, Color::FromBytes(255, 255, 255, 128), false},
+        {"FillOffCanvas", nullptr, 700.f, 1270.f, 90.f, 60.f, Color::FromBytes(255, 255, 0, 100), false},
+        {"FillInMask", nullptr, 300.5f, 450.5f, 300.f, 40.f, Color::FromBytes(255, 0, 0, 77), true},
+    };
+    Node* mask = PlaceAt("Mask", root, 300, 450, 170, 120);
+    mask->AddComponent<RectMask>();
+    for (const Case& c : cases) {
+        // Mask children are placed in screen terms through the mask's own top-left.
+        Node* n = c.masked ? PlaceAt(c.name, mask, c.x - 215, c.y - 390, c.w, c.h) : PlaceAt(c.name, root, c.x, c.y, c.w, c.h);
+        Image* image = AddRect(n, c.tint);
+        if (c.sprite) {
+            ASSERT_TRUE(image->SetSprite(std::string("Test/") + c.sprite));
+        }
+    }
+
+    // Steady frames, so every size has its copy.
+    auto draw = [](int width, int height, Uint32 format, bool blit) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, format);
+        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+        EXPECT_NE(sdl, nullptr) << SDL_GetError();
+        SDL_RenderSetLogicalSize(sdl, SdlRenderer::LOGICAL_WIDTH, SdlRenderer::LOGICAL_HEIGHT);
+        std::vector<Uint32> out;
+        {
+            SdlRenderer renderer(sdl, SdlFontCache::Instance(), blit ? surface : nullptr);
+            for (int i = 0; i < 4; ++i) renderer.Draw(Engine::Get());
+            SDL_RenderFlush(sdl);
+            EXPECT_GT(renderer.scaledSpriteBytes(), 0u);
+        }
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+            out.insert(out.end(), row, row + width);
+        }
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(surface);
+        return out;
+    };
+    struct Output { int w, h; Uint32 format; };
+    for (const Output o : {Output{720, 1280, SDL_PIXELFORMAT_ARGB8888}, Output{600, 1000, SDL_PIXELFORMAT_ARGB8888},
+                           Output{500, 1100, SDL_PIXELFORMAT_RGB888}, Output{1000, 1280, SDL_PIXELFORMAT_RGB888},
+                           Output{437, 777, SDL_PIXELFORMAT_ARGB8888}, Output{811, 1501, SDL_PIXELFORMAT_RGB888}}) {
+        const std::vector<Uint32> plain = draw(o.w, o.h, o.format, false), blitted = draw(o.w, o.h, o.format, true);
+        ASSERT_EQ(plain.size(), blitted.size());
+        int differing = 0, firstX = -1, firstY = -1;
+        std::set<Uint32> colours;
+        for (size_t i = 0; i < plain.size(); ++i) {
+            // Exact on a target with alpha. Without alpha (a window's surface) the padding byte
+            // carries nothing, and SDL's blended copy there puts opaque pixels a shade off, which
+            // the encoded blit copies as they are: one step per channel at most.
+            bool same = plain[i] == blitted[i];
+            if (o.format == SDL_PIXELFORMAT_RGB888) {
+                same = true;
+                for (int shift : {0, 8, 16})
+                    same = same && std::abs(static_cast<int>((plain[i] >> shift) & 255) -
+                                            static_cast<int>((blitted[i] >> shift) & 255)) <= 1;
+            }
+            if (!same && differing++ == 0) {
+                firstX = static_cast<int>(i % o.w);
+                firstY = static_cast<int>(i / o.w);
+            }
+            colours.insert(plain[i]);
+        }
+        EXPECT_EQ(differing, 0) << o.w << "x" << o.h << ", first at " << firstX << "," << firstY << std::hex << " " << (firstY >= 0 ? plain[firstY * o.w + firstX] : 0) << " vs " << (firstY >= 0 ? blitted[firstY * o.w + firstX] : 0);
+        const size_t inked = colours.size(); // the art's gradients, tinted, faded and dimmed
+        EXPECT_GT(inked, 200u) << o.w << "x" << o.h << ": the sprites were drawn";
+    }
 }
 
 TEST(SdlRendererCache, RasterisesALabelOnlyWhenItChanges) {

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 
 #include "platform/backend/sdl/SdlFontCache.h"
@@ -71,6 +74,49 @@ SDL_Keycode ToSdlKey(KeyCode key) {
     }
 }
 
+// A renderer named through SDL_RENDER_DRIVER is used as it is.
+bool RendererChosen() {
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return chosen && *chosen;
+}
+
+// Whether the machine has a device a GPU driver could draw with. Unknown counts as present.
+bool GpuDevicePresent() {
+#ifdef __linux__
+    std::error_code ec;
+    if (std::filesystem::exists("/dev/nvidia0", ec)) return true;
+    if (const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE"); soft && *soft && std::strcmp(soft, "0") != 0)
+        return false;
+    if (!std::filesystem::is_directory("/dev/dri", ec)) return false;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
+// True when `renderer` is an OpenGL one whose driver rasterises on the CPU (Mesa's llvmpipe,
+// softpipe or swrast); `name` gets the driver's name.
+bool SoftwareGl(SDL_Renderer* renderer, std::string& name) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int GL_RENDERER_NAME = 0x1F01; // GL_RENDERER
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* text = getString ? getString(GL_RENDERER_NAME) : nullptr;
+    if (!text) return false;
+    name = reinterpret_cast<const char*>(text);
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (lower.find(soft) != std::string::npos) return true;
+    return false;
+}
+
 bool IsBoldStyle(FontStyle s) { return s == FontStyle::Bold || s == FontStyle::BoldItalic; }
 bool IsItalicStyle(FontStyle s) { return s == FontStyle::Italic || s == FontStyle::BoldItalic; }
 
@@ -111,15 +157,43 @@ bool SdlBackend::Open(const Options& options, std::string& error) {
         w = std::max(180, static_cast<int>(SdlRenderer::LOGICAL_WIDTH * scale));
         h = std::max(320, static_cast<int>(SdlRenderer::LOGICAL_HEIGHT * scale));
     }
-    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+    // A software renderer's window surface is then shared memory with the X server rather than
+    // a texture of an OpenGL renderer, which would load a GL stack (under Xvfb or without a GPU
+    // driver, Mesa's LLVM-based one: some 65 MB) only to show the frame.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
+    auto openWindow = [&] {
+        window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window) error = std::string("cannot open a window: ") + SDL_GetError();
+        return window != nullptr;
+    };
+    if (!openWindow()) {
         Close();
         return false;
     }
     Uint32 flags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    if (!RendererChosen() && !GpuDevicePresent()) {
+        // Without a GPU device any OpenGL is drawn on the CPU; asking for it would only load it.
+        Log::Info("window: no GPU device; using the software renderer");
+        flags = SDL_RENDERER_SOFTWARE;
+    }
     renderer = SDL_CreateRenderer(window, -1, flags);
+    if (std::string rasterizer; renderer && !RendererChosen() && SoftwareGl(renderer, rasterizer)) {
+        // OpenGL drawn on the CPU gains nothing over SDL's own software renderer, which draws
+        // sprites as plain and run-length encoded blits and needs no GL stack. A fresh window
+        // lets SDL unload GL again.
+        Log::Info("window: OpenGL is drawn in software here (" + rasterizer + "); using the software renderer");
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+        SDL_DestroyWindow(window);
+        window = nullptr;
+        if (!openWindow()) {
+            Close();
+            return false;
+        }
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer) {
         Log::Warn(std::string("window: no accelerated renderer (") + SDL_GetError() + "); drawing in software");
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);

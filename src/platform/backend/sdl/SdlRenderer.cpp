@@ -139,7 +139,10 @@ std::vector<Vector2> FillPolygon(const Image& image) {
 
 } // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* r, SdlFontCache& f) : renderer(r), fonts(f), sprites(r) {}
+SdlRenderer::SdlRenderer(SDL_Renderer* r, SdlFontCache& f, SDL_Surface* target)
+    : renderer(r), fonts(f), sprites(r), offscreenTarget(target) {
+    sprites.SetBlitCopies(target != nullptr || (r && SDL_RenderGetWindow(r)));
+}
 
 SdlRenderer::~SdlRenderer() {
     for (auto& [label, entry] : labels)
@@ -156,6 +159,7 @@ void SdlRenderer::Draw(Engine& engine) {
     outScaleY = sy;
     // Steps of 1/8 keep a window being dragged larger from re-rasterising every label each frame.
     rasterScale = std::clamp(std::round(std::max(sx, sy) * 8.f) / 8.f, 0.25f, 4.f);
+    blitTarget = sprites.blitCopies() && PrepareBlitTarget() ? blitTarget : nullptr;
     SDL_Color bg = ToSdl(background);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_RenderSetClipRect(renderer, nullptr);
@@ -197,6 +201,107 @@ void SdlRenderer::DrawNode(Node& node, Engine& engine) {
     for (const auto& child : node.children())
         if (child && child->activeSelf() && !child->IsDestroyed()) DrawNode(*child, engine);
     if (masked) PopClip();
+}
+
+bool SdlRenderer::PrepareBlitTarget() {
+    blitTarget = offscreenTarget;
+    if (!blitTarget) {
+        SDL_Window* window = SDL_RenderGetWindow(renderer);
+        blitTarget = window ? SDL_GetWindowSurface(window) : nullptr;
+    }
+    if (!blitTarget) return false;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w != blitTarget->w || h != blitTarget->h) return false;
+    // Where the renderer puts the canvas: the whole output, or the letterbox of its logical size
+    // (worked out as SDL does, and checked against the viewport it reports).
+    int lw = 0, lh = 0;
+    SDL_RenderGetLogicalSize(renderer, &lw, &lh);
+    SDL_Rect vp{0, 0, w, h};
+    if (lw > 0 && lh > 0) {
+        const float want = static_cast<float>(lw) / lh, real = static_cast<float>(w) / h;
+        if (std::abs(want - real) >= 0.0001f) {
+            if (want > real) {
+                vp.h = static_cast<int>(std::floor(lh * (static_cast<float>(w) / lw)));
+                vp.y = (h - vp.h) / 2;
+            } else {
+                vp.w = static_cast<int>(std::floor(lw * (static_cast<float>(h) / lh)));
+                vp.x = (w - vp.w) / 2;
+            }
+        }
+    }
+    SDL_Rect reported{};
+    SDL_RenderGetViewport(renderer, &reported);
+    if (reported.x != static_cast<int>(vp.x / outScaleX) || reported.y != static_cast<int>(vp.y / outScaleY) ||
+        reported.w != static_cast<int>(vp.w / outScaleX) || reported.h != static_cast<int>(vp.h / outScaleY))
+        return false;
+    viewportX = vp.x;
+    viewportY = vp.y;
+    viewportW = vp.w;
+    viewportH = vp.h;
+    return true;
+}
+
+void SdlRenderer::BlitCopy(SDL_Surface* copy, const SDL_FRect& dst) {
+    // Whatever the renderer has queued lies beneath.
+    SDL_RenderFlush(renderer);
+    // Placed and clipped in output pixels as the renderer would place a 1:1 copy.
+    SDL_Rect to{viewportX + static_cast<int>(dst.x * outScaleX), viewportY + static_cast<int>(dst.y * outScaleY), copy->w,
+                copy->h};
+    SDL_Rect clip = OutputClip();
+    if (clip.w <= 0 || clip.h <= 0) return;
+    SDL_Rect saved;
+    SDL_GetClipRect(blitTarget, &saved);
+    SDL_SetClipRect(blitTarget, &clip);
+    SDL_BlitSurface(copy, nullptr, blitTarget, &to);
+    SDL_SetClipRect(blitTarget, &saved);
+}
+
+SDL_Rect SdlRenderer::OutputClip() const {
+    SDL_Rect clip{viewportX, viewportY, viewportW, viewportH};
+    if (!clips.empty()) {
+        const ClipRect& c = clips.back();
+        // As the renderer scales a clip: edges down, size truncated.
+        const SDL_Rect inner{viewportX + static_cast<int>(std::floor(c.x * outScaleX)),
+                             viewportY + static_cast<int>(std::floor(c.y * outScaleY)),
+                             static_cast<int>(c.w * outScaleX), static_cast<int>(c.h * outScaleY)};
+        if (!SDL_IntersectRect(&clip, &inner, &clip)) return {0, 0, 0, 0};
+    }
+    return clip;
+}
+
+bool SdlRenderer::BlendFill(const SDL_FRect& dst, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    const Uint32 format = blitTarget->format->format;
+    const bool withAlpha = format == SDL_PIXELFORMAT_ARGB8888;
+    if (!withAlpha && format != SDL_PIXELFORMAT_RGB888) return false;
+    SDL_RenderFlush(renderer);
+    // Placed as the renderer places a filled rectangle: truncated, at least one pixel.
+    SDL_Rect rect{viewportX + static_cast<int>(dst.x * outScaleX), viewportY + static_cast<int>(dst.y * outScaleY),
+                  std::max(static_cast<int>(dst.w * outScaleX), 1), std::max(static_cast<int>(dst.h * outScaleY), 1)};
+    const SDL_Rect clip = OutputClip();
+    const SDL_Rect whole{0, 0, blitTarget->w, blitTarget->h};
+    if (!SDL_IntersectRect(&rect, &clip, &rect) || !SDL_IntersectRect(&rect, &whole, &rect)) return true;
+    // dst' = dst * (255 - a) / 255 + colour * a / 255 per channel (alpha too, on ARGB), each
+    // division truncated as SDL's is: one table per channel holds the result for every value.
+    const unsigned inva = 255u - a;
+    Uint32 ta[256], tr[256], tg[256], tb[256];
+    const unsigned pr = r * a / 255u, pg = g * a / 255u, pb = b * a / 255u;
+    for (unsigned v = 0; v < 256; ++v) {
+        const unsigned kept = inva * v / 255u;
+        ta[v] = withAlpha ? (kept + a) << 24 : 0u;
+        tr[v] = (kept + pr) << 16;
+        tg[v] = (kept + pg) << 8;
+        tb[v] = kept + pb;
+    }
+    if (SDL_MUSTLOCK(blitTarget)) SDL_LockSurface(blitTarget);
+    for (int y = rect.y; y < rect.y + rect.h; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(blitTarget->pixels) + y * blitTarget->pitch) + rect.x;
+        for (int x = 0; x < rect.w; ++x) {
+            const Uint32 p = row[x];
+            row[x] = ta[p >> 24] | tr[(p >> 16) & 255u] | tg[(p >> 8) & 255u] | tb[p & 255u];
+        }
+    }
+    if (SDL_MUSTLOCK(blitTarget)) SDL_UnlockSurface(blitTarget);
+    return true;
 }
 
 void SdlRenderer::PushClip(const ClipRect& rect) {
@@ -421,8 +526,12 @@ bool SdlRenderer::DrawRect(const SDL_FRect& dst, Color color, SDL_Texture* textu
     const SDL_Color c = ToSdl(color);
     if (c.a == 0 || !Visible(dst)) return true;
     if (!texture) {
+        if (blitTarget && c.a < 255 && BlendFill(dst, c.r, c.g, c.b, c.a)) return true;
         SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+        // Opaque, a plain fill: the renderer would blend every pixel only to get the same colour.
+        if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
         SDL_RenderFillRectF(renderer, &dst);
+        if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         return true;
     }
     // Sprite areas off whole pixels keep the sub-pixel mapping of the general path.
@@ -451,10 +560,17 @@ bool SdlRenderer::DrawRect(const SDL_FRect& dst, Color color, SDL_Texture* textu
     SDL_Color mod = c;
     if (file) {
         const uint8_t tint[4] = {c.r, c.g, c.b, c.a};
-        if (SDL_Texture* copy = sprites.GetScaled(*file, area, ow, oh, tint)) {
-            drawn = copy;
-            srcRect = {0, 0, ow, oh};
-            mod = {255, 255, 255, 255}; // the copy carries the tint
+        if (const SdlTextureCache::Copy copy = sprites.GetScaled(*file, area, ow, oh, tint)) {
+            if (copy.surface) {
+                if (blitTarget) {
+                    BlitCopy(copy.surface, dstRect);
+                    return true;
+                }
+            } else {
+                drawn = copy.texture;
+                srcRect = {0, 0, ow, oh};
+                mod = {255, 255, 255, 255}; // the copy carries the tint
+            }
         }
     }
     SDL_SetTextureColorMod(drawn, mod.r, mod.g, mod.b);

@@ -12,7 +12,9 @@
 #include "platform/engine/Vector2.h"
 
 struct SDL_FRect;
+struct SDL_Rect;
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace hero {
@@ -32,7 +34,10 @@ public:
     // Frames a label texture may go undrawn before it is dropped.
     static constexpr uint64_t LABEL_TEXTURE_TTL = 120;
 
-    SdlRenderer(SDL_Renderer* renderer, SdlFontCache& fonts);
+    // `target` is the surface a software renderer made by SDL_CreateSoftwareRenderer draws on
+    // (a window's software renderer finds its own): sprite copies are then blitted straight onto
+    // it, which SDL can do run-length encoded, skipping transparent runs instead of blending them.
+    SdlRenderer(SDL_Renderer* renderer, SdlFontCache& fonts, SDL_Surface* target = nullptr);
     ~SdlRenderer();
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
@@ -89,6 +94,15 @@ private:
     void DrawQuad(const Vector2 screen[4], const Vector2 uv[4], Color color, SDL_Texture* texture);
     void DrawPolygon(const std::vector<Vector2>& screen, const std::vector<Vector2>& uv, Color color,
                      SDL_Texture* texture);
+    // Finds where this frame's output goes on the target surface; false leaves blits off.
+    bool PrepareBlitTarget();
+    void BlitCopy(SDL_Surface* copy, const SDL_FRect& dst);
+    // A half-transparent colour over a rectangle of the target, with the very arithmetic of
+    // SDL's blended fill but through lookup tables; false when the target's format is not one
+    // it knows.
+    bool BlendFill(const SDL_FRect& dst, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    // The current clip (or the canvas) in output pixels of the target.
+    SDL_Rect OutputClip() const;
     void PushClip(const ClipRect& rect);
     void PopClip();
     void EvictUnusedLabels();
@@ -96,6 +110,10 @@ private:
     SDL_Renderer* renderer;
     SdlFontCache& fonts;
     SdlTextureCache sprites;
+    SDL_Surface* offscreenTarget = nullptr;
+    // This frame's target surface and the canvas's origin on it, in output pixels.
+    SDL_Surface* blitTarget = nullptr;
+    int viewportX = 0, viewportY = 0, viewportW = 0, viewportH = 0;
     std::unordered_map<const Label*, LabelEntry> labels;
     std::vector<ClipRect> clips;
     uint64_t frame = 0;

@@ -43,7 +43,7 @@ bool SdlScreenshot::RenderToPng(Engine& engine, const std::string& pngPath, std:
             error = std::string("screenshot: cannot create a software renderer: ") + SDL_GetError();
             return false;
         }
-        c->drawer = std::make_unique<SdlRenderer>(c->renderer, SdlFontCache::Instance());
+        c->drawer = std::make_unique<SdlRenderer>(c->renderer, SdlFontCache::Instance(), c->surface);
         canvas = std::move(c);
     }
     canvas->drawer->Draw(engine);

@@ -48,6 +48,23 @@ void MeasureCoverage(SDL_Surface* s, int bounds[4], bool& opaque) {
     bounds[3] = y1 - y0 + 1;
 }
 
+bool HasPartialAlpha(SDL_Surface* s) {
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    bool partial = false;
+    for (int y = 0; y < s->h && !partial; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            const Uint32 a = row[x] >> 24;
+            if (a != 0 && a != 255) {
+                partial = true;
+                break;
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return partial;
+}
+
 } // namespace
 
 SdlTextureCache::SdlTextureCache(SDL_Renderer* r) : renderer(r) {
@@ -63,11 +80,24 @@ void SdlTextureCache::Clear() {
         if (d.surface) SDL_FreeSurface(d.surface);
     }
     textures.clear();
-    for (auto& [key, e] : scaled)
+    ClearCopies();
+}
+
+void SdlTextureCache::ClearCopies() {
+    for (auto& [key, e] : scaled) {
         if (e.texture) SDL_DestroyTexture(e.texture);
+        if (e.surface) SDL_FreeSurface(e.surface);
+    }
     scaled.clear();
     lru.clear();
     bytes = 0;
+}
+
+void SdlTextureCache::SetBlitCopies(bool on) {
+    on = on && software;
+    if (on == blit) return;
+    ClearCopies();
+    blit = on;
 }
 
 SDL_Texture* SdlTextureCache::Get(const Sprite& sprite) { return GetFile(sprite.file); }
@@ -103,11 +133,12 @@ SdlTextureCache::Decoded& SdlTextureCache::Load(const std::string& file) {
     return textures.emplace(file, d).first->second;
 }
 
-SDL_Texture* SdlTextureCache::GetScaled(const std::string& file, const int src[4], int w, int h,
-                                        const uint8_t tint[4]) {
-    if (!software || file.empty() || w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+SdlTextureCache::Copy SdlTextureCache::GetScaled(const std::string& file, const int src[4], int w, int h,
+                                                 const uint8_t tint[4]) {
+    if (!software || file.empty() || w <= 0 || h <= 0 || w > 4096 || h > 4096) return {};
     const uint32_t packed = (uint32_t{tint[3]} << 24) | (uint32_t{tint[0]} << 16) | (uint32_t{tint[1]} << 8) | tint[2];
-    if (src[2] == w && src[3] == h && packed == 0xFFFFFFFFu) return nullptr; // already a plain copy
+    // A texture drawn 1:1 untinted is already a plain copy; an encoded surface still beats it.
+    if (!blit && src[2] == w && src[3] == h && packed == 0xFFFFFFFFu) return {};
     ScaledKey key{file, src[0], src[1], src[2], src[3], w, h, packed};
     auto it = scaled.find(key);
     if (it == scaled.end()) {
@@ -122,20 +153,20 @@ SDL_Texture* SdlTextureCache::GetScaled(const std::string& file, const int src[4
         e.lastSeen = frame;
         lru.splice(lru.begin(), lru, e.lru);
     }
-    if (e.texture) return e.texture;
+    if (e.texture || e.surface || e.useOriginal) return {e.texture, e.surface};
     if (e.framesSeen < SCALED_MIN_FRAMES || madeThisFrame >= SCALED_NEW_PER_FRAME) {
         Evict();
-        return nullptr;
+        return {};
     }
 
     Decoded& d = Load(file);
-    if (!d.surface) return nullptr;
+    if (!d.surface) return {};
     SDL_Rect area{src[0], src[1], src[2], src[3]};
     SDL_Rect whole{0, 0, d.surface->w, d.surface->h};
     SDL_Rect clipped;
-    if (!SDL_IntersectRect(&area, &whole, &clipped) || clipped.w != area.w || clipped.h != area.h) return nullptr;
+    if (!SDL_IntersectRect(&area, &whole, &clipped) || clipped.w != area.w || clipped.h != area.h) return {};
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!out) return nullptr;
+    if (!out) return {};
     SDL_Rect target{0, 0, w, h};
     SDL_Texture* tex = nullptr;
     // Resampled as the renderer would have resampled the original, so the picture stays the same.
@@ -160,19 +191,36 @@ SDL_Texture* SdlTextureCache::GetScaled(const std::string& file, const int src[4
         }
         if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
     }
-    if (stretched) {
+    ++madeThisFrame;
+    if (!stretched) {
+        SDL_FreeSurface(out);
+        return {};
+    }
+    // SDL blends half-transparent pixels of an encoded surface a shade differently, so only
+    // copies without any are encoded: the picture stays exactly what the renderer draws.
+    const bool partial = blit && HasPartialAlpha(out);
+    if (partial && src[2] == w && src[3] == h && packed == 0xFFFFFFFFu) {
+        SDL_FreeSurface(out);
+        e.useOriginal = true; // a texture copy would be the original again
+        return {};
+    }
+    if (blit && !partial) {
+        // Encoded on its first blit, for the target's format; the raw pixels are freed then.
+        SDL_SetSurfaceBlendMode(out, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceRLE(out, 1);
+        e.surface = out;
+    } else {
         tex = SDL_CreateTextureFromSurface(renderer, out);
         if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_FreeSurface(out);
+        if (!tex) return {};
+        e.texture = tex;
     }
-    SDL_FreeSurface(out);
-    ++madeThisFrame;
-    if (!tex) return nullptr;
-    e.texture = tex;
     bytes += static_cast<size_t>(w) * static_cast<size_t>(h) * 4u;
     Evict();
     // The budget may have taken the copy just made.
     auto kept = scaled.find(key);
-    return kept != scaled.end() ? kept->second.texture : nullptr;
+    return kept != scaled.end() ? Copy{kept->second.texture, kept->second.surface} : Copy{};
 }
 
 bool SdlTextureCache::Coverage(const std::string& file, int bounds[4], bool& opaque) {
@@ -190,11 +238,11 @@ void SdlTextureCache::Evict() {
         auto it = scaled.find(lru.back());
         ScaledEntry& e = it->second;
         const bool stale = frame > e.lastSeen + 600;
-        if (!(bytes > SCALED_BUDGET_BYTES || stale || (!e.texture && frame > e.lastSeen + 2))) break;
-        if (e.texture) {
-            SDL_DestroyTexture(e.texture);
-            bytes -= static_cast<size_t>(it->first.w) * static_cast<size_t>(it->first.h) * 4u;
-        }
+        const bool made = e.texture || e.surface;
+        if (!(bytes > SCALED_BUDGET_BYTES || stale || (!made && frame > e.lastSeen + 2))) break;
+        if (e.texture) SDL_DestroyTexture(e.texture);
+        if (e.surface) SDL_FreeSurface(e.surface);
+        if (made) bytes -= static_cast<size_t>(it->first.w) * static_cast<size_t>(it->first.h) * 4u;
         scaled.erase(it);
         lru.pop_back();
     }

@@ -26,6 +26,15 @@ public:
     // Copies are only made for sizes drawn on two frames in a row (animated sizes never settle).
     static constexpr int SCALED_MIN_FRAMES = 2;
 
+    // A resampled copy: a texture, or (when copies are blitted straight onto the target) a
+    // run-length encoded surface, which skips transparent runs and copies opaque ones instead
+    // of blending every pixel.
+    struct Copy {
+        SDL_Texture* texture = nullptr;
+        SDL_Surface* surface = nullptr;
+        explicit operator bool() const { return texture || surface; }
+    };
+
     explicit SdlTextureCache(SDL_Renderer* renderer);
     ~SdlTextureCache();
     SdlTextureCache(const SdlTextureCache&) = delete;
@@ -35,9 +44,13 @@ public:
     SDL_Texture* Get(const Sprite& sprite);
     SDL_Texture* GetFile(const std::string& file);
     // The area (x, y, w, h in texture pixels) of `file` resampled to exactly w x h output pixels
-    // with the tint (r, g, b, a; 255 each is none) multiplied in, or nullptr when no such copy is
+    // with the tint (r, g, b, a; 255 each is none) multiplied in, or none when no such copy is
     // kept (yet); the caller then draws the original scaled and tinted.
-    SDL_Texture* GetScaled(const std::string& file, const int srcRect[4], int w, int h, const uint8_t tint[4]);
+    Copy GetScaled(const std::string& file, const int srcRect[4], int w, int h, const uint8_t tint[4]);
+    // Copies become surfaces for the caller to blit itself (software renderer only). Drops the
+    // copies made so far.
+    void SetBlitCopies(bool on);
+    bool blitCopies() const { return blit; }
     // What of a whole sprite file is worth drawing (software renderer only): the bounds of its
     // non-transparent pixels, and whether every pixel is opaque so it can be copied unblended.
     // False when unknown.
@@ -70,6 +83,8 @@ private:
     };
     struct ScaledEntry {
         SDL_Texture* texture = nullptr;
+        SDL_Surface* surface = nullptr;
+        bool useOriginal = false;
         uint64_t firstSeen = 0;
         uint64_t lastSeen = 0;
         int framesSeen = 0;
@@ -77,9 +92,11 @@ private:
     };
     Decoded& Load(const std::string& file);
     void Evict();
+    void ClearCopies();
 
     SDL_Renderer* renderer;
     bool software = false;
+    bool blit = false;
     std::unordered_map<std::string, Decoded> textures;
     std::unordered_map<ScaledKey, ScaledEntry, ScaledKeyHash> scaled;
     std::list<ScaledKey> lru; // front: most recently drawn
