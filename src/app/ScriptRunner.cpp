@@ -117,9 +117,15 @@ public:
         Pass([&](IBattelScene& s) { s.SetUserOut(uid); });
     }
     void SetGameReady(int64_t time) override {
+        // The room as the scene seated it: the players of ROOM_IN and those who came in since.
+        const BattleRoomInfo& room = BattleRoomInfo::Instance();
         Json j = Call("ready");
-        j["track"] = BattleRoomInfo::Instance().MyTrackNo;
-        j["monster"] = BattleRoomInfo::Instance().MonsterUID;
+        j["track"] = room.MyTrackNo;
+        j["monster"] = room.MonsterUID;
+        Json players = Json::array();
+        for (const auto& p : room.Players)
+            players.push_back({{"uid", p->MemberUID}, {"name", p->NickName}, {"track", p->TrackNo}});
+        j["players"] = players;
         PrintLine(j);
         Pass([&](IBattelScene& s) { s.SetGameReady(time); });
     }
