@@ -81,10 +81,18 @@ pid_t Launch(const std::vector<std::string>& args, const fs::path& out, const fs
     return pid;
 }
 
+// Whether the child has ended, leaving it to be reaped.
+bool Exited(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 // Waits for a child until the deadline; kills it after. Its exit status, or -1.
 int Reap(pid_t pid, Clock::time_point deadline) {
     int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
+    for (pid_t got; (got = ::waitpid(pid, &status, WNOHANG)) != pid;) {
+        if (got < 0)
+            return -1;
         if (Clock::now() > deadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
@@ -140,7 +148,7 @@ protected:
     void StartServer() {
         std::vector<std::string> args = {server, "--port", "0", "--battle-port", "0", "--data", (root / "store").string(),
                                          "--dev", "--battle-room-wait", std::to_string(ROOM_WAIT_MS), "--seed", "11",
-                                         "--log-level", "warn"};
+                                         "--log-level", "info"};
         for (const Player& p : PLAYERS_OF_THE_ROOM) {
             args.push_back("--dev-account");
             args.push_back(p.device + ":" + p.nickname);
@@ -250,13 +258,14 @@ TEST_F(FiveClientsEndToEnd, FivePlayersShareOneRoomSeeEachOtherAndAreEachCredite
     const auto inRoomBy = Clock::now() + std::chrono::seconds(90);
     const std::regex inBattle(R"("event":"scene_loaded","frame":\d+,"scene":"BattleScene")");
     std::array<double, PLAYERS> arrived{};
-    for (int i = 0; i < PLAYERS; ++i) {
-        while (!std::regex_search(ReadFile(events(i)), inBattle)) {
-            if (Clock::now() > inRoomBy || ::waitpid(pids[i], nullptr, WNOHANG) != 0)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        arrived[i] = std::chrono::duration<double>(Clock::now() - started).count();
+    arrived.fill(-1);
+    for (int waiting = PLAYERS; waiting > 0 && Clock::now() < inRoomBy;) {
+        for (int i = 0; i < PLAYERS; ++i)
+            if (arrived[i] < 0 && (std::regex_search(ReadFile(events(i)), inBattle) || Exited(pids[i]))) {
+                arrived[i] = std::chrono::duration<double>(Clock::now() - started).count();
+                --waiting;
+            }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const auto before = ReadStore();
 
@@ -272,6 +281,23 @@ TEST_F(FiveClientsEndToEnd, FivePlayersShareOneRoomSeeEachOtherAndAreEachCredite
         std::printf(" %.1f", a);
     std::printf(" s; done after %.1f s\n", seconds);
     const auto after = ReadStore();
+
+    // The server seated all five in one room, and neither it nor a client logged an error.
+    const std::string serverLog = ReadFile(root / "server.err");
+    const std::regex seatedLine(R"(member (\d+) seated on track (\d) of room (\d+))");
+    std::set<std::string> rooms;
+    std::set<std::int64_t> seatedMembers;
+    for (auto it = std::sregex_iterator(serverLog.begin(), serverLog.end(), seatedLine); it != std::sregex_iterator(); ++it) {
+        seatedMembers.insert(std::stoll((*it)[1]));
+        rooms.insert((*it)[3]);
+    }
+    EXPECT_EQ(rooms.size(), 1u) << serverLog;
+    EXPECT_EQ(seatedMembers, std::set<std::int64_t>(uidOf.begin(), uidOf.end())) << serverLog;
+    EXPECT_EQ(serverLog.find("[error]"), std::string::npos) << serverLog;
+    for (int i = 0; i < PLAYERS; ++i) {
+        const std::string log = ReadFile(root / ("client" + std::to_string(i)) / "stderr.txt");
+        EXPECT_EQ(log.find("[error]"), std::string::npos) << "client " << i << ": " << log;
+    }
 
     // Each client: what it was told of the battle, the result rows it showed, where it ended.
     std::vector<Json> tables;
