@@ -408,3 +408,18 @@ TEST_F(FiveClientsEndToEnd, FivePlayersShareOneRoomSeeEachOtherAndAreEachCredite
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FiveClientsEndToEnd, TheRoomWaitTakesOnlyAPositiveNumberOfMilliseconds) {
+    for (const char* bad : {"0", "-5", "abc", "12s", "600001"}) {
+        SCOPED_TRACE(bad);
+        pid_t pid = Launch({server, "--port", "0", "--no-battle", "--data", (root / "refused").string(),
+                            "--battle-room-wait", bad},
+                           root / "refused.out", root / "refused.err");
+        EXPECT_EQ(Reap(pid, Clock::now() + std::chrono::seconds(20)), 2);
+        EXPECT_NE(ReadFile(root / "refused.err").find("--battle-room-wait needs milliseconds"), std::string::npos);
+    }
+}
+
+} // namespace
