@@ -135,6 +135,12 @@ protected:
         fs::create_directories(root);
     }
     void TearDown() override {
+        // Clients left running by a failed assertion.
+        for (pid_t& pid : clients)
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
         if (serverPid > 0) {
             ::kill(serverPid, SIGTERM);
             Reap(serverPid, Clock::now() + std::chrono::seconds(10));
@@ -216,6 +222,7 @@ protected:
     std::string hero, server;
     fs::path root;
     pid_t serverPid = -1;
+    std::array<pid_t, PLAYERS> clients{};
     std::string gamePort, battlePort;
 };
 
@@ -240,7 +247,7 @@ TEST_F(FiveClientsEndToEnd, FivePlayersShareOneRoomSeeEachOtherAndAreEachCredite
     const std::string script = (root / "script.json").string();
     std::ofstream(script) << Script();
     const auto started = Clock::now();
-    std::array<pid_t, PLAYERS> pids{};
+    auto& pids = clients;
     for (int i = 0; i < PLAYERS; ++i) {
         const fs::path dir = root / ("client" + std::to_string(i));
         fs::create_directories(dir);
@@ -273,6 +280,7 @@ TEST_F(FiveClientsEndToEnd, FivePlayersShareOneRoomSeeEachOtherAndAreEachCredite
     std::array<std::vector<Json>, PLAYERS> runs;
     for (int i = 0; i < PLAYERS; ++i) {
         EXPECT_EQ(Reap(pids[i], deadline), 0) << "client " << i << ": " << ReadFile(root / ("client" + std::to_string(i)) / "stderr.txt");
+        pids[i] = -1;
         runs[i] = Events(events(i));
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
