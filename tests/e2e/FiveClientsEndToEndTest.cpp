@@ -38,11 +38,12 @@ using Clock = std::chrono::steady_clock;
 constexpr int PLAYERS = 5;
 constexpr int NET = 20000;
 // Long enough for five clients started together to reach the room on a loaded two-core machine
-// (they arrive within about two seconds there), short enough to keep the test under two minutes.
-constexpr int ROOM_WAIT_MS = 12000;
-// Taps every quarter second from the battle button on: past the room wait, the start delay and
-// the 30-second battle for the first client in.
-constexpr int TAPS = 190;
+// (there they arrive within about 3 s of each other, within 8 s under the sanitizers), short
+// enough to keep the test under two minutes.
+constexpr int ROOM_WAIT_MS = 20000;
+// Taps every quarter second from the battle button on (about 60 s): past the room wait, the
+// start delay and the 30-second battle for the first client in.
+constexpr int TAPS = 200;
 
 struct Player {
     std::string device;
