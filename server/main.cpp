@@ -19,6 +19,7 @@ void OnSignal(int) { g_stop = true; }
 
 const char* const USAGE =
     "usage: hero-server [--port P] [--data DIR] [--host H] [--tables DIR] [--battle-port B | --no-battle]\n"
+    "                   [--battle-room-wait MS]\n"
     "                   [--fault NAME:KIND[:MS][:COUNT]]... [--seed N] [--dev] [--log-level LEVEL]\n"
     "  --port P         HTTP port of the game server (default 8080; 0 = any free port)\n"
     "  --data DIR       folder of the account store (default ./hero-server-data)\n"
@@ -26,6 +27,8 @@ const char* const USAGE =
     "  --tables DIR     folder of the rules tables (default: server/data beside the program)\n"
     "  --battle-port B  TCP port of the battle server (default 8749; 0 = any free port)\n"
     "  --no-battle      do not start the battle server\n"
+    "  --battle-room-wait MS  how long a battle room waits for players before bots fill it\n"
+    "                   (default 3000)\n"
     "  --fault SPEC     a fault for tests: KIND is delay, noanswer, garbage, truncated or http500\n"
     "  --seed N         seed of the server's random rolls (default: from the system)\n"
     "  --dev            accept developer-only requests (protocolShopBuyUTemp)\n"
@@ -81,6 +84,13 @@ int main(int argc, char** argv) {
         } else if (flag == "--battle-port") {
             if (!takeValue(&value) || !ParsePort(value, &options.battlePort))
                 return Fail("--battle-port needs a port number");
+        } else if (flag == "--battle-room-wait") {
+            char* end = nullptr;
+            if (!takeValue(&value)) return Fail("--battle-room-wait needs milliseconds");
+            const long ms = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || ms < 1 || ms > 600000)
+                return Fail("--battle-room-wait needs milliseconds from 1 to 600000");
+            options.battleRoomWaitMs = static_cast<int>(ms);
         } else if (flag == "--no-battle") {
             options.battlePort = -1;
         } else if (flag == "--data") {

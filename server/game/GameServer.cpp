@@ -282,6 +282,7 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
         if (!monsters.empty()) bo.monsters = monsters;
         bo.randomSeed = options.randomSeed;
         bo.payouts = d.service.Rules().battlePayouts;
+        if (options.battleRoomWaitMs > 0) bo.fillWaitMs = options.battleRoomWaitMs;
         d.battle = std::make_unique<BattleServer>();
         std::string battleError;
         if (!d.battle->Start(options.battlePort, bo, &battleError)) {

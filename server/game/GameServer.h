@@ -43,6 +43,9 @@ struct GameServerOptions {
     // Keeps the rules' seeded players on the ranking (the program does; tests choose).
     bool seedRanking = false;
     int battlePort = -1;             // -1 = no battle server; 0 = a free port; else that port
+    // How long a battle room waits for players before bots take the free seats; 0 = the battle
+    // server's own default.
+    int battleRoomWaitMs = 0;
     int requestDeadlineMs = 0;       // time a peer has to send a whole request; 0 = 5 s
     int maxConnectionsPerPeer = 0;   // open connections one address may hold; 0 = 8
     int connectionIdleMs = 0;        // a kept connection without a next request closes; 0 = 5 s

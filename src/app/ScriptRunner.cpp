@@ -3,8 +3,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <optional>
 #include <nlohmann/json.hpp>
 
+#include "battle/BattleRoomInfo.h"
+#include "battle/BattleSceneCalls.h"
+#include "battle/scene/BattelScene.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
@@ -50,15 +55,26 @@ bool Visible(const Node& n) {
     return r.x < Camera::SCREEN_WIDTH && r.y < Camera::SCREEN_HEIGHT && r.x + r.width > 0 && r.y + r.height > 0;
 }
 
+// Labels under `root` in draw order that a player could read.
+void CollectReadable(Node& root, std::vector<Label*>& out) {
+    root.VisitSubtree(false, [&](Node& n) {
+        if (Label* l = n.GetComponent<Label>(); l && l->color.a > 0.f && !l->GetPlainText().empty() && Visible(n))
+            out.push_back(l);
+        return true;
+    });
+}
+
+std::vector<Label*> ReadableLabels(Node& root) {
+    std::vector<Label*> out;
+    CollectReadable(root, out);
+    return out;
+}
+
 // Labels in draw order that a player could read.
 std::vector<Label*> VisibleLabels() {
     std::vector<Label*> out;
     for (Node* top : Engine::Get().GetRenderRoots())
-        top->VisitSubtree(false, [&](Node& n) {
-            if (Label* l = n.GetComponent<Label>(); l && l->color.a > 0.f && !l->GetPlainText().empty() && Visible(n))
-                out.push_back(l);
-            return true;
-        });
+        CollectReadable(*top, out);
     return out;
 }
 
@@ -67,7 +83,130 @@ std::string Trim(const std::string& s) {
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
-const char* KIND_NAMES[] = {"wait_frames", "wait_seconds", "tap", "tap_text", "tap_node", "type", "back", "screenshot", "snapshot"};
+const char* KIND_NAMES[] = {"wait_frames", "wait_seconds", "tap", "tap_text", "tap_node",
+                            "type",        "back",         "screenshot", "snapshot", "read_node"};
+
+// Stands in front of the live battle scene and prints what the battle client tells it before
+// passing it on, so a script can tell what this client saw of the other seats and of the end.
+// It forwards only to the scene that is alive now, so a call between two battles is dropped as
+// it would be without it. The monster's hit points are left out: they come every 50 ms.
+class BattleCallReporter final : public IBattelScene {
+public:
+    // Called every frame: takes the place of a battle scene that has just registered.
+    void Wrap() {
+        IBattelScene* live = Live();
+        if (live && BattleSceneCalls::Scene() == live)
+            BattleSceneCalls::SetScene(this);
+    }
+    void Unwrap() {
+        if (BattleSceneCalls::Scene() == this)
+            BattleSceneCalls::SetScene(Live());
+    }
+
+    void SetUserIn(int64_t uid) override {
+        Json j = Call("user_in", uid);
+        if (const RoomPlayerInfo* p = BattleRoomInfo::Instance().FindPlayer(uid)) {
+            j["name"] = p->NickName;
+            j["track"] = p->TrackNo;
+        }
+        PrintLine(j);
+        Pass([&](IBattelScene& s) { s.SetUserIn(uid); });
+    }
+    void SetUserOut(int64_t uid) override {
+        PrintLine(Call("user_out", uid));
+        Pass([&](IBattelScene& s) { s.SetUserOut(uid); });
+    }
+    void SetGameReady(int64_t time) override {
+        // The room as the scene seated it: the players of ROOM_IN and those who came in since.
+        const BattleRoomInfo& room = BattleRoomInfo::Instance();
+        Json j = Call("ready");
+        j["track"] = room.MyTrackNo;
+        j["monster"] = room.MonsterUID;
+        Json players = Json::array();
+        for (const auto& p : room.Players)
+            players.push_back({{"uid", p->MemberUID}, {"name", p->NickName}, {"track", p->TrackNo}});
+        j["players"] = players;
+        PrintLine(j);
+        Pass([&](IBattelScene& s) { s.SetGameReady(time); });
+    }
+    void SetGameStart(int64_t endTime, int64_t hp) override {
+        Json j = Call("start");
+        j["hp"] = hp;
+        PrintLine(j);
+        Pass([&](IBattelScene& s) { s.SetGameStart(endTime, hp); });
+    }
+    void SetGameOver() override {
+        // The room model holds this battle's results by now.
+        const BattleRoomInfo& room = BattleRoomInfo::Instance();
+        Json j = Call("over");
+        j["questItem"] = room.QuestItemID;
+        Json rows = Json::array();
+        for (const ResultInfo& r : room.Results)
+            rows.push_back({{"uid", r.MemberUID},
+                            {"rank", r.Rank},
+                            {"point", r.TotalPoint},
+                            {"gold", r.RewardGold},
+                            {"box", r.BoxType},
+                            {"boxTaken", r.isSuccessTakeBox == 0},
+                            {"rankPoint", r.RankPoint}});
+        j["results"] = rows;
+        PrintLine(j);
+        Pass([](IBattelScene& s) { s.SetGameOver(); });
+    }
+    void SetPlayerAttack(int64_t uid, int64_t time, int64_t point) override {
+        Json j = Call("attack", uid);
+        j["point"] = point;
+        PrintLine(j);
+        Pass([&](IBattelScene& s) { s.SetPlayerAttack(uid, time, point); });
+    }
+    void SetPlayerAttackReady(int64_t uid, int64_t time, int count) override {
+        Json j = Call("attack_ready", uid);
+        j["count"] = count;
+        PrintLine(j);
+        Pass([&](IBattelScene& s) { s.SetPlayerAttackReady(uid, time, count); });
+    }
+    void SetPlayerSuperPower(int64_t uid, int64_t time) override {
+        Json j = Call("super_power", uid);
+        j["ms"] = time;
+        PrintLine(j);
+        Pass([&](IBattelScene& s) { s.SetPlayerSuperPower(uid, time); });
+    }
+    void SetHP(int64_t hp) override {
+        Pass([&](IBattelScene& s) { s.SetHP(hp); });
+    }
+    void SetEnemyAttack(int64_t uid) override {
+        PrintLine(Call("monster_attack", uid));
+        Pass([&](IBattelScene& s) { s.SetEnemyAttack(uid); });
+    }
+    void SetEnemyAttackEnd(int64_t uid) override {
+        PrintLine(Call("monster_attack_end", uid));
+        Pass([&](IBattelScene& s) { s.SetEnemyAttackEnd(uid); });
+    }
+    void SetEnemyAttackMiss(int64_t uid) override {
+        PrintLine(Call("monster_attack_miss", uid));
+        Pass([&](IBattelScene& s) { s.SetEnemyAttackMiss(uid); });
+    }
+
+private:
+    static IBattelScene* Live() { return BattelScene::Instance; }
+    static Json Call(const char* name, std::optional<int64_t> uid = std::nullopt) {
+        Json j = EventJson("battle");
+        j["call"] = name;
+        if (uid)
+            j["uid"] = *uid;
+        return j;
+    }
+    template <class F>
+    static void Pass(F&& call) {
+        if (IBattelScene* s = Live())
+            call(*s);
+    }
+};
+
+BattleCallReporter& Reporter() {
+    static BattleCallReporter reporter;
+    return reporter;
+}
 
 class HeadlessInput : public ScriptRunner::Input {
 public:
@@ -109,7 +248,7 @@ bool ScriptRunner::ParseScript(const std::string& text, std::vector<Step>& out, 
         const Json& v = s.begin().value();
         Step step{};
         int kind = -1;
-        for (int k = 0; k < 9; ++k)
+        for (int k = 0; k < static_cast<int>(std::size(KIND_NAMES)); ++k)
             if (key == KIND_NAMES[k])
                 kind = k;
         if (kind < 0) {
@@ -145,6 +284,7 @@ bool ScriptRunner::ParseScript(const std::string& text, std::vector<Step>& out, 
         case Step::Kind::TapNode:
         case Step::Kind::Type:
         case Step::Kind::Screenshot:
+        case Step::Kind::ReadNode:
             if (!v.is_string() || (step.kind != Step::Kind::Type && v.get<std::string>().empty())) {
                 error = where + ": " + key + " needs a text";
                 return false;
@@ -166,6 +306,7 @@ bool ScriptRunner::ParseScript(const std::string& text, std::vector<Step>& out, 
 }
 
 void ScriptRunner::StepOne() {
+    Reporter().Wrap();
     pacer_.Wait(FRAME_DT);
     Engine::Get().Step(FRAME_DT);
 }
@@ -314,8 +455,28 @@ int ScriptRunner::Run(const std::vector<Step>& steps, const std::string& firstSc
             if (s.frames)
                 PrintSnapshot("snapshot");
             break;
+        case Step::Kind::ReadNode: {
+            Node* target = Engine::Get().FindObject(s.text);
+            if (!target || !target->activeInHierarchy()) {
+                Json j = EventJson("missed");
+                j["step"] = "read_node";
+                j["target"] = s.text;
+                j["reason"] = target ? "not shown" : "not found";
+                PrintLine(j);
+                break;
+            }
+            Json j = EventJson("node_text");
+            j["node"] = s.text;
+            Json texts = Json::array();
+            for (Label* l : ReadableLabels(*target))
+                texts.push_back(l->GetPlainText());
+            j["texts"] = texts;
+            PrintLine(j);
+            break;
+        }
         }
     }
+    Reporter().Unwrap();
     PrintSnapshot("final");
     RunnerEvents::SetSink(nullptr);
     return 0;

@@ -19,6 +19,9 @@ class HeadlessBackend;
 // The script is a JSON array of steps, each an object with one key:
 //   {"wait_frames": N} {"wait_seconds": S} {"tap": [x, y]} {"tap_text": "..."} {"tap_node": "Name"}
 //   {"type": "..."} {"back": true} {"screenshot": "file.png"} {"snapshot": true}
+//   {"read_node": "Name"} (the readable texts under that node, in draw order)
+// What the battle client tells the battle scene is printed as {"event": "battle", "call": ...}
+// lines, the results with the game-over call.
 class ScriptRunner {
 public:
     // Where the runner's taps, keys and typed text go: the headless backend's queue, or the
@@ -33,7 +36,7 @@ public:
     };
 
     struct Step {
-        enum class Kind { WaitFrames, WaitSeconds, Tap, TapText, TapNode, Type, Back, Screenshot, Snapshot } kind;
+        enum class Kind { WaitFrames, WaitSeconds, Tap, TapText, TapNode, Type, Back, Screenshot, Snapshot, ReadNode } kind;
         long long frames = 0;
         double seconds = 0.0;
         Vector2 point{};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/scene/BattleHudLayout.h"
 #include "battle/scene/BattlePlayer.h"
 #include "battle/scene/BattlePlayerLayout.h"
 #include "battle/scene/BattleSoloSystem.h"
@@ -46,74 +47,31 @@ Label* Text(Node* parent, const std::string& name, const std::string& text, Vect
 
 float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 
-void AddClip(Animator* ani, const std::string& name, float length, std::function<void(Node&, float)> sample,
-             bool loop = false) {
-    AnimationClip clip;
-    clip.name = name;
-    clip.length = length;
-    clip.loop = loop;
-    clip.sample = std::move(sample);
-    ani->AddClip(std::move(clip));
-}
-
 // The enemy's name and bar across the top.
 Node* BuildEnemyBar(BattleSoloSystem* solo, Node* root) {
     Image* top = Picture(root, "ObjUI1", "", {0.f, 575.f}, {700.f, 110.f}, kBar);
     solo->EnemyNameLabel = Text(top->node, "EnemyNameLabel", "훈련용 적", {0.f, 28.f}, {640.f, 44.f}, 30);
     solo->EnemyNameLabel->fontStyle = FontStyle::Bold;
-    Image* area = Picture(top->node, "HPArea", "", {0.f, -22.f}, {640.f, 34.f}, Color::FromBytes(50, 20, 28));
-    solo->HPArea = area->node;
-    Image* gauge = Picture(area->node, "HPGauge", "", {}, {640.f, 34.f}, Color::FromBytes(226, 52, 64));
-    gauge->node->anchorMin = gauge->node->anchorMax = {0.f, 0.5f};
-    gauge->node->pivot = {0.f, 0.5f};
-    solo->HPGauge = gauge->node;
-    Node* icon = Box(gauge->node, "HPIcon", {7.f, 0.f}, {44.f, 44.f});
-    icon->anchorMin = icon->anchorMax = {1.f, 0.5f};
-    Picture(icon, "Icon", "Effect/hit_spark", {}, {44.f, 44.f}, Color::FromBytes(255, 210, 120));
-    solo->HPIcon = icon;
-    solo->HPLabel = Text(area->node, "HPLabel", "0/0", {}, {640.f, 34.f}, 22);
-    solo->HPLabel->fontStyle = FontStyle::Bold;
+    BattleHudLayout::HpBar bar = BattleHudLayout::BuildHpBar(top->node, "0/0");
+    solo->HPArea = bar.area;
+    solo->HPGauge = bar.gauge;
+    solo->HPIcon = bar.icon;
+    solo->HPLabel = bar.label;
     return top->node;
 }
 
 // The super power gauge and button, and the pointer at the button.
 Node* BuildSuperPower(BattleSoloSystem* solo, TutorialScene* scene, Node* root) {
     Node* ui = Stretch(root, "ObjUI2");
-    Image* area = Picture(ui, "SPArea", "", SP_BUTTON_POS + Vector2{-95.f, 0.f}, {36.f, 200.f}, kBar);
-    solo->SPArea = area->node;
-    Image* gauge = Picture(area->node, "SPGauge", "", {}, {36.f, 0.f}, Color::FromBytes(90, 200, 255));
-    gauge->node->anchorMin = gauge->node->anchorMax = {0.5f, 0.f};
-    gauge->node->pivot = {0.5f, 0.f};
-    solo->SPGauge = gauge->node;
-
-    Button* button = LayoutBuilder(ui).TextButton("BtnSuperPower", "UI/Common/button_blue", "", SP_BUTTON_POS,
-                                                  {130.f, 130.f}, 24, [scene] { scene->SetMySuperPower(); });
-    Node* btn = button->node;
-    scene->BtnSuperPower = btn;
-    Image* on = Picture(btn, "SPIconOn", "Effect/super_power", {}, {120.f, 120.f});
-    Text(on->node, "Label", "SP", {}, {120.f, 60.f}, 40)->fontStyle = FontStyle::Bold;
-    solo->SPIconOn = on->node;
-    Image* off = Picture(btn, "SPIconOff", "Effect/super_power", {}, {120.f, 120.f}, Color::FromBytes(90, 90, 90, 200));
-    Text(off->node, "Label", "SP", {}, {120.f, 60.f}, 40, Color::FromBytes(170, 170, 170));
-    solo->SPIconOff = off->node;
-    Image* fx = Picture(btn, "SPIconEffect", "Effect/hit_spark", {}, {170.f, 170.f}, Color::FromBytes(140, 220, 255, 180));
-    fx->raycastTarget = false;
-    auto* fxAni = fx->node->AddComponent<Animator>();
-    AddClip(fxAni, "SPEffectIdle", 1.2f, [fx](Node& n, float t) {
-        n.localRotation = 300.f * t / 1.2f;
-        fx->color.a = 0.45f + 0.25f * std::sin(t / 1.2f * 6.2831853f);
-    }, true);
-    AddClip(fxAni, "SPEffectActive", 0.6f, [fx](Node& n, float t) {
-        const float k = t / 0.6f;
-        n.localScale = {1.f + 1.5f * k, 1.f + 1.5f * k};
-        fx->color.a = 1.f - k;
-    });
-    fxAni->onClipEnd = [node = fx->node](const std::string& clip) {
-        if (clip == "SPEffectActive")
-            node->localScale = {1.f, 1.f};
-    };
-    fx->node->SetActive(false);
-    solo->SPIconEffect = fxAni;
+    BattleHudLayout::SuperPower sp =
+        BattleHudLayout::BuildSuperPower(ui, SP_BUTTON_POS + Vector2{-95.f, 0.f}, {36.f, 200.f}, SP_BUTTON_POS,
+                                         [scene] { scene->SetMySuperPower(); }, BattleHudLayout::BurstEnd::Stay);
+    solo->SPArea = sp.area;
+    solo->SPGauge = sp.gauge;
+    scene->BtnSuperPower = sp.button;
+    solo->SPIconOn = sp.iconOn;
+    solo->SPIconOff = sp.iconOff;
+    solo->SPIconEffect = sp.effect;
 
     // The pointer bobs above the button on real time, so it moves while the game is paused.
     Node* guide = Box(ui, "GuideSuperPower", SP_BUTTON_POS + Vector2{0.f, 120.f}, {120.f, 90.f});
@@ -121,66 +79,27 @@ Node* BuildSuperPower(BattleSoloSystem* solo, TutorialScene* scene, Node* root) 
     arrow->fontStyle = FontStyle::Bold;
     auto* bob = guide->AddComponent<Animator>();
     bob->useUnscaledTime = true;
-    AddClip(bob, "GuideBob", 0.8f, [](Node& n, float t) {
+    BattleHudLayout::AddClip(bob, "GuideBob", 0.8f, [](Node& n, float t) {
         n.anchoredPosition.y = SP_BUTTON_POS.y + 120.f + 14.f * std::sin(t / 0.8f * 6.2831853f);
     }, true);
     scene->GuideSuperPower = guide;
 
     // The banner announcing the hero's super power.
-    Node* banner = Box(root, "SPLabelActive", {-150.f, 380.f}, {380.f, 62.f});
-    Image* bg = Picture(banner, "BG", "UI/Character/Color/item_color_0", {}, {380.f, 62.f});
-    Label* name = LayoutBuilder(bg->node).Text("Name", "슈퍼파워!", {40.f, 0.f}, {280.f, 50.f}, 26, Color::White(),
-                                               TextAnchor::MiddleLeft);
-    name->fontStyle = FontStyle::Bold;
-    ObjectCharacter::CreateFigure(banner, "Character", {-150.f, -40.f}, 0.38f);
-    auto* ani = banner->AddComponent<Animator>();
-    for (int k = 1; k <= 2; ++k)
-        AddClip(ani, "MessageSP" + std::to_string(k), 2.2f, [bg, name, k](Node& n, float t) {
-            const float in = Clamp01(t / 0.25f);
-            n.anchoredPosition.x = -150.f + (k == 1 ? -1.f : 1.f) * 300.f * (1.f - in);
-            const float a = t < 1.8f ? 1.f : 1.f - Clamp01((t - 1.8f) / 0.4f);
-            bg->color.a = a;
-            name->color.a = a;
-        });
-    ani->onClipEnd = [banner](const std::string&) {
-        banner->anchoredPosition.x = -150.f;
-        banner->SetActive(false);
-    };
-    banner->SetActive(false);
-    solo->SPLabelActive = banner;
+    solo->SPLabelActive =
+        BattleHudLayout::BuildSuperPowerBanner(root, "SPLabelActive", {-150.f, 380.f}, {380.f, 62.f}, 26, "슈퍼파워!");
     return ui;
 }
 
 void BuildEffects(TutorialScene* scene, Node* root) {
-    Image* flash = Picture(root, "EnemyAttackEffect", "", {}, {720.f, 1280.f}, Color(1.f, 0.f, 0.f, 0.f));
-    flash->raycastTarget = false;
-    auto* ani = flash->node->AddComponent<Animator>();
-    AddClip(ani, "EnemyAttackBGMy", 0.6f, [flash](Node&, float t) {
-        flash->color = Color(1.f, 0.1f, 0.1f, 0.55f * (1.f - Clamp01(t / 0.6f)));
-    });
-    ani->onClipEnd = [n = flash->node](const std::string&) { n->SetActive(false); };
-    flash->node->SetActive(false);
-    scene->EnemyAttackEffect = ani;
-
-    Image* dead = Picture(root, "EnemyDeadEffect", "Effect/hit_spark", ENEMY_POS, {520.f, 520.f},
-                          Color::FromBytes(255, 230, 150));
-    dead->raycastTarget = false;
-    auto* deadAni = dead->node->AddComponent<Animator>();
-    AddClip(deadAni, "EnemyDead", 1.5f, [dead](Node& n, float t) {
-        const float k = Clamp01(t / 1.5f);
-        n.localScale = {0.3f + 1.6f * k, 0.3f + 1.6f * k};
-        n.localRotation = 90.f * k;
-        dead->color.a = 1.f - k;
-    });
-    deadAni->onClipEnd = [n = dead->node](const std::string&) { n->SetActive(false); };
-    dead->node->SetActive(false);
-    scene->EnemyDeadEffect = deadAni;
+    scene->EnemyAttackEffect =
+        BattleHudLayout::BuildAttackFlash(root, {{"EnemyAttackBGMy", Color(1.f, 0.1f, 0.1f, 1.f), 0.55f}});
+    scene->EnemyDeadEffect = BattleHudLayout::BuildDeadEffect(root, ENEMY_POS, {520.f, 520.f});
 
     // The opening: the training ground's name pops in, holds and fades.
     Label* intro = Text(root, "AniIntro", "최종 훈련", {0.f, 380.f}, {680.f, 140.f}, 92, Color::FromBytes(255, 226, 90));
     intro->fontStyle = FontStyle::Bold;
     auto* introAni = intro->node->AddComponent<Animator>();
-    AddClip(introAni, "TutorialIntro", 1.8f, [intro](Node& n, float t) {
+    BattleHudLayout::AddClip(introAni, "TutorialIntro", 1.8f, [intro](Node& n, float t) {
         const float in = Clamp01(t / 0.3f);
         const float s = 0.4f + 0.6f * (1.f - (1.f - in) * (1.f - in));
         n.localScale = {s, s};
@@ -202,10 +121,7 @@ TutorialScene* TutorialScene::Build(Node& root) {
     scene->mBattleSystem = solo;
     solo->mCamera = Camera::ui();
 
-    Image* bg = Picture(screen, "BackgroundImg", "UI/Battle/game_bg_1", {}, {720.f, 1280.f});
-    bg->node->anchorMin = {0.f, 0.f};
-    bg->node->anchorMax = {1.f, 1.f};
-    bg->node->sizeDelta = {};
+    BattleHudLayout::BuildBackground(screen);
 
     // Taps count over the ground, not over the bubbles at the top and bottom.
     solo->InputArea = Box(screen, "InputArea", {0.f, 40.f}, {720.f, 900.f});

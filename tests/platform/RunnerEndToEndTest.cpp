@@ -144,6 +144,29 @@ TEST_F(RunnerTest, ScriptedSessionPrintsEventsAndAFinalSnapshot) {
     EXPECT_GE(last["frame"].get<int>(), 240);
 }
 
+// A node's readable texts in draw order, so a script can read one row of a table; a node that
+// is not there is a miss, not an empty read.
+TEST_F(RunnerTest, ReadNodePrintsTheTextsUnderANode) {
+    std::string script = Write("s.json", R"([
+        {"wait_frames": 300},
+        {"wait_seconds": 4},
+        {"read_node": "TitleBase"},
+        {"read_node": "NoSuchNode"}
+    ])");
+    Result r = Run("--headless --script '" + script + "'");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    const Json* read = FindEvent(r, "node_text");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ((*read)["node"], "TitleBase");
+    std::vector<std::string> texts = (*read)["texts"];
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "화면을 터치하여 출동!"), texts.end()) << read->dump();
+    EXPECT_EQ(FindEvent(r, "node_text", 1), nullptr);
+    const Json* missed = FindEvent(r, "missed");
+    ASSERT_NE(missed, nullptr);
+    EXPECT_EQ((*missed)["step"], "read_node");
+    EXPECT_EQ((*missed)["reason"], "not found");
+}
+
 TEST_F(RunnerTest, BadInputExitsWithStatusTwoAndAMessage) {
     std::string notJson = Write("bad1.json", "[{\"wait_frames\": 1},");
     std::string notArray = Write("bad2.json", "{\"tap\": [1, 2]}");

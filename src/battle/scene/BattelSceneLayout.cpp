@@ -7,6 +7,7 @@
 
 #include "battle/BattleRoomInfo.h"
 #include "battle/scene/BattelScene.h"
+#include "battle/scene/BattleHudLayout.h"
 #include "battle/scene/BattlePlayer.h"
 #include "battle/scene/BattlePlayerLayout.h"
 #include "kit/PopupManager.h"
@@ -40,53 +41,6 @@ constexpr int PRIZE_SLOTS = 3;
 
 float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 
-void AddClip(Animator* ani, const std::string& name, float length, std::function<void(Node&, float)> sample,
-             bool loop = false) {
-    AnimationClip clip;
-    clip.name = name;
-    clip.length = length;
-    clip.loop = loop;
-    clip.sample = std::move(sample);
-    ani->AddClip(std::move(clip));
-}
-
-// A banner that pops in, holds and fades out, then hides itself.
-Animator* Banner(Node* root, const char* name, const char* clip, const std::string& text, Color colour) {
-    Label* label = UIFactory::Text(root, name, text, {0.f, 60.f}, {680.f, 140.f}, 96, colour);
-    label->fontStyle = FontStyle::Bold;
-    auto* ani = label->node->AddComponent<Animator>();
-    AddClip(ani, clip, 1.6f, [label, colour](Node& n, float t) {
-        const float in = Clamp01(t / 0.25f);
-        const float s = 0.4f + 0.6f * (1.f - (1.f - in) * (1.f - in));
-        n.localScale = {s, s};
-        Color c = colour;
-        c.a = t < 1.2f ? 1.f : 1.f - Clamp01((t - 1.2f) / 0.4f);
-        label->color = c;
-    });
-    label->node->SetActive(false);
-    return ani;
-}
-
-Node* SpeechBubble(Node* parent, const char* name, Vector2 pos) {
-    Node* bubble = UIFactory::Box(parent, name, pos, {300.f, 110.f});
-    Image* box = UIFactory::Picture(bubble, "Box", "UI/Battle/messagebox_1", {}, {300.f, 110.f});
-    Label* text = UIFactory::Text(box->node, "Text", "", {0.f, 8.f}, {270.f, 80.f}, 26, kInk);
-    text->fontStyle = FontStyle::Bold;
-    auto* ani = bubble->AddComponent<Animator>();
-    AddClip(ani, "EnemyMessagePop", 2.6f, [box, text](Node& n, float t) {
-        const float in = Clamp01(t / 0.18f);
-        n.localScale = {0.6f + 0.4f * in, 0.6f + 0.4f * in};
-        const float a = t < 2.2f ? 1.f : 1.f - Clamp01((t - 2.2f) / 0.4f);
-        box->color.a = a;
-        text->color.a = a;
-    });
-    auto* play = bubble->AddComponent<ObjectPlayOnEnable>();
-    play->clip = "EnemyMessagePop";
-    play->hideOnEnd = true;
-    bubble->SetActive(false);
-    return bubble;
-}
-
 void BuildHud(BattelScene* scene, Node* root) {
     Image* top = UIFactory::Picture(root, "HPBase", "", {0.f, 575.f}, {700.f, 110.f}, kBar);
     scene->EnemyNameLabel =
@@ -97,19 +51,11 @@ void BuildHud(BattelScene* scene, Node* root) {
                                        Color::FromBytes(255, 226, 90), TextAnchor::MiddleRight);
     scene->TimeLabel->fontStyle = FontStyle::Bold;
 
-    Image* area = UIFactory::Picture(top->node, "HPArea", "", {0.f, -22.f}, {640.f, 34.f}, Color::FromBytes(50, 20, 28));
-    scene->HPArea = area->node;
-    Image* gauge = UIFactory::Picture(area->node, "HPGauge", "", {}, {640.f, 34.f}, Color::FromBytes(226, 52, 64));
-    gauge->node->anchorMin = gauge->node->anchorMax = {0.f, 0.5f};
-    gauge->node->pivot = {0.f, 0.5f};
-    scene->HPGauge = gauge->node;
-    // The icon rides on the bar's end.
-    Node* icon = UIFactory::Box(gauge->node, "HPIcon", {7.f, 0.f}, {44.f, 44.f});
-    icon->anchorMin = icon->anchorMax = {1.f, 0.5f};
-    UIFactory::Picture(icon, "Icon", "Effect/hit_spark", {}, {44.f, 44.f}, Color::FromBytes(255, 210, 120));
-    scene->HPIcon = icon;
-    scene->HPLabel = UIFactory::Text(area->node, "HPLabel", "", {}, {640.f, 34.f}, 22, Color::White());
-    scene->HPLabel->fontStyle = FontStyle::Bold;
+    BattleHudLayout::HpBar bar = BattleHudLayout::BuildHpBar(top->node, "");
+    scene->HPArea = bar.area;
+    scene->HPGauge = bar.gauge;
+    scene->HPIcon = bar.icon;
+    scene->HPLabel = bar.label;
 }
 
 void BuildLog(BattelScene* scene, Node* root) {
@@ -123,7 +69,7 @@ void BuildLog(BattelScene* scene, Node* root) {
         Label* text = UIFactory::Text(bg->node, "Log", "", {6.f, 0.f}, {400.f, 19.f}, 16, Color::White(),
                                       TextAnchor::MiddleLeft);
         auto* ani = line->AddComponent<Animator>();
-        AddClip(ani, "LogShow", 4.f, [bg, text](Node&, float t) {
+        BattleHudLayout::AddClip(ani, "LogShow", 4.f, [bg, text](Node&, float t) {
             const float a = t < 0.15f ? t / 0.15f : (t < 3.5f ? 1.f : 1.f - Clamp01((t - 3.5f) / 0.5f));
             bg->color.a = 0.55f * a;
             text->color.a = a;
@@ -136,108 +82,35 @@ void BuildLog(BattelScene* scene, Node* root) {
 }
 
 void BuildSuperPower(BattelScene* scene, Node* root) {
-    Image* area = UIFactory::Picture(root, "SPArea", "", {318.f, -380.f}, {44.f, 220.f}, kBar);
-    scene->SPArea = area->node;
-    Image* gauge = UIFactory::Picture(area->node, "SPGauge", "", {}, {44.f, 0.f}, Color::FromBytes(90, 200, 255));
-    gauge->node->anchorMin = gauge->node->anchorMax = {0.5f, 0.f};
-    gauge->node->pivot = {0.5f, 0.f};
-    scene->SPGauge = gauge->node;
-
-    Button* button = UIFactory::TextButton(root, "BtnSuperPower", "UI/Common/button_blue", "", {300.f, -560.f},
-                                           {130.f, 130.f}, 24, [scene] { scene->SetMySuperPower(); });
-    Node* btn = button->node;
-    Image* on = UIFactory::Picture(btn, "SPIconOn", "Effect/super_power", {}, {120.f, 120.f});
-    UIFactory::Text(on->node, "Label", "SP", {}, {120.f, 60.f}, 40, Color::White())->fontStyle = FontStyle::Bold;
-    scene->SPIconOn = on->node;
-    Image* off = UIFactory::Picture(btn, "SPIconOff", "Effect/super_power", {}, {120.f, 120.f},
-                                    Color::FromBytes(90, 90, 90, 200));
-    UIFactory::Text(off->node, "Label", "SP", {}, {120.f, 60.f}, 40, Color::FromBytes(170, 170, 170));
-    scene->SPIconOff = off->node;
-    Image* fx = UIFactory::Picture(btn, "SPIconEffect", "Effect/hit_spark", {}, {170.f, 170.f},
-                                   Color::FromBytes(140, 220, 255, 180));
-    fx->raycastTarget = false;
-    auto* fxAni = fx->node->AddComponent<Animator>();
-    AddClip(fxAni, "SPEffectIdle", 1.2f, [fx](Node& n, float t) {
-        n.localRotation = 300.f * t / 1.2f;
-        fx->color.a = 0.45f + 0.25f * std::sin(t / 1.2f * 6.2831853f);
-    }, true);
-    AddClip(fxAni, "SPEffectActive", 0.6f, [fx](Node& n, float t) {
-        const float k = t / 0.6f;
-        n.localScale = {1.f + 1.5f * k, 1.f + 1.5f * k};
-        fx->color.a = 1.f - k;
-    });
-    fxAni->onClipEnd = [node = fx->node](const std::string& clip) {
-        if (clip == "SPEffectActive") {
-            node->localScale = {1.f, 1.f};
-            node->SetActive(false);
-        }
-    };
-    fx->node->SetActive(false);
-    scene->SPIconEffect = fxAni;
+    BattleHudLayout::SuperPower sp =
+        BattleHudLayout::BuildSuperPower(root, {318.f, -380.f}, {44.f, 220.f}, {300.f, -560.f},
+                                         [scene] { scene->SetMySuperPower(); }, BattleHudLayout::BurstEnd::Hide);
+    scene->SPArea = sp.area;
+    scene->SPGauge = sp.gauge;
+    scene->SPIconOn = sp.iconOn;
+    scene->SPIconOff = sp.iconOff;
+    scene->SPIconEffect = sp.effect;
 
     // Banners announcing a player's super power, down the left side.
     // Under the monster's bar, over the heroes' heads.
     Node* base = UIFactory::Box(root, "SPLabelActiveBase", {-170.f, 380.f}, {380.f, 280.f});
     scene->SPLabelActiveBase = base;
-    for (int i = 0; i < 5; ++i) {
-        Node* banner = UIFactory::Box(base, "SPLabelActive" + std::to_string(i), {0.f, 100.f - 56.f * i}, {380.f, 52.f});
-        banner->AddComponent<UINode>()->ID = i;
-        Image* bg = UIFactory::Picture(banner, "BG", "UI/Character/Color/item_color_0", {}, {380.f, 52.f});
-        Label* name = UIFactory::Text(bg->node, "Name", "", {40.f, 0.f}, {280.f, 50.f}, 24, Color::White(),
-                                      TextAnchor::MiddleLeft);
-        name->fontStyle = FontStyle::Bold;
-        ObjectCharacter::CreateFigure(banner, "Character", {-150.f, -40.f}, 0.38f);
-        auto* ani = banner->AddComponent<Animator>();
-        for (int k = 1; k <= 2; ++k)
-            AddClip(ani, "MessageSP" + std::to_string(k), 2.2f, [bg, name, k](Node& n, float t) {
-                const float in = Clamp01(t / 0.25f);
-                n.anchoredPosition.x = (k == 1 ? -1.f : 1.f) * 300.f * (1.f - in);
-                const float a = t < 1.8f ? 1.f : 1.f - Clamp01((t - 1.8f) / 0.4f);
-                bg->color.a = a;
-                name->color.a = a;
-            });
-        ani->onClipEnd = [banner](const std::string&) {
-            banner->anchoredPosition.x = 0.f;
-            banner->SetActive(false);
-        };
-        banner->SetActive(false);
-    }
+    for (int i = 0; i < 5; ++i)
+        BattleHudLayout::BuildSuperPowerBanner(base, "SPLabelActive" + std::to_string(i), {0.f, 100.f - 56.f * i},
+                                               {380.f, 52.f}, 24, "", i);
 }
 
 void BuildEffects(BattelScene* scene, Node* root) {
-    Image* flash = UIFactory::Picture(root, "EnemyAttackEffect", "", {}, {720.f, 1280.f}, Color(1.f, 0.f, 0.f, 0.f));
-    flash->raycastTarget = false;
-    auto* ani = flash->node->AddComponent<Animator>();
-    auto add = [&](const char* name, Color c, float peak) {
-        AddClip(ani, name, 0.6f, [flash, c, peak](Node&, float t) {
-            Color k = c;
-            k.a = peak * (1.f - Clamp01(t / 0.6f));
-            flash->color = k;
-        });
-    };
-    add("EnemyAttackBGMy", Color(1.f, 0.1f, 0.1f, 1.f), 0.55f);
-    add("EnemyAttackBGOther", Color(1.f, 0.3f, 0.2f, 1.f), 0.22f);
-    add("EnemyAttackBGMiss", Color(1.f, 1.f, 1.f, 1.f), 0.18f);
-    ani->onClipEnd = [n = flash->node](const std::string&) { n->SetActive(false); };
-    flash->node->SetActive(false);
-    scene->EnemyAttackEffect = ani;
+    scene->EnemyAttackEffect = BattleHudLayout::BuildAttackFlash(
+        root, {{"EnemyAttackBGMy", Color(1.f, 0.1f, 0.1f, 1.f), 0.55f},
+               {"EnemyAttackBGOther", Color(1.f, 0.3f, 0.2f, 1.f), 0.22f},
+               {"EnemyAttackBGMiss", Color(1.f, 1.f, 1.f, 1.f), 0.18f}});
+    scene->EnemyDeadEffect = BattleHudLayout::BuildDeadEffect(root, MONSTER_POS, {520.f, 520.f});
 
-    Image* dead = UIFactory::Picture(root, "EnemyDeadEffect", "Effect/hit_spark", MONSTER_POS, {520.f, 520.f},
-                                     Color::FromBytes(255, 230, 150));
-    dead->raycastTarget = false;
-    auto* deadAni = dead->node->AddComponent<Animator>();
-    AddClip(deadAni, "EnemyDead", 1.5f, [dead](Node& n, float t) {
-        const float k = Clamp01(t / 1.5f);
-        n.localScale = {0.3f + 1.6f * k, 0.3f + 1.6f * k};
-        n.localRotation = 90.f * k;
-        dead->color.a = 1.f - k;
-    });
-    deadAni->onClipEnd = [n = dead->node](const std::string&) { n->SetActive(false); };
-    dead->node->SetActive(false);
-    scene->EnemyDeadEffect = deadAni;
-
-    scene->LabelReady = Banner(root, "LabelReady", "MessageReady", "준비!", Color::FromBytes(255, 226, 90));
-    scene->LabelStart = Banner(root, "LabelStart", "MessageStart", "전투 시작!", Color::FromBytes(255, 120, 80));
+    scene->LabelReady = BattleHudLayout::BuildBanner(root, "LabelReady", "MessageReady", "준비!",
+                                                     Color::FromBytes(255, 226, 90), 1.2f, 0.4f);
+    scene->LabelStart = BattleHudLayout::BuildBanner(root, "LabelStart", "MessageStart", "전투 시작!",
+                                                     Color::FromBytes(255, 120, 80), 1.2f, 0.4f);
     scene->LabelStart->onClipEnd = [n = scene->LabelStart->node](const std::string&) { n->SetActive(false); };
 }
 
@@ -330,11 +203,7 @@ BattelScene* BattelScene::Build(Node& root) {
     auto* scene = screen->AddComponent<BattelScene>();
     scene->mCamera = Camera::ui();
 
-    Image* bg = UIFactory::Picture(screen, "BackgroundImg", "UI/Battle/game_bg_1", {}, {720.f, 1280.f});
-    bg->node->anchorMin = {0.f, 0.f};
-    bg->node->anchorMax = {1.f, 1.f};
-    bg->node->sizeDelta = {};
-    scene->BackgroundImg = bg;
+    scene->BackgroundImg = BattleHudLayout::BuildBackground(screen);
     BattleRoomInfo& room = BattleRoomInfo::Instance();
     if (room.BattleBGs.empty())
         for (int i = 1; i <= BattleRoomInfo::BG_COUNT; ++i)
@@ -348,7 +217,7 @@ BattelScene* BattelScene::Build(Node& root) {
     auto* intro = stage->AddComponent<Animator>();
     for (int track = 1; track <= BattelScene::SEAT_COUNT; ++track) {
         const Vector2 from = BattlePlayerLayout::FiveSeats()[static_cast<size_t>(track - 1)];
-        AddClip(intro, "CameraIntroTrack" + std::to_string(track), 1.2f, [from](Node& n, float t) {
+        BattleHudLayout::AddClip(intro, "CameraIntroTrack" + std::to_string(track), 1.2f, [from](Node& n, float t) {
             // Starts close on the player's seat and pulls back to the whole field.
             const float k = Clamp01(t / 1.2f);
             const float ease = 1.f - (1.f - k) * (1.f - k);
@@ -384,9 +253,10 @@ BattelScene* BattelScene::Build(Node& root) {
         enemy->node->AddComponent<UINode>()->ID = id;
     }
     Node* bubbles = UIFactory::Stretch(stage, "EnemyMessageBase");
-    scene->EnemyMessage[0] = SpeechBubble(bubbles, "EnemyMessage0", {-190.f, -10.f});
-    scene->EnemyMessage[1] = SpeechBubble(bubbles, "EnemyMessage1", {190.f, -10.f});
-    scene->EnemyMessage[2] = SpeechBubble(bubbles, "EnemyMessage2", {0.f, 20.f});
+    constexpr auto Markup = BattleHudLayout::BubbleText::Markup;
+    scene->EnemyMessage[0] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage0", {-190.f, -10.f}, Markup);
+    scene->EnemyMessage[1] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage1", {190.f, -10.f}, Markup);
+    scene->EnemyMessage[2] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage2", {0.f, 20.f}, Markup);
 
     BuildHud(scene, screen);
     BuildLog(scene, screen);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "battle/BattleRoomInfo.h"
+#include "battle/scene/BattleHudLayout.h"
 #include "battle/scene/BattlePlayer.h"
 #include "battle/scene/BattlePlayerLayout.h"
 #include "battle/scene/BattleSoloSystem.h"
@@ -60,54 +61,6 @@ Button* TextButton(Node* parent, const std::string& name, const std::string& spr
     return LayoutBuilder(parent).TextButton(name, sprite, text, pos, size, fontSize, std::move(onClick));
 }
 
-float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
-
-void AddClip(Animator* ani, const std::string& name, float length, std::function<void(Node&, float)> sample,
-             bool loop = false) {
-    AnimationClip clip;
-    clip.name = name;
-    clip.length = length;
-    clip.loop = loop;
-    clip.sample = std::move(sample);
-    ani->AddClip(std::move(clip));
-}
-
-Animator* Banner(Node* root, const char* name, const char* clip, const std::string& text, Color colour) {
-    Label* label = Text(root, name, text, {0.f, 60.f}, {680.f, 140.f}, 96, colour);
-    label->fontStyle = FontStyle::Bold;
-    auto* ani = label->node->AddComponent<Animator>();
-    AddClip(ani, clip, 1.f, [label, colour](Node& n, float t) {
-        const float in = Clamp01(t / 0.25f);
-        const float s = 0.4f + 0.6f * (1.f - (1.f - in) * (1.f - in));
-        n.localScale = {s, s};
-        Color c = colour;
-        c.a = t < 0.7f ? 1.f : 1.f - Clamp01((t - 0.7f) / 0.3f);
-        label->color = c;
-    });
-    label->node->SetActive(false);
-    return ani;
-}
-
-Node* SpeechBubble(Node* parent, const char* name, Vector2 pos) {
-    Node* bubble = Box(parent, name, pos, {300.f, 110.f});
-    Image* box = Picture(bubble, "Box", "UI/Battle/messagebox_1", {}, {300.f, 110.f});
-    Label* text = UserText(box->node, "Text", {0.f, 8.f}, {270.f, 80.f}, 26, kInk);
-    text->fontStyle = FontStyle::Bold;
-    auto* ani = bubble->AddComponent<Animator>();
-    AddClip(ani, "EnemyMessagePop", 2.6f, [box, text](Node& n, float t) {
-        const float in = Clamp01(t / 0.18f);
-        n.localScale = {0.6f + 0.4f * in, 0.6f + 0.4f * in};
-        const float a = t < 2.2f ? 1.f : 1.f - Clamp01((t - 2.2f) / 0.4f);
-        box->color.a = a;
-        text->color.a = a;
-    });
-    auto* play = bubble->AddComponent<ObjectPlayOnEnable>();
-    play->clip = "EnemyMessagePop";
-    play->hideOnEnd = true;
-    bubble->SetActive(false);
-    return bubble;
-}
-
 void BuildHud(BattleSoloSystem* solo, BossBattle* scene, Node* root) {
     Image* top = Picture(root, "HPBase", "", {0.f, 575.f}, {700.f, 110.f}, kBar);
     solo->EnemyNameLabel = UserText(top->node, "EnemyNameLabel", {-150.f, 28.f}, {380.f, 44.f}, 30, Color::White(),
@@ -117,115 +70,38 @@ void BuildHud(BattleSoloSystem* solo, BossBattle* scene, Node* root) {
                                           Color::FromBytes(255, 226, 90), TextAnchor::MiddleRight);
     scene->UILabelTimer->fontStyle = FontStyle::Bold;
 
-    Image* area = Picture(top->node, "HPArea", "", {0.f, -22.f}, {640.f, 34.f}, Color::FromBytes(50, 20, 28));
-    solo->HPArea = area->node;
-    Image* gauge = Picture(area->node, "HPGauge", "", {}, {640.f, 34.f}, Color::FromBytes(226, 52, 64));
-    gauge->node->anchorMin = gauge->node->anchorMax = {0.f, 0.5f};
-    gauge->node->pivot = {0.f, 0.5f};
-    solo->HPGauge = gauge->node;
-    Node* icon = Box(gauge->node, "HPIcon", {7.f, 0.f}, {44.f, 44.f});
-    icon->anchorMin = icon->anchorMax = {1.f, 0.5f};
-    Picture(icon, "Icon", "Effect/hit_spark", {}, {44.f, 44.f}, Color::FromBytes(255, 210, 120));
-    solo->HPIcon = icon;
-    solo->HPLabel = Text(area->node, "HPLabel", "0/0", {}, {640.f, 34.f}, 22, Color::White());
-    solo->HPLabel->fontStyle = FontStyle::Bold;
+    BattleHudLayout::HpBar bar = BattleHudLayout::BuildHpBar(top->node, "0/0");
+    solo->HPArea = bar.area;
+    solo->HPGauge = bar.gauge;
+    solo->HPIcon = bar.icon;
+    solo->HPLabel = bar.label;
 }
 
 void BuildSuperPower(BattleSoloSystem* solo, BossBattle* scene, Node* root) {
-    Image* area = Picture(root, "SPArea", "", {318.f, -380.f}, {44.f, 220.f}, kBar);
-    solo->SPArea = area->node;
-    Image* gauge = Picture(area->node, "SPGauge", "", {}, {44.f, 0.f}, Color::FromBytes(90, 200, 255));
-    gauge->node->anchorMin = gauge->node->anchorMax = {0.5f, 0.f};
-    gauge->node->pivot = {0.5f, 0.f};
-    solo->SPGauge = gauge->node;
-
-    Button* button = TextButton(root, "BtnSuperPower", "UI/Common/button_blue", "", {300.f, -560.f},
-                                           {130.f, 130.f}, 24, [scene] { scene->SetMySuperPower(); });
-    Node* btn = button->node;
-    Image* on = Picture(btn, "SPIconOn", "Effect/super_power", {}, {120.f, 120.f});
-    Text(on->node, "Label", "SP", {}, {120.f, 60.f}, 40, Color::White())->fontStyle = FontStyle::Bold;
-    solo->SPIconOn = on->node;
-    Image* off = Picture(btn, "SPIconOff", "Effect/super_power", {}, {120.f, 120.f},
-                                    Color::FromBytes(90, 90, 90, 200));
-    Text(off->node, "Label", "SP", {}, {120.f, 60.f}, 40, Color::FromBytes(170, 170, 170));
-    solo->SPIconOff = off->node;
-    Image* fx = Picture(btn, "SPIconEffect", "Effect/hit_spark", {}, {170.f, 170.f},
-                                   Color::FromBytes(140, 220, 255, 180));
-    fx->raycastTarget = false;
-    auto* fxAni = fx->node->AddComponent<Animator>();
-    AddClip(fxAni, "SPEffectIdle", 1.2f, [fx](Node& n, float t) {
-        n.localRotation = 300.f * t / 1.2f;
-        fx->color.a = 0.45f + 0.25f * std::sin(t / 1.2f * 6.2831853f);
-    }, true);
-    AddClip(fxAni, "SPEffectActive", 0.6f, [fx](Node& n, float t) {
-        const float k = t / 0.6f;
-        n.localScale = {1.f + 1.5f * k, 1.f + 1.5f * k};
-        fx->color.a = 1.f - k;
-    });
-    fxAni->onClipEnd = [node = fx->node](const std::string& clip) {
-        if (clip == "SPEffectActive")
-            node->localScale = {1.f, 1.f};
-    };
-    fx->node->SetActive(false);
-    solo->SPIconEffect = fxAni;
+    BattleHudLayout::SuperPower sp =
+        BattleHudLayout::BuildSuperPower(root, {318.f, -380.f}, {44.f, 220.f}, {300.f, -560.f},
+                                         [scene] { scene->SetMySuperPower(); }, BattleHudLayout::BurstEnd::Stay);
+    solo->SPArea = sp.area;
+    solo->SPGauge = sp.gauge;
+    solo->SPIconOn = sp.iconOn;
+    solo->SPIconOff = sp.iconOff;
+    solo->SPIconEffect = sp.effect;
 
     // The banner announcing the hero's super power.
-    Node* banner = Box(root, "SPLabelActive", {-150.f, 420.f}, {380.f, 62.f});
-    Image* bg = Picture(banner, "BG", "UI/Character/Color/item_color_0", {}, {380.f, 62.f});
-    Label* name = Text(bg->node, "Name", "슈퍼파워!", {40.f, 0.f}, {280.f, 50.f}, 26, Color::White(),
-                                  TextAnchor::MiddleLeft);
-    name->fontStyle = FontStyle::Bold;
-    ObjectCharacter::CreateFigure(banner, "Character", {-150.f, -40.f}, 0.38f);
-    auto* ani = banner->AddComponent<Animator>();
-    for (int k = 1; k <= 2; ++k)
-        AddClip(ani, "MessageSP" + std::to_string(k), 2.2f, [bg, name, k](Node& n, float t) {
-            const float in = Clamp01(t / 0.25f);
-            n.anchoredPosition.x = -150.f + (k == 1 ? -1.f : 1.f) * 300.f * (1.f - in);
-            const float a = t < 1.8f ? 1.f : 1.f - Clamp01((t - 1.8f) / 0.4f);
-            bg->color.a = a;
-            name->color.a = a;
-        });
-    ani->onClipEnd = [banner](const std::string&) {
-        banner->anchoredPosition.x = -150.f;
-        banner->SetActive(false);
-    };
-    banner->SetActive(false);
-    solo->SPLabelActive = banner;
+    solo->SPLabelActive =
+        BattleHudLayout::BuildSuperPowerBanner(root, "SPLabelActive", {-150.f, 420.f}, {380.f, 62.f}, 26, "슈퍼파워!");
 }
 
 void BuildEffects(BossBattle* scene, Node* root) {
-    Image* flash = Picture(root, "EnemyAttackEffect", "", {}, {720.f, 1280.f}, Color(1.f, 0.f, 0.f, 0.f));
-    flash->raycastTarget = false;
-    auto* ani = flash->node->AddComponent<Animator>();
-    auto add = [&](const char* name, Color c, float peak) {
-        AddClip(ani, name, 0.6f, [flash, c, peak](Node&, float t) {
-            Color k = c;
-            k.a = peak * (1.f - Clamp01(t / 0.6f));
-            flash->color = k;
-        });
-    };
-    add("EnemyAttackBGMy", Color(1.f, 0.1f, 0.1f, 1.f), 0.55f);
-    add("EnemyAttackBGMiss", Color(1.f, 1.f, 1.f, 1.f), 0.18f);
-    ani->onClipEnd = [n = flash->node](const std::string&) { n->SetActive(false); };
-    flash->node->SetActive(false);
-    scene->EnemyAttackEffect = ani;
+    scene->EnemyAttackEffect = BattleHudLayout::BuildAttackFlash(
+        root, {{"EnemyAttackBGMy", Color(1.f, 0.1f, 0.1f, 1.f), 0.55f},
+               {"EnemyAttackBGMiss", Color(1.f, 1.f, 1.f, 1.f), 0.18f}});
+    scene->EnemyDeadEffect = BattleHudLayout::BuildDeadEffect(root, MONSTER_POS, {560.f, 560.f});
 
-    Image* dead = Picture(root, "EnemyDeadEffect", "Effect/hit_spark", MONSTER_POS, {560.f, 560.f},
-                                     Color::FromBytes(255, 230, 150));
-    dead->raycastTarget = false;
-    auto* deadAni = dead->node->AddComponent<Animator>();
-    AddClip(deadAni, "EnemyDead", 1.5f, [dead](Node& n, float t) {
-        const float k = Clamp01(t / 1.5f);
-        n.localScale = {0.3f + 1.6f * k, 0.3f + 1.6f * k};
-        n.localRotation = 90.f * k;
-        dead->color.a = 1.f - k;
-    });
-    deadAni->onClipEnd = [n = dead->node](const std::string&) { n->SetActive(false); };
-    dead->node->SetActive(false);
-    scene->EnemyDeadEffect = deadAni;
-
-    scene->LabelReady = Banner(root, "LabelReady", "MessageReady", "준비!", Color::FromBytes(255, 226, 90));
-    scene->LabelStart = Banner(root, "LabelStart", "MessageStart", "보스 등장!", Color::FromBytes(255, 120, 80));
+    scene->LabelReady = BattleHudLayout::BuildBanner(root, "LabelReady", "MessageReady", "준비!",
+                                                     Color::FromBytes(255, 226, 90), 0.7f, 0.3f);
+    scene->LabelStart = BattleHudLayout::BuildBanner(root, "LabelStart", "MessageStart", "보스 등장!",
+                                                     Color::FromBytes(255, 120, 80), 0.7f, 0.3f);
     scene->LabelStart->onClipEnd = [n = scene->LabelStart->node](const std::string&) { n->SetActive(false); };
 }
 
@@ -284,11 +160,7 @@ BossBattle* BossBattle::Build(Node& root) {
     scene->mBattleSystem = solo;
     solo->mCamera = Camera::ui();
 
-    Image* bg = Picture(screen, "BackgroundImg", "UI/Battle/game_bg_1", {}, {720.f, 1280.f});
-    bg->node->anchorMin = {0.f, 0.f};
-    bg->node->anchorMax = {1.f, 1.f};
-    bg->node->sizeDelta = {};
-    scene->BackgroundImg = bg;
+    scene->BackgroundImg = BattleHudLayout::BuildBackground(screen);
     BattleRoomInfo& room = BattleRoomInfo::Instance();
     // Refreshed per scene, so no picture outlives the resource cache it came from.
     for (int i = 1; i <= BattleRoomInfo::BG_COUNT; ++i)
@@ -326,9 +198,11 @@ BossBattle* BossBattle::Build(Node& root) {
         enemy->node->AddComponent<UINode>()->ID = id;
     }
     Node* bubbles = Stretch(stage, "EnemyMessageBase");
-    scene->EnemyMessage[0] = SpeechBubble(bubbles, "EnemyMessage0", {-190.f, 330.f});
-    scene->EnemyMessage[1] = SpeechBubble(bubbles, "EnemyMessage1", {190.f, 330.f});
-    scene->EnemyMessage[2] = SpeechBubble(bubbles, "EnemyMessage2", {0.f, 380.f});
+    // The boss's lines are the server's text, drawn as given.
+    constexpr auto AsGiven = BattleHudLayout::BubbleText::AsGiven;
+    scene->EnemyMessage[0] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage0", {-190.f, 330.f}, AsGiven);
+    scene->EnemyMessage[1] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage1", {190.f, 330.f}, AsGiven);
+    scene->EnemyMessage[2] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage2", {0.f, 380.f}, AsGiven);
 
     BuildHud(solo, scene, screen);
     BuildSuperPower(solo, scene, screen);
