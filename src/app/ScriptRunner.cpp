@@ -91,7 +91,8 @@ bool Tappable(const Node* n) {
 bool ConditionHolds(ScriptRunner::Step::Kind kind, const std::string& what) {
     switch (kind) {
     case ScriptRunner::Step::Kind::WaitNode: return Tappable(Engine::Get().FindObject(what));
-    case ScriptRunner::Step::Kind::WaitText: return FindTextNode(what) != nullptr;
+    // Seen is not enough: a label can show while it is still sliding in from off the screen.
+    case ScriptRunner::Step::Kind::WaitText: return Tappable(FindTextNode(what));
     case ScriptRunner::Step::Kind::WaitScene: return SceneManager::GetActiveSceneName() == what;
     default: return true;
     }

@@ -20,7 +20,7 @@ class HeadlessBackend;
 //   {"wait_frames": N} {"wait_seconds": S} {"tap": [x, y]} {"tap_text": "..."} {"tap_node": "Name"}
 //   {"type": "..."} {"back": true} {"screenshot": "file.png"} {"snapshot": true}
 //   {"wait_node": "Name"} {"wait_text": "..."} {"wait_scene": "Name"}: step frames until the node a
-//     tap_node would hit is on screen, a label shows the text, or the scene is active
+//     tap_node or tap_text would hit is on screen, or the scene is active
 //   {"repeat": {"times": N, "until_scene"|"until_node"|"until_text": "...", "steps": [...]}}: the
 //     steps again and again until the condition holds (checked before each round), N rounds at most
 // A wait or repeat that gives up prints a wait_timeout event and the script goes on.
