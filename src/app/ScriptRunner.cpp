@@ -88,7 +88,7 @@ bool Tappable(const Node* n) {
     return n && OnScreen(n->GetScreenRect().Center()) && Visible(*n);
 }
 
-bool ConditionHolds(ScriptRunner::Step::Kind kind, const std::string& what) {
+bool OneConditionHolds(ScriptRunner::Step::Kind kind, const std::string& what) {
     switch (kind) {
     case ScriptRunner::Step::Kind::WaitNode: return Tappable(Engine::Get().FindObject(what));
     // Seen is not enough: a label can show while it is still sliding in from off the screen.
@@ -96,6 +96,15 @@ bool ConditionHolds(ScriptRunner::Step::Kind kind, const std::string& what) {
     case ScriptRunner::Step::Kind::WaitScene: return SceneManager::GetActiveSceneName() == what;
     default: return true;
     }
+}
+
+// "A|B" holds when either does: a wait can end on whichever of two screens comes.
+bool ConditionHolds(ScriptRunner::Step::Kind kind, const std::string& what) {
+    size_t from = 0;
+    for (size_t bar = what.find('|'); bar != std::string::npos; from = bar + 1, bar = what.find('|', from))
+        if (OneConditionHolds(kind, what.substr(from, bar - from)))
+            return true;
+    return OneConditionHolds(kind, what.substr(from));
 }
 
 class HeadlessInput : public ScriptRunner::Input {
@@ -191,7 +200,7 @@ bool ParseSteps(const Json& doc, std::vector<ScriptRunner::Step>& out, std::stri
                 return false;
             }
             if (!v.is_object() || !v.contains("times") || !v.contains("steps")) {
-                error = where + ": repeat needs {\"times\": N, \"steps\": [...]} and at most one until_ key";
+                error = where + ": repeat needs {\"times\": N, \"steps\": [...]} and at most one until_ or while_ key";
                 return false;
             }
             const Json& times = v["times"];
@@ -205,9 +214,11 @@ bool ParseSteps(const Json& doc, std::vector<ScriptRunner::Step>& out, std::stri
             int untils = 0;
             for (const auto& [name, value] : v.items()) {
                 Step::Kind until;
-                if (name == "until_node") until = Step::Kind::WaitNode;
-                else if (name == "until_text") until = Step::Kind::WaitText;
-                else if (name == "until_scene") until = Step::Kind::WaitScene;
+                const bool whileKey = name.rfind("while_", 0) == 0;
+                const std::string what = whileKey ? name.substr(6) : name.rfind("until_", 0) == 0 ? name.substr(6) : "";
+                if (what == "node") until = Step::Kind::WaitNode;
+                else if (what == "text") until = Step::Kind::WaitText;
+                else if (what == "scene") until = Step::Kind::WaitScene;
                 else if (name == "times" || name == "steps") continue;
                 else {
                     error = where + ": repeat has no key \"" + name + "\"";
@@ -218,11 +229,12 @@ bool ParseSteps(const Json& doc, std::vector<ScriptRunner::Step>& out, std::stri
                     return false;
                 }
                 step.until = until;
+                step.whileHolds = whileKey;
                 step.text = value.get<std::string>();
                 ++untils;
             }
             if (untils > 1) {
-                error = where + ": repeat takes one until_ key at most";
+                error = where + ": repeat takes one until_ or while_ key at most";
                 return false;
             }
             const Json& body = v["steps"];
@@ -410,9 +422,12 @@ void ScriptRunner::RunStep(const Step& s) {
         break;
     }
     case Step::Kind::Repeat: {
-        const bool bounded = s.until != Step::Kind::WaitFrames;
+        // A while_ repeat is also the script's "if": it ends quietly once its condition fails.
+        const bool bounded = s.until != Step::Kind::WaitFrames && !s.whileHolds;
         long long round = 0;
         for (; round < s.frames && !Application::QuitRequested(); ++round) {
+            if (s.whileHolds && !ConditionHolds(s.until, s.text))
+                break;
             if (bounded && ConditionHolds(s.until, s.text))
                 break;
             RunSteps(s.body);

@@ -22,8 +22,10 @@ class HeadlessBackend;
 //   {"wait_node": "Name"} {"wait_text": "..."} {"wait_scene": "Name"}: step frames until the node a
 //     tap_node or tap_text would hit is on screen, or the scene is active
 //   {"repeat": {"times": N, "until_scene"|"until_node"|"until_text": "...", "steps": [...]}}: the
-//     steps again and again until the condition holds (checked before each round), N rounds at most
-// A wait or repeat that gives up prints a wait_timeout event and the script goes on.
+//     steps again and again until the condition holds (checked before each round), N rounds at most;
+//     with while_scene|while_node|while_text instead, only while it holds (times 1 is an "if")
+// A wait or until condition "A|B" holds when either does. A wait or until repeat that gives up
+// prints a wait_timeout event and the script goes on.
 class ScriptRunner {
 public:
     // Where the runner's taps, keys and typed text go: the headless backend's queue, or the
@@ -48,6 +50,7 @@ public:
         std::string text;
         // Repeat: what ends it (WaitNode, WaitText or WaitScene, with `text`), and its rounds.
         Kind until = Kind::WaitFrames;
+        bool whileHolds = false; // while_: rounds only as long as the condition holds
         std::vector<Step> body;
     };
 

@@ -154,7 +154,7 @@ TEST_F(RunnerTest, BadInputExitsWithStatusTwoAndAMessage) {
     std::string badWait = Write("bad6.json", R"([{"wait_node": ""}])");
     std::string noSteps = Write("bad7.json", R"([{"repeat": {"times": 2}}])");
     std::string twoUntils = Write("bad8.json",
-        R"([{"repeat": {"times": 2, "until_scene": "A", "until_node": "B", "steps": [{"wait_frames": 1}]}}])");
+        R"([{"repeat": {"times": 2, "until_scene": "A", "while_node": "B", "steps": [{"wait_frames": 1}]}}])");
     std::string zeroTimes = Write("bad9.json", R"([{"repeat": {"times": 0, "steps": [{"wait_frames": 1}]}}])");
     std::string badInner = Write("bad10.json", R"([{"repeat": {"times": 2, "steps": [{"wait_frames": 1}, {"tap": 3}]}}])");
     std::string deep = R"({"wait_frames": 1})";
@@ -178,7 +178,7 @@ TEST_F(RunnerTest, BadInputExitsWithStatusTwoAndAMessage) {
         {"--headless --script '" + hugeTap + "'", "", "step 1: tap needs"},
         {"--headless --script '" + badWait + "'", "", "step 1: wait_node needs a text"},
         {"--headless --script '" + noSteps + "'", "", "step 1: repeat needs"},
-        {"--headless --script '" + twoUntils + "'", "", "one until_ key at most"},
+        {"--headless --script '" + twoUntils + "'", "", "one until_ or while_ key at most"},
         {"--headless --script '" + zeroTimes + "'", "", "times needs a whole number"},
         {"--headless --script '" + badInner + "'", "", "step 1, step 2: tap needs"},
         {"--headless --script '" + tooDeep + "'", "", "nest 4 deep at most"},
@@ -214,6 +214,9 @@ TEST_F(RunnerTest, WaitsAndRepeatsEndOnWhatTheyWaitForAndSayWhenTheyGiveUp) {
         {"repeat": {"times": 3, "steps": [{"repeat": {"times": 2, "steps": [{"tap_node": "NoSuchNode"}]}}]}},
         {"wait_node": "NoSuchNode"},
         {"repeat": {"times": 4, "until_text": "없는 글", "steps": [{"wait_frames": 2}]}},
+        {"wait_node": "NoSuchNode|TitleBase"},
+        {"repeat": {"times": 3, "while_scene": "NoSuchScene", "steps": [{"tap_node": "NoSuchNode"}]}},
+        {"repeat": {"times": 2, "while_node": "TitleBase", "steps": [{"tap_node": "NoSuchNode"}]}},
         {"tap_text": "화면을 터치하여 출동!"},
         {"wait_frames": 300}
     ])");
@@ -223,11 +226,13 @@ TEST_F(RunnerTest, WaitsAndRepeatsEndOnWhatTheyWaitForAndSayWhenTheyGiveUp) {
     ASSERT_NE(snap, nullptr);
     std::vector<std::string> labels = (*snap)["labels"];
     EXPECT_NE(std::find(labels.begin(), labels.end(), "화면을 터치하여 출동!"), labels.end());
-    // Satisfied waits say nothing; a repeat whose condition holds runs no round; nested rounds multiply.
+    // Satisfied waits say nothing (either of "A|B" will do); an until repeat whose condition holds
+    // runs no round, a while repeat whose condition fails none either, and one that runs out of
+    // rounds while its condition holds says nothing; nested rounds multiply.
     size_t missed = 0;
     for (const Json& j : r.lines)
         missed += j.value("event", "") == "missed" ? 1 : 0;
-    EXPECT_EQ(missed, 6u);
+    EXPECT_EQ(missed, 8u);
     const Json* gaveUp = FindEvent(r, "wait_timeout", 0);
     const Json* repeatGaveUp = FindEvent(r, "wait_timeout", 1);
     ASSERT_NE(gaveUp, nullptr);
