@@ -83,8 +83,44 @@ std::string Trim(const std::string& s) {
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
-const char* KIND_NAMES[] = {"wait_frames", "wait_seconds", "tap", "tap_text", "tap_node",
-                            "type",        "back",         "screenshot", "snapshot", "read_node"};
+const char* KIND_NAMES[] = {"wait_frames", "wait_seconds", "tap", "tap_text", "tap_node", "type", "back",
+                            "screenshot", "snapshot", "wait_node", "wait_text", "wait_scene", "repeat", "read_node"};
+
+// The label a tap_text step aims at: the topmost one showing exactly the text, else one containing it.
+Node* FindTextNode(const std::string& text) {
+    std::vector<Label*> labels = VisibleLabels();
+    for (auto it = labels.rbegin(); it != labels.rend(); ++it)
+        if (Trim((*it)->GetPlainText()) == Trim(text))
+            return (*it)->node;
+    for (auto it = labels.rbegin(); it != labels.rend(); ++it)
+        if ((*it)->GetPlainText().find(text) != std::string::npos)
+            return (*it)->node;
+    return nullptr;
+}
+
+// Whether a tap on the node would land: found, its centre on the screen and some of it visible.
+bool Tappable(const Node* n) {
+    return n && OnScreen(n->GetScreenRect().Center()) && Visible(*n);
+}
+
+bool OneConditionHolds(ScriptRunner::Step::Kind kind, const std::string& what) {
+    switch (kind) {
+    case ScriptRunner::Step::Kind::WaitNode: return Tappable(Engine::Get().FindObject(what));
+    // Seen is not enough: a label can show while it is still sliding in from off the screen.
+    case ScriptRunner::Step::Kind::WaitText: return Tappable(FindTextNode(what));
+    case ScriptRunner::Step::Kind::WaitScene: return SceneManager::GetActiveSceneName() == what;
+    default: return true;
+    }
+}
+
+// "A|B" holds when either does: a wait can end on whichever of two screens comes.
+bool ConditionHolds(ScriptRunner::Step::Kind kind, const std::string& what) {
+    size_t from = 0;
+    for (size_t bar = what.find('|'); bar != std::string::npos; from = bar + 1, bar = what.find('|', from))
+        if (OneConditionHolds(kind, what.substr(from, bar - from)))
+            return true;
+    return OneConditionHolds(kind, what.substr(from));
+}
 
 // Stands in front of the live battle scene and prints what the battle client tells it before
 // passing it on, so a script can tell what this client saw of the other seats and of the end.
@@ -226,20 +262,14 @@ ScriptRunner::ScriptRunner(HeadlessBackend& backend, FramePacer::Pacing pacing)
 
 ScriptRunner::~ScriptRunner() = default;
 
-bool ScriptRunner::ParseScript(const std::string& text, std::vector<Step>& out, std::string& error) {
-    out.clear();
-    Json doc = Json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        error = "the script is not valid JSON";
-        return false;
-    }
-    if (!doc.is_array()) {
-        error = "the script must be a JSON array of steps";
-        return false;
-    }
+namespace {
+
+bool ParseSteps(const Json& doc, std::vector<ScriptRunner::Step>& out, std::string& error, const std::string& prefix,
+                int depth) {
+    using Step = ScriptRunner::Step;
     for (size_t i = 0; i < doc.size(); ++i) {
         const Json& s = doc[i];
-        std::string where = "step " + std::to_string(i + 1);
+        std::string where = prefix + "step " + std::to_string(i + 1);
         if (!s.is_object() || s.size() != 1) {
             error = where + ": each step is an object with exactly one key";
             return false;
@@ -284,6 +314,9 @@ bool ScriptRunner::ParseScript(const std::string& text, std::vector<Step>& out, 
         case Step::Kind::TapNode:
         case Step::Kind::Type:
         case Step::Kind::Screenshot:
+        case Step::Kind::WaitNode:
+        case Step::Kind::WaitText:
+        case Step::Kind::WaitScene:
         case Step::Kind::ReadNode:
             if (!v.is_string() || (step.kind != Step::Kind::Type && v.get<std::string>().empty())) {
                 error = where + ": " + key + " needs a text";
@@ -299,10 +332,78 @@ bool ScriptRunner::ParseScript(const std::string& text, std::vector<Step>& out, 
             }
             step.frames = v.get<bool>() ? 1 : 0;
             break;
+        case Step::Kind::Repeat: {
+            if (depth >= ScriptRunner::REPEAT_DEPTH_CAP) {
+                error = where + ": repeats nest " + std::to_string(ScriptRunner::REPEAT_DEPTH_CAP) + " deep at most";
+                return false;
+            }
+            if (!v.is_object() || !v.contains("times") || !v.contains("steps")) {
+                error = where + ": repeat needs {\"times\": N, \"steps\": [...]} and at most one until_ or while_ key";
+                return false;
+            }
+            const Json& times = v["times"];
+            if (!times.is_number_integer() || times.get<long long>() < 1 ||
+                times.get<long long>() > ScriptRunner::REPEAT_TIMES_CAP) {
+                error = where + ": repeat's times needs a whole number from 1 to " +
+                        std::to_string(ScriptRunner::REPEAT_TIMES_CAP);
+                return false;
+            }
+            step.frames = times.get<long long>();
+            int untils = 0;
+            for (const auto& [name, value] : v.items()) {
+                Step::Kind until;
+                const bool whileKey = name.rfind("while_", 0) == 0;
+                const std::string what = whileKey ? name.substr(6) : name.rfind("until_", 0) == 0 ? name.substr(6) : "";
+                if (what == "node") until = Step::Kind::WaitNode;
+                else if (what == "text") until = Step::Kind::WaitText;
+                else if (what == "scene") until = Step::Kind::WaitScene;
+                else if (name == "times" || name == "steps") continue;
+                else {
+                    error = where + ": repeat has no key \"" + name + "\"";
+                    return false;
+                }
+                if (!value.is_string() || value.get<std::string>().empty()) {
+                    error = where + ": repeat's " + name + " needs a text";
+                    return false;
+                }
+                step.until = until;
+                step.whileHolds = whileKey;
+                step.text = value.get<std::string>();
+                ++untils;
+            }
+            if (untils > 1) {
+                error = where + ": repeat takes one until_ or while_ key at most";
+                return false;
+            }
+            const Json& body = v["steps"];
+            if (!body.is_array() || body.empty()) {
+                error = where + ": repeat's steps need a non-empty array of steps";
+                return false;
+            }
+            if (!ParseSteps(body, step.body, error, where + ", ", depth + 1))
+                return false;
+            break;
+        }
         }
         out.push_back(std::move(step));
     }
     return true;
+}
+
+} // namespace
+
+bool ScriptRunner::ParseScript(const std::string& text, std::vector<Step>& out, std::string& error) {
+    out.clear();
+    Json doc = Json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        error = "the script is not valid JSON";
+        return false;
+    }
+    if (!doc.is_array()) {
+        error = "the script must be a JSON array of steps";
+        return false;
+    }
+    return ParseSteps(doc, out, error, "", 0);
 }
 
 void ScriptRunner::StepOne() {
@@ -350,132 +451,162 @@ void ScriptRunner::PrintSnapshot(const char* eventName) {
     PrintLine(j);
 }
 
+void ScriptRunner::RunSteps(const std::vector<Step>& steps) {
+    for (size_t i = 0; i < steps.size() && !Application::QuitRequested(); ++i)
+        RunStep(steps[i]);
+}
+
+void ScriptRunner::RunStep(const Step& s) {
+    switch (s.kind) {
+    case Step::Kind::WaitFrames:
+        StepFrames(s.frames);
+        break;
+    case Step::Kind::WaitSeconds: {
+        double until = Time::time + s.seconds;
+        long long cap = static_cast<long long>(std::ceil(s.seconds)) * WAIT_FRAMES_PER_SECOND_CAP + 60;
+        long long n = 0;
+        while (Time::time + 1e-6 < until && n < cap && !Application::QuitRequested()) {
+            StepOne();
+            ++n;
+        }
+        if (Time::time + 1e-6 < until) {
+            Json j = EventJson("wait_timeout");
+            j["seconds"] = s.seconds;
+            j["reason"] = "game time did not advance (time scale near 0)";
+            PrintLine(j);
+        }
+        break;
+    }
+    case Step::Kind::Tap:
+        if (!OnScreen(s.point)) {
+            Json j = EventJson("missed");
+            j["step"] = "tap";
+            j["x"] = s.point.x;
+            j["y"] = s.point.y;
+            j["reason"] = "outside the screen";
+            PrintLine(j);
+            break;
+        }
+        TapAt(s.point, "tap", "");
+        break;
+    case Step::Kind::TapText:
+    case Step::Kind::TapNode: {
+        bool byText = s.kind == Step::Kind::TapText;
+        Node* target = byText ? FindTextNode(s.text) : Engine::Get().FindObject(s.text);
+        if (!Tappable(target)) {
+            Json j = EventJson("missed");
+            j["step"] = byText ? "tap_text" : "tap_node";
+            j["target"] = s.text;
+            j["reason"] = target ? "not on screen" : "not found";
+            PrintLine(j);
+            break;
+        }
+        TapAt(target->GetScreenRect().Center(), byText ? "tap_text" : "tap_node", s.text);
+        break;
+    }
+    case Step::Kind::Type:
+        if (!Engine::Get().focusedInput()) {
+            Json j = EventJson("missed");
+            j["step"] = "type";
+            j["reason"] = "no input field has the focus";
+            PrintLine(j);
+            break;
+        }
+        // A trailing line break presses Return, which submits the field.
+        if (!s.text.empty() && s.text.back() == '\n') {
+            input_->QueueText(s.text.substr(0, s.text.size() - 1));
+            StepFrames(2);
+            input_->QueueKey(KeyCode::Return);
+        } else {
+            input_->QueueText(s.text);
+        }
+        StepFrames(2);
+        break;
+    case Step::Kind::Back:
+        if (s.frames) {
+            input_->QueueKey(KeyCode::Escape);
+            StepFrames(3);
+        }
+        break;
+    case Step::Kind::Screenshot: {
+        std::string error;
+        bool ok = ScreenshotHook::Take(s.text, error);
+        Json j = EventJson("screenshot");
+        j["file"] = s.text;
+        j["ok"] = ok;
+        if (!ok)
+            j["error"] = error;
+        PrintLine(j);
+        break;
+    }
+    case Step::Kind::Snapshot:
+        if (s.frames)
+            PrintSnapshot("snapshot");
+        break;
+    case Step::Kind::WaitNode:
+    case Step::Kind::WaitText:
+    case Step::Kind::WaitScene: {
+        long long n = 0;
+        while (!ConditionHolds(s.kind, s.text) && n < WAIT_FOR_FRAMES_CAP && !Application::QuitRequested()) {
+            StepOne();
+            ++n;
+        }
+        if (!ConditionHolds(s.kind, s.text) && !Application::QuitRequested()) {
+            Json j = EventJson("wait_timeout");
+            j["step"] = KIND_NAMES[static_cast<int>(s.kind)];
+            j["target"] = s.text;
+            j["frames"] = n;
+            PrintLine(j);
+        }
+        break;
+    }
+    case Step::Kind::ReadNode: {
+        Node* target = Engine::Get().FindObject(s.text);
+        if (!target || !target->activeInHierarchy()) {
+            Json j = EventJson("missed");
+            j["step"] = "read_node";
+            j["target"] = s.text;
+            j["reason"] = target ? "not shown" : "not found";
+            PrintLine(j);
+            break;
+        }
+        Json j = EventJson("node_text");
+        j["node"] = s.text;
+        Json texts = Json::array();
+        for (Label* l : ReadableLabels(*target))
+            texts.push_back(l->GetPlainText());
+        j["texts"] = texts;
+        PrintLine(j);
+        break;
+    }
+    case Step::Kind::Repeat: {
+        // A while_ repeat is also the script's "if": it ends quietly once its condition fails.
+        const bool bounded = s.until != Step::Kind::WaitFrames && !s.whileHolds;
+        long long round = 0;
+        for (; round < s.frames && !Application::QuitRequested(); ++round) {
+            if (s.whileHolds && !ConditionHolds(s.until, s.text))
+                break;
+            if (bounded && ConditionHolds(s.until, s.text))
+                break;
+            RunSteps(s.body);
+        }
+        if (bounded && !ConditionHolds(s.until, s.text) && !Application::QuitRequested()) {
+            Json j = EventJson("wait_timeout");
+            j["step"] = "repeat";
+            j["target"] = s.text;
+            j["rounds"] = round;
+            PrintLine(j);
+        }
+        break;
+    }
+    }
+}
+
 int ScriptRunner::Run(const std::vector<Step>& steps, const std::string& firstScene) {
     RunnerEvents::SetSink(PrintEvent);
     SceneManager::LoadScene(firstScene);
     StepFrames(1);
-    for (size_t i = 0; i < steps.size() && !Application::QuitRequested(); ++i) {
-        const Step& s = steps[i];
-        switch (s.kind) {
-        case Step::Kind::WaitFrames:
-            StepFrames(s.frames);
-            break;
-        case Step::Kind::WaitSeconds: {
-            double until = Time::time + s.seconds;
-            long long cap = static_cast<long long>(std::ceil(s.seconds)) * WAIT_FRAMES_PER_SECOND_CAP + 60;
-            long long n = 0;
-            while (Time::time + 1e-6 < until && n < cap && !Application::QuitRequested()) {
-                StepOne();
-                ++n;
-            }
-            if (Time::time + 1e-6 < until) {
-                Json j = EventJson("wait_timeout");
-                j["seconds"] = s.seconds;
-                j["reason"] = "game time did not advance (time scale near 0)";
-                PrintLine(j);
-            }
-            break;
-        }
-        case Step::Kind::Tap:
-            if (!OnScreen(s.point)) {
-                Json j = EventJson("missed");
-                j["step"] = "tap";
-                j["x"] = s.point.x;
-                j["y"] = s.point.y;
-                j["reason"] = "outside the screen";
-                PrintLine(j);
-                break;
-            }
-            TapAt(s.point, "tap", "");
-            break;
-        case Step::Kind::TapText:
-        case Step::Kind::TapNode: {
-            bool byText = s.kind == Step::Kind::TapText;
-            Node* target = nullptr;
-            if (byText) {
-                std::vector<Label*> labels = VisibleLabels();
-                // The topmost label showing exactly the text, else one containing it.
-                for (auto it = labels.rbegin(); it != labels.rend() && !target; ++it)
-                    if (Trim((*it)->GetPlainText()) == Trim(s.text))
-                        target = (*it)->node;
-                for (auto it = labels.rbegin(); it != labels.rend() && !target; ++it)
-                    if ((*it)->GetPlainText().find(s.text) != std::string::npos)
-                        target = (*it)->node;
-            } else {
-                target = Engine::Get().FindObject(s.text);
-            }
-            Vector2 center = target ? target->GetScreenRect().Center() : Vector2{};
-            if (!target || !OnScreen(center) || !Visible(*target)) {
-                Json j = EventJson("missed");
-                j["step"] = byText ? "tap_text" : "tap_node";
-                j["target"] = s.text;
-                j["reason"] = target ? "not on screen" : "not found";
-                PrintLine(j);
-                break;
-            }
-            TapAt(center, byText ? "tap_text" : "tap_node", s.text);
-            break;
-        }
-        case Step::Kind::Type:
-            if (!Engine::Get().focusedInput()) {
-                Json j = EventJson("missed");
-                j["step"] = "type";
-                j["reason"] = "no input field has the focus";
-                PrintLine(j);
-                break;
-            }
-            // A trailing line break presses Return, which submits the field.
-            if (!s.text.empty() && s.text.back() == '\n') {
-                input_->QueueText(s.text.substr(0, s.text.size() - 1));
-                StepFrames(2);
-                input_->QueueKey(KeyCode::Return);
-            } else {
-                input_->QueueText(s.text);
-            }
-            StepFrames(2);
-            break;
-        case Step::Kind::Back:
-            if (s.frames) {
-                input_->QueueKey(KeyCode::Escape);
-                StepFrames(3);
-            }
-            break;
-        case Step::Kind::Screenshot: {
-            std::string error;
-            bool ok = ScreenshotHook::Take(s.text, error);
-            Json j = EventJson("screenshot");
-            j["file"] = s.text;
-            j["ok"] = ok;
-            if (!ok)
-                j["error"] = error;
-            PrintLine(j);
-            break;
-        }
-        case Step::Kind::Snapshot:
-            if (s.frames)
-                PrintSnapshot("snapshot");
-            break;
-        case Step::Kind::ReadNode: {
-            Node* target = Engine::Get().FindObject(s.text);
-            if (!target || !target->activeInHierarchy()) {
-                Json j = EventJson("missed");
-                j["step"] = "read_node";
-                j["target"] = s.text;
-                j["reason"] = target ? "not shown" : "not found";
-                PrintLine(j);
-                break;
-            }
-            Json j = EventJson("node_text");
-            j["node"] = s.text;
-            Json texts = Json::array();
-            for (Label* l : ReadableLabels(*target))
-                texts.push_back(l->GetPlainText());
-            j["texts"] = texts;
-            PrintLine(j);
-            break;
-        }
-        }
-    }
+    RunSteps(steps);
     Reporter().Unwrap();
     PrintSnapshot("final");
     RunnerEvents::SetSink(nullptr);

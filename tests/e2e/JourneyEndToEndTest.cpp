@@ -47,8 +47,12 @@ protected:
         fs::remove_all(root);
         fs::create_directories(root);
     }
+    // HERO_JOURNEY_KEEP=1 keeps the folder (pictures, events, log) of a passing run too.
     void TearDown() override {
-        if (!root.empty() && !HasFailure())
+        const char* keep = std::getenv("HERO_JOURNEY_KEEP");
+        if (!root.empty() && (HasFailure() || (keep && *keep && std::string(keep) != "0")))
+            std::printf("journey: kept %s\n", root.c_str());
+        else if (!root.empty())
             fs::remove_all(root);
     }
 
@@ -71,47 +75,54 @@ protected:
     fs::path root;
 };
 
-TEST_F(JourneyEndToEnd, NewAccountFromTitleThroughTheHubAndABattleInTheWindow) {
+TEST_F(JourneyEndToEnd, NewAccountFromTitleThroughEveryScreenInTheWindow) {
     std::vector<Json> events;
-    const int status = Play(std::string(HERO_SOURCE_DIR) + "/scripts/journey.json", events);
+    const std::string script = std::string(HERO_SOURCE_DIR) + "/scripts/journey.json";
+    const int status = Play(script, events);
     std::ifstream errIn(root / "err.txt");
     const std::string err((std::istreambuf_iterator<char>(errIn)), {});
     ASSERT_EQ(status, 0) << err;
 
-    std::vector<std::string> scenes, shots, missed, answered;
-    bool inHub = false; // the journey's first picture of the hub was taken
+    // Every tap found its target and every wait saw what it waited for: the script waits for the
+    // node, text or scene a tap needs, so a miss is a fault even on a slow machine.
+    std::vector<std::string> scenes, shots, faults, answered;
     for (const Json& e : events) {
         const std::string type = e.value("event", "");
         if (type == "answer")
             answered.push_back(e.value("protocol", ""));
-        if (type == "scene_loaded")
+        else if (type == "scene_loaded")
             scenes.push_back(e.value("scene", ""));
-        else if (type == "missed") {
-            // The tutorial is played as a player does, tapping its field and the super power
-            // button over and over until the hub is reached: those taps may miss.
-            const std::string target = e.value("target", "");
-            const bool tutorialTap = !inHub && (target == "InputArea" || target == "BtnSuperPower");
-            if (!tutorialTap) missed.push_back(e.dump());
-        }
+        else if (type == "missed" || type == "wait_timeout")
+            faults.push_back(e.dump());
         else if (type == "screenshot") {
-            inHub = inHub || e.value("file", "").find("journey_05_hub") != std::string::npos;
             EXPECT_TRUE(e.value("ok", false)) << e.dump();
             shots.push_back(e.value("file", ""));
         }
     }
-    EXPECT_TRUE(missed.empty()) << "every tap found its target: " << missed.front();
-    // A new account: the title, the tutorial, the hub, a battle and back.
-    const std::vector<std::string> expected = {"TitleScene", "TutorialScene", "MainScene", "BattleScene"};
+    for (const std::string& f : faults)
+        ADD_FAILURE() << f;
+    // A new account: the title, the tutorial, the hub, a battle, the boss, each back to the hub.
+    const std::vector<std::string> expected = {"TitleScene", "TutorialScene", "MainScene", "BattleScene",
+                                               "MainScene",  "BossScene",     "MainScene"};
     std::vector<std::string> seen;
     for (const std::string& s : scenes)
         if (seen.empty() || seen.back() != s)
             seen.push_back(s);
-    for (const std::string& s : expected)
-        EXPECT_NE(std::find(seen.begin(), seen.end(), s), seen.end()) << s << " never loaded";
-    // What the player did reached the server: a bout paid, a box opened, a buy, an upgrade.
-    for (const char* p : {"protocolTrainingFinish", "protocolMemberSlotOpenU", "protocolMemberDataEquipBuyU",
-                          "protocolMemberDataUpgradeEquipUActionPoint"})
+    EXPECT_EQ(seen, expected);
+    // What the player did reached the server: the tutorial done, a bout paid, a box opened, a buy,
+    // an upgrade, the boss started and claimed, a mail collected.
+    for (const char* p : {"protocolMemberDataTutorialClearU", "protocolTrainingFinish", "protocolMemberSlotOpenU",
+                          "protocolMemberDataEquipBuyU", "protocolMemberDataUpgradeEquipUActionPoint",
+                          "protocolMemberBossStartU", "protocolMemberBossClearU", "protocolMemberMailU"})
         EXPECT_NE(std::find(answered.begin(), answered.end(), p), answered.end()) << p << " was never answered";
+    // Every picture the script asks for was taken.
+    std::ifstream scriptIn(script);
+    const Json steps = Json::parse(scriptIn, nullptr, false);
+    ASSERT_TRUE(steps.is_array());
+    size_t asked = 0;
+    for (const Json& step : steps)
+        asked += step.contains("screenshot") ? 1 : 0;
+    EXPECT_EQ(shots.size(), asked);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().value("event", ""), "final");
     EXPECT_EQ(events.back().value("scene", ""), "MainScene");

@@ -174,6 +174,16 @@ TEST_F(RunnerTest, BadInputExitsWithStatusTwoAndAMessage) {
     std::string badValue = Write("bad4.json", "[{\"tap\": [1]}]");
     // Beyond float's range: refused, not turned into an infinite point.
     std::string hugeTap = Write("bad5.json", "[{\"tap\": [1e300, 0]}]");
+    std::string badWait = Write("bad6.json", R"([{"wait_node": ""}])");
+    std::string noSteps = Write("bad7.json", R"([{"repeat": {"times": 2}}])");
+    std::string twoUntils = Write("bad8.json",
+        R"([{"repeat": {"times": 2, "until_scene": "A", "while_node": "B", "steps": [{"wait_frames": 1}]}}])");
+    std::string zeroTimes = Write("bad9.json", R"([{"repeat": {"times": 0, "steps": [{"wait_frames": 1}]}}])");
+    std::string badInner = Write("bad10.json", R"([{"repeat": {"times": 2, "steps": [{"wait_frames": 1}, {"tap": 3}]}}])");
+    std::string deep = R"({"wait_frames": 1})";
+    for (int i = 0; i < 5; ++i)
+        deep = R"({"repeat": {"times": 1, "steps": [)" + deep + "]}}";
+    std::string tooDeep = Write("bad11.json", "[" + deep + "]");
     std::string badConf = Write("bad.conf", "no equals here\n");
     std::string typoConf = Write("typo.conf", "# ok\ndata-dir=/tmp\ngame_urll=http://x\n");
     fs::path fileNotDir = dir / "plainfile";
@@ -189,6 +199,12 @@ TEST_F(RunnerTest, BadInputExitsWithStatusTwoAndAMessage) {
         {"--headless --script '" + badStep + "'", "", "step 1"},
         {"--headless --script '" + badValue + "'", "", "tap needs"},
         {"--headless --script '" + hugeTap + "'", "", "step 1: tap needs"},
+        {"--headless --script '" + badWait + "'", "", "step 1: wait_node needs a text"},
+        {"--headless --script '" + noSteps + "'", "", "step 1: repeat needs"},
+        {"--headless --script '" + twoUntils + "'", "", "one until_ or while_ key at most"},
+        {"--headless --script '" + zeroTimes + "'", "", "times needs a whole number"},
+        {"--headless --script '" + badInner + "'", "", "step 1, step 2: tap needs"},
+        {"--headless --script '" + tooDeep + "'", "", "nest 4 deep at most"},
         {"--headless --script '" + (dir / "none.json").string() + "'", "", "cannot be read"},
         {"--no-such-flag", "", "--no-such-flag"},
         {"--config '" + badConf + "'", "", "line 1"},
@@ -207,6 +223,56 @@ TEST_F(RunnerTest, BadInputExitsWithStatusTwoAndAMessage) {
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.stderrText.find(c.mentions), std::string::npos) << r.stderrText;
     }
+}
+
+TEST_F(RunnerTest, WaitsAndRepeatsEndOnWhatTheyWaitForAndSayWhenTheyGiveUp) {
+    // The title's prompt shows only once the tables are in and its intro has run: a tap right
+    // after the wait lands on it, with no fixed number of frames guessed.
+    std::string script = Write("w.json", R"([
+        {"wait_text": "화면을 터치하여 출동!"},
+        {"snapshot": true},
+        {"wait_node": "TitleBase"},
+        {"wait_scene": "TitleScene"},
+        {"repeat": {"times": 5, "until_scene": "TitleScene", "steps": [{"tap_node": "NoSuchNode"}]}},
+        {"repeat": {"times": 3, "steps": [{"repeat": {"times": 2, "steps": [{"tap_node": "NoSuchNode"}]}}]}},
+        {"wait_node": "NoSuchNode"},
+        {"repeat": {"times": 4, "until_text": "없는 글", "steps": [{"wait_frames": 2}]}},
+        {"wait_node": "NoSuchNode|TitleBase"},
+        {"repeat": {"times": 3, "while_scene": "NoSuchScene", "steps": [{"tap_node": "NoSuchNode"}]}},
+        {"repeat": {"times": 2, "while_node": "TitleBase", "steps": [{"tap_node": "NoSuchNode"}]}},
+        {"tap_text": "화면을 터치하여 출동!"},
+        {"wait_frames": 300}
+    ])");
+    Result r = Run("--headless --script '" + script + "'");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    const Json* snap = FindEvent(r, "snapshot");
+    ASSERT_NE(snap, nullptr);
+    std::vector<std::string> labels = (*snap)["labels"];
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "화면을 터치하여 출동!"), labels.end());
+    // Satisfied waits say nothing (either of "A|B" will do); an until repeat whose condition holds
+    // runs no round, a while repeat whose condition fails none either, and one that runs out of
+    // rounds while its condition holds says nothing; nested rounds multiply.
+    size_t missed = 0;
+    for (const Json& j : r.lines)
+        missed += j.value("event", "") == "missed" ? 1 : 0;
+    EXPECT_EQ(missed, 8u);
+    const Json* gaveUp = FindEvent(r, "wait_timeout", 0);
+    const Json* repeatGaveUp = FindEvent(r, "wait_timeout", 1);
+    ASSERT_NE(gaveUp, nullptr);
+    ASSERT_NE(repeatGaveUp, nullptr);
+    EXPECT_EQ(FindEvent(r, "wait_timeout", 2), nullptr);
+    EXPECT_EQ((*gaveUp)["step"], "wait_node");
+    EXPECT_EQ((*gaveUp)["target"], "NoSuchNode");
+    EXPECT_EQ((*gaveUp)["frames"], 3600);
+    EXPECT_EQ((*repeatGaveUp)["step"], "repeat");
+    EXPECT_EQ((*repeatGaveUp)["rounds"], 4);
+    const Json* tap = FindEvent(r, "tap");
+    ASSERT_NE(tap, nullptr);
+    EXPECT_EQ((*tap)["target"], "화면을 터치하여 출동!");
+    // The script went on after giving up: the last tap still reached the title.
+    const Json* popup = FindEvent(r, "popup");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_NE((*popup)["text"].get<std::string>().find("게스트 로그인"), std::string::npos);
 }
 
 TEST_F(RunnerTest, ScreenshotModeWritesAPng) {
