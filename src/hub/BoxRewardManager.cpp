@@ -6,6 +6,7 @@
 #include "kit/NumberFormat.h"
 #include "hub/MainScene.h"
 #include "hub/QuestPopup.h"
+#include "platform/process/ProcessState.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Input.h"
@@ -24,6 +25,11 @@
 #include "tables/ItemDB.h"
 
 namespace hero {
+
+namespace {
+// A reward handed over by a scene that never reached the hub goes with the process.
+const ResetHook resetHook{ResetPhase::Scenes, [] { BoxRewardManager::RewardInfos.reset(); }};
+} // namespace
 
 namespace {
 

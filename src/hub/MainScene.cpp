@@ -18,6 +18,7 @@
 #include "hub/ShopPanel.h"
 #include "hub/TrainingPanel.h"
 #include "kit/SceneLoader.h"
+#include "platform/process/ProcessState.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Input.h"
@@ -36,6 +37,10 @@
 #include "kit/PopupManager.h"
 
 namespace hero {
+
+namespace {
+const ResetHook resetHook{ResetPhase::Scenes, [] { MainScene::OnLoadSceneMessage.clear(); }};
+} // namespace
 
 namespace {
 

@@ -10,8 +10,8 @@
 namespace hero {
 
 // Rebuilds a collection from a JSON array into fresh containers and replaces the held ones only
-// when the whole array was read, so a repeated id or a value that is not an array leaves the
-// previous members in place.
+// when the whole array was read, so a repeated id, an element that is not an object or a value
+// that is not an array leaves the previous members in place.
 class ListRebuild {
 public:
     // The error text for a section value that is not an array, else none.
@@ -21,6 +21,13 @@ public:
         return std::string(name) + ": not an array";
     }
 
+    // The error text for an element that is not a record, else none.
+    static std::optional<std::string> NotAnObject(const JsonValue& element, const char* name, size_t index) {
+        if (element.IsObject())
+            return std::nullopt;
+        return std::string(name) + ": element " + std::to_string(index) + " is not an object";
+    }
+
     // A collection without a map.
     template <class Member>
     static std::optional<std::string> Build(const JsonValue& array, const char* name, std::vector<Member>& list) {
@@ -28,7 +35,15 @@ public:
             return error;
         std::vector<Member> fresh;
         fresh.reserve(array.Size());
-        array.ForEach([&](const JsonValue& element) { fresh.emplace_back(element); });
+        std::optional<std::string> failure;
+        array.ForEach([&](const JsonValue& element) {
+            if (!failure)
+                failure = NotAnObject(element, name, fresh.size());
+            if (!failure)
+                fresh.emplace_back(element);
+        });
+        if (failure)
+            return failure;
         list = std::move(fresh);
         return std::nullopt;
     }
@@ -45,6 +60,9 @@ public:
         std::optional<std::string> failure;
         array.ForEach([&](const JsonValue& element) {
             if (failure)
+                return;
+            // A null or a number in place of a record would read as an all-zero member.
+            if ((failure = NotAnObject(element, name, fresh.size())))
                 return;
             Member member(element);
             Key key = keyOf(member);

@@ -74,7 +74,8 @@ TEST(BattleFlood, RepeatedRefusalsAreLoggedAFewTimesAndTheRestCounted) {
             peer.Send(Bytes{0x01, 0x00, 0xFF, 0x7F});
         } else {
             Bytes login = {0xE9, 0x03, 12, 0};
-            for (int b = 0; b < 8; ++b) login.push_back(static_cast<std::uint8_t>(((100000 + i) >> (8 * b)) & 0xFF));
+            const std::uint64_t unknown = 100000 + static_cast<std::uint64_t>(i);
+            for (int b = 0; b < 8; ++b) login.push_back(static_cast<std::uint8_t>((unknown >> (8 * b)) & 0xFF));
             peer.Send(login);
         }
         EXPECT_TRUE(peer.WaitClosed()) << "connection " << i << " was not closed";

@@ -24,7 +24,6 @@ protected:
         ServerClock::Instance().localClock = [base] {
             return base.AddMillis(static_cast<int64_t>(Time::unscaledTime * 1000.0));
         };
-        BoxRewardManager::RewardInfos.reset();
         AdManager::getInstance().init();
         AdManager::getInstance().setCallBackFunction(
             [](const std::string& text) {
@@ -39,8 +38,6 @@ protected:
         BossBattle::Register();
     }
     void TearDown() override {
-        BoxRewardManager::RewardInfos.reset();
-        ServerClock::ResetInstance();
         SlowMotion::Restore();
         HubFixture::TearDown();
     }

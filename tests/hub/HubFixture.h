@@ -18,12 +18,9 @@ protected:
         options.devAccounts = {{DEVICE, "용사"}};
         TitleFixture::SetUp();
         GuideManager::_onGameStart = true;
-        MainScene::OnLoadSceneMessage.clear();
     }
     void TearDown() override {
         TitleFixture::TearDown();
-        BattleHubCalls::Reset();
-        MainScene::OnLoadSceneMessage.clear();
     }
 
     // Logs in as the title would, then opens the hub and runs its first frame.

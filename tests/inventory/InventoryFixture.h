@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/process/ProcessState.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
@@ -28,7 +29,7 @@ namespace hero::test {
 class InventoryFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Reset();
+        ProcessState::Reset();
         dir = std::filesystem::temp_directory_path() /
               ("hero_inventory_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -37,14 +38,10 @@ protected:
         Application::SetPersistentDataPath(dir.string());
         Resources::SetAssetsRoot(std::string(HERO_SOURCE_DIR) + "/assets");
         Engine::Get().SetBackend(&backend);
-        ResetGameData();
-        NetworkManager::ResetInstance();
         InstallGameData();
     }
     void TearDown() override {
-        Engine::Reset();
-        ResetGameData();
-        NetworkManager::ResetInstance();
+        ProcessState::Reset();
         std::filesystem::remove_all(dir);
     }
 

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/process/ProcessState.h"
 #include "battle/BattleRoomInfo.h"
 #include "battle/BattleSceneCalls.h"
 #include "battle/BattleHubCalls.h"
@@ -73,15 +74,7 @@ protected:
         std::string error;
         ASSERT_TRUE(server->Start(options, &error)) << error;
 
-        Engine::Reset();
-        TcpManager::ResetInstance();
-        BattleHubCalls::Reset();
-        BattleRoomInfo::ResetInstance();
-        NetworkManager::ResetInstance();
-        ResetGameData();
-        LocalData::ResetInstance();
-        GetAnswerSections() = AnswerSections{};
-        SettingsStore::Unload();
+        ProcessState::Reset(ResetScope::KeepConfiguration);
         Application::SetPersistentDataPath((root / "client").string());
         Resources::SetAssetsRoot(std::string(HERO_SOURCE_DIR) + "/assets");
         Engine::Get().SetBackend(&backend);
@@ -99,21 +92,9 @@ protected:
     }
     void TearDown() override {
         RunnerEvents::SetSink(nullptr);
-        TcpManager::ResetInstance();
-        BattleHubCalls::Reset();
-        BattleSceneCalls::SetScene(nullptr);
-        Engine::Reset();
-        BattleRoomInfo::ResetInstance();
-        NetworkManager::ResetInstance();
-        ResetGameData();
-        LocalData::ResetInstance();
-        SettingsStore::Unload();
+        ProcessState::Reset();
         if (server)
             server->Stop();
-        AppSettings::ResetInstance();
-        Device::Reset();
-        Time::timeScale = 1.f;
-        Time::fixedDeltaTime = 0.02f;
         std::filesystem::remove_all(root);
     }
 

@@ -5,6 +5,7 @@
 #include "state/BoxList.h"
 #include "state/BuffList.h"
 #include "state/EquipList.h"
+#include "state/MailList.h"
 #include "state/UpgradeList.h"
 #include "tables/ConfigDB.h"
 #include "tables/EquipDB.h"
@@ -150,6 +151,29 @@ TEST_F(TablesTest, SlotsAndUpgradesReadTheirRecords) {
     EXPECT_EQ(UpgradeList::Instance().GetUpgrade(3)->GetCost(), 200);
     EXPECT_EQ(UpgradeList::Instance().GetUpgrade(9)->GetCost(), 0);
     EXPECT_EQ(UpgradeList::Instance().GetLevel(1), 0);
+}
+
+// An answer whose list is damaged (a null, a number, a nested array where a record belongs, or a
+// repeated id) is refused whole; the members held before stay, rather than an all-zero member.
+TEST_F(TablesTest, DamagedListAnswerKeepsTheMembersHeldBefore) {
+    ASSERT_EQ(EquipList::Instance().InitList(Parse(R"([{"memberUID":1,"equipID":101,"level":2}])")), std::nullopt);
+    ASSERT_EQ(MailList::Instance().InitList(Parse(R"([{"mailUID":5}])")), std::nullopt);
+    const std::string good = R"({"memberUID":1,"equipID":402,"level":1})";
+    const std::vector<std::string> damagedEquips = {
+        "[null]", "[" + good + ",null]", "[7]", "[[" + good + "]]", "[\"x\"]", "[" + good + "," + good + "]"};
+    for (const std::string& damaged : damagedEquips) {
+        SCOPED_TRACE(damaged);
+        EXPECT_NE(EquipList::Instance().InitList(Parse(damaged)), std::nullopt);
+        ASSERT_EQ(EquipList::Instance().Equips.size(), 1u);
+        EXPECT_EQ(EquipList::Instance().Equips[0].equipID, 101);
+        ASSERT_NE(EquipList::Instance().GetEquip(101), nullptr);
+        EXPECT_EQ(EquipList::Instance().GetEquip(101)->level, 2);
+    }
+    for (const char* damaged : {"[null]", "[{\"mailUID\":6},3]"}) {
+        SCOPED_TRACE(damaged);
+        EXPECT_NE(MailList::Instance().InitList(Parse(damaged)), std::nullopt);
+        EXPECT_EQ(MailList::Instance().Mails.size(), 1u);
+    }
 }
 
 } // namespace hero::test

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/process/ProcessState.h"
 #include "hub/MainScene.h"
 #include "hub/TrainingPanel.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -66,21 +67,13 @@ protected:
         if (server)
             server->Stop();
         server.reset();
-        AppSettings::ResetInstance();
-        Device::Reset();
-        Time::timeScale = 1.f;
+        ProcessState::Reset();
         std::filesystem::remove_all(root);
     }
 
     // A fresh process on the same device: engine, protocol state and tables start empty.
     void ClientStart() {
-        Engine::Reset();
-        NetworkManager::ResetInstance();
-        ResetGameData();
-        LocalData::ResetInstance();
-        GetAnswerSections() = AnswerSections{};
-        AdManager::ResetInstance();
-        SettingsStore::Unload();
+        ProcessState::Reset(ResetScope::KeepConfiguration);
         Application::SetPersistentDataPath((root / "client").string());
         Resources::SetAssetsRoot(std::string(HERO_SOURCE_DIR) + "/assets");
         Engine::Get().SetBackend(&backend);
@@ -103,13 +96,7 @@ protected:
     }
     void ClientStop() {
         RunnerEvents::SetSink(nullptr);
-        Engine::Reset();
-        NetworkManager::ResetInstance();
-        ResetGameData();
-        LocalData::ResetInstance();
-        GetAnswerSections() = AnswerSections{};
-        AdManager::ResetInstance();
-        SettingsStore::Unload();
+        ProcessState::Reset(ResetScope::KeepConfiguration);
     }
 
     // Steps frames (real time passes too, so answers arrive) until `done`. Game time runs ahead

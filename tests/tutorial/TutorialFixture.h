@@ -24,11 +24,8 @@ protected:
         ServerClock::Instance().localClock = [base] {
             return base.AddMillis(static_cast<int64_t>(Time::unscaledTime * 1000.0));
         };
-        BoxRewardManager::RewardInfos.reset();
     }
     void TearDown() override {
-        BoxRewardManager::RewardInfos.reset();
-        ServerClock::ResetInstance();
         SlowMotion::Restore();
         TitleFixture::TearDown();
     }
