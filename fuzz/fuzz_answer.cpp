@@ -16,9 +16,16 @@
 using namespace hero;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Answers may carry tables, which are cached on disk: keep them out of the player's folder.
-    std::string dir = (std::filesystem::temp_directory_path() / ("hero-fuzz-answer-" + std::to_string(getpid()))).string();
+    // Answers may carry tables, which are cached on disk: keep them out of the player's folder,
+    // and in memory where there is a memory file system (every table answer writes its cache).
+    std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::string dir = (base / ("hero-fuzz-answer-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(dir);
+    static std::string g_dir = dir;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(g_dir, ec);
+    });
     AppSettings::Instance().Set(AppSettings::DATA_DIR, dir);
     Log::SetStderr(false);
     Log::SetLevel(LogLevel::Error);

@@ -3,7 +3,6 @@
 // after a framing error.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "battle/BattleStreamDecoder.h"
 #include "fuzz/FuzzCheck.h"
@@ -12,47 +11,51 @@ namespace {
 
 using namespace hero;
 
+// Each event goes into one buffer as a tag, its numbers and its length-prefixed bytes, so two
+// logs are equal exactly when their events are; one buffer instead of a string per event keeps a
+// run cheap on long streams of small packets.
 class LogSink : public BattlePacketSink {
 public:
-    std::vector<std::string> log;
+    std::string log;
+    size_t events = 0;
     bool framingError = false;
 
-    void Add(std::string event) {
-        FUZZ_CHECK(!framingError, "event after a framing error: %s", event.c_str());
-        log.push_back(std::move(event));
+    void Tag(char tag) {
+        FUZZ_CHECK(!framingError, "event '%c' after a framing error", tag);
+        log.push_back(tag);
+        ++events;
     }
-    static std::string Bytes(const uint8_t* p, size_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
+    void Num(int64_t v) { log.append(reinterpret_cast<const char*>(&v), sizeof v); }
+    void Bytes(const void* p, size_t n) {
+        Num(static_cast<int64_t>(n));
+        log.append(static_cast<const char*>(p), n);
+    }
+    void Text(const std::string& t) { Bytes(t.data(), t.size()); }
 
     // OnFramed is left out: a header split across pieces is read once per attempt.
-    void OnPacket(const uint8_t* p, size_t n) override { Add("packet " + Bytes(p, n)); }
-    void OnHeartbeat() override { Add("heartbeat"); }
-    void OnEcho() override { Add("echo"); }
-    void OnLoginPrompt() override { Add("login"); }
-    void OnError(const std::string& t) override { Add("error " + t); }
-    void OnMessage(const std::string& t) override { Add("message " + t); }
-    void OnReady(int64_t t) override { Add("ready " + std::to_string(t)); }
-    void OnStart(int64_t e, int64_t hp) override { Add("start " + std::to_string(e) + " " + std::to_string(hp)); }
-    void OnGameOver(const uint8_t* p, size_t n, const GameResultData&) override { Add("over " + Bytes(p, n)); }
-    void OnRoomIn(const uint8_t* p, size_t n, const RoomInData&) override { Add("roomin " + Bytes(p, n)); }
-    void OnUserIn(const uint8_t* p, size_t n, const RoomPlayerInfo&) override { Add("userin " + Bytes(p, n)); }
-    void OnUserOut(int64_t u) override { Add("userout " + std::to_string(u)); }
-    void OnUserAttackReady(int64_t u, int64_t t, int32_t c) override {
-        Add("ready " + std::to_string(u) + " " + std::to_string(t) + " " + std::to_string(c));
-    }
-    void OnUserAttack(int64_t u, int64_t t, int64_t d) override {
-        Add("attack " + std::to_string(u) + " " + std::to_string(t) + " " + std::to_string(d));
-    }
-    void OnUserSuperPower(int64_t u, int64_t t) override { Add("super " + std::to_string(u) + " " + std::to_string(t)); }
-    void OnMonsterHp(int64_t hp) override { Add("hp " + std::to_string(hp)); }
-    void OnMonsterAttack(int64_t u) override { Add("mattack " + std::to_string(u)); }
-    void OnMonsterAttackEnd(int64_t u) override { Add("mend " + std::to_string(u)); }
-    void OnMonsterAttackMiss(int64_t u) override { Add("mmiss " + std::to_string(u)); }
-    void OnIgnored(int16_t p, int16_t l) override { Add("ignored " + std::to_string(p) + " " + std::to_string(l)); }
-    void OnDropped(int16_t p, int16_t l, const std::string& why) override {
-        Add("dropped " + std::to_string(p) + " " + std::to_string(l) + " " + why);
-    }
+    void OnPacket(const uint8_t* p, size_t n) override { Tag('p'), Bytes(p, n); }
+    void OnHeartbeat() override { Tag('h'); }
+    void OnEcho() override { Tag('e'); }
+    void OnLoginPrompt() override { Tag('l'); }
+    void OnError(const std::string& t) override { Tag('E'), Text(t); }
+    void OnMessage(const std::string& t) override { Tag('m'), Text(t); }
+    void OnReady(int64_t t) override { Tag('r'), Num(t); }
+    void OnStart(int64_t e, int64_t hp) override { Tag('s'), Num(e), Num(hp); }
+    void OnGameOver(const uint8_t* p, size_t n, const GameResultData&) override { Tag('o'), Bytes(p, n); }
+    void OnRoomIn(const uint8_t* p, size_t n, const RoomInData&) override { Tag('i'), Bytes(p, n); }
+    void OnUserIn(const uint8_t* p, size_t n, const RoomPlayerInfo&) override { Tag('u'), Bytes(p, n); }
+    void OnUserOut(int64_t u) override { Tag('U'), Num(u); }
+    void OnUserAttackReady(int64_t u, int64_t t, int32_t c) override { Tag('R'), Num(u), Num(t), Num(c); }
+    void OnUserAttack(int64_t u, int64_t t, int64_t d) override { Tag('a'), Num(u), Num(t), Num(d); }
+    void OnUserSuperPower(int64_t u, int64_t t) override { Tag('S'), Num(u), Num(t); }
+    void OnMonsterHp(int64_t hp) override { Tag('H'), Num(hp); }
+    void OnMonsterAttack(int64_t u) override { Tag('M'), Num(u); }
+    void OnMonsterAttackEnd(int64_t u) override { Tag('N'), Num(u); }
+    void OnMonsterAttackMiss(int64_t u) override { Tag('X'), Num(u); }
+    void OnIgnored(int16_t p, int16_t l) override { Tag('I'), Num(p), Num(l); }
+    void OnDropped(int16_t p, int16_t l, const std::string& why) override { Tag('D'), Num(p), Num(l), Text(why); }
     void OnFramingError(int16_t p, int16_t l) override {
-        Add("framing " + std::to_string(p) + " " + std::to_string(l));
+        Tag('F'), Num(p), Num(l);
         framingError = true;
     }
 };
@@ -89,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pos += len;
     }
     FUZZ_CHECK(piecesOk == wholeOk, "whole %d, pieces %d", int(wholeOk), int(piecesOk));
-    FUZZ_CHECK(whole.log == pieces.log, "whole gave %zu events, pieces %zu", whole.log.size(), pieces.log.size());
+    FUZZ_CHECK(whole.log == pieces.log, "whole gave %zu events, pieces %zu", whole.events, pieces.events);
     if (wholeOk)
         FUZZ_CHECK(a.Buffered() == b.Buffered(), "held %zu vs %zu bytes", a.Buffered(), b.Buffered());
     FUZZ_CHECK(a.Buffered() < 32768, "held %zu bytes", a.Buffered());

@@ -2,9 +2,12 @@
 // that account (its member number and device), so it reaches the rules. No balance of the account
 // may ever go below zero, and a request that was not applied leaves the stored account as it was.
 // Each run starts from the seeded account again, so a finding replays from its input alone.
+// Most requests are refused and leave the stored account alone; only one that changed it pays for
+// writing the seed back, and only a changed account is read back for the balance checks.
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -22,6 +25,9 @@ const char* const DEVICE = "fuzz-device-0001";
 GameService* g_service = nullptr;
 std::int64_t g_uid = 0;
 Account g_seed;
+std::string g_seedData;
+bool g_dirty = false;
+std::string g_dir;
 
 std::string StoredData() {
     SqliteDb::Statement st(g_service->Store().Db(), "SELECT data FROM members WHERE memberUID = ?1");
@@ -45,9 +51,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     hero::Log::SetStderr(false);
     hero::Log::SetLevel(hero::LogLevel::Off);
     std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::string dir = (base / ("hero-fuzz-server-" + std::to_string(getpid()))).string();
+    g_dir = (base / ("hero-fuzz-server-" + std::to_string(getpid()))).string();
+    const std::string& dir = g_dir;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    // A finished run leaves no store behind (a crash keeps it, for a look).
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(g_dir, ec);
+    });
     std::string error;
     RulesData rules;
     if (!rules.Load(std::string(HERO_SOURCE_DIR) + "/server/data", &error)) {
@@ -72,6 +84,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         return true;
     });
     g_seed = *g_service->Store().Load(g_uid);
+    g_seedData = StoredData();
     return 0;
 }
 
@@ -83,17 +96,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         req["deviceID"] = DEVICE;
         text = req.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
-    g_service->UpdateAccount(g_uid, [](Account& a) {
-        a = g_seed;
-        return true;
-    });
+    if (g_dirty) {
+        AccountStore& store = g_service->Store();
+        FUZZ_CHECK(store.Begin() && store.Save(g_seed) && store.Commit(), "the seeded account could not be restored");
+        g_dirty = false;
+    }
     const std::string before = StoredData();
+    FUZZ_CHECK(before == g_seedData, "the run did not start from the seeded account");
     GameService::Answer answer = g_service->Handle(text);
-    std::optional<Account> after = g_service->Store().Load(g_uid);
-    FUZZ_CHECK(after.has_value(), "%s: the account is gone", answer.protocol.c_str());
-    CheckBalances(*after, answer.protocol);
-    if (!answer.applied)
-        FUZZ_CHECK(StoredData() == before, "%s: a request that failed changed the account", answer.protocol.c_str());
+    const std::string stored = StoredData();
+    FUZZ_CHECK(!stored.empty(), "%s: the account is gone", answer.protocol.c_str());
+    if (stored != before) {
+        g_dirty = true;
+        FUZZ_CHECK(answer.applied, "%s: a request that failed changed the account", answer.protocol.c_str());
+        // An unchanged account is the seed, whose balances are known good.
+        std::optional<Account> after = g_service->Store().Load(g_uid);
+        FUZZ_CHECK(after.has_value(), "%s: the account no longer loads", answer.protocol.c_str());
+        CheckBalances(*after, answer.protocol);
+    }
     FUZZ_CHECK(!answer.body.empty(), "%s: an empty answer", answer.protocol.c_str());
     return 0;
 }
