@@ -99,12 +99,17 @@ TEST_F(TitleEndToEnd, FastRunsWaitForASlowServerInsteadOfTimingOut) {
     options.faults.push_back({"protocolDBR", heroserver::FaultKind::Delay, 200, 1});
     StartServer();
     const auto started = std::chrono::steady_clock::now();
-    // Far more than 30 seconds of game time while the answer is held back.
-    Session run = Play(R"([{"wait_frames": 300000}, {"snapshot": true}])", nullptr, {"--fast"});
+    // Far more than 30 seconds of game time while the answer is held back, however quickly the
+    // frames go: up to three million frames, until the title is ready.
+    Session run = Play(R"([{"repeat": {"times": 3000, "until_text": "VERSION 1.0.1", "steps": [{"wait_frames": 1000}]}},
+                           {"snapshot": true}])",
+                       nullptr, {"--fast"});
     const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.Of("request_failed").empty()) << "the answer was given up on";
-    ASSERT_GT(real, 0.25) << "the run ended before the held answer could come; nothing shown";
+    ASSERT_GT(real, 0.2) << "the run ended before the held answer could come; nothing shown";
+    EXPECT_TRUE(run.Of("wait_timeout").empty());
+    EXPECT_GT(run.Last("snapshot").value("frame", 0), 30 * 60) << "game time did not run past the time-out";
     auto answers = run.Of("answer");
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].value("protocol", ""), "protocolDBR");

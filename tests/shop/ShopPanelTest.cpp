@@ -151,6 +151,9 @@ TEST_F(ShopPanelTest, TheRenewalCountsDownOnTheServerClockAndRenews) {
     Tap("BtnStateMain");
     ClockForward(61);
     Frames(1);
+    // Hours are not shown: a full hour left reads "00:00" until the first second has gone.
+    ClockForward(0.5);
+    Frames(1);
     EXPECT_EQ(TextAt("TimerLabel"), "59:59");
     EXPECT_GT(local.GetShopEquipRefreshLeftTime(), 3590.f);
     EXPECT_EQ(shop->CurrentOfferID(), local.ShopEquipList.At(0).first);
