@@ -37,6 +37,25 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// Calls `take(name, value, line)` for each header line of `head` from `at` on, the name in lower
+// case and the value without its leading blanks; false when a line has no colon or `take` refuses.
+template <class Take>
+bool EachHeader(const std::string& head, std::size_t at, Take&& take) {
+    while (at < head.size()) {
+        std::size_t end = head.find("\r\n", at);
+        if (end == std::string::npos) end = head.size();
+        const std::string line = head.substr(at, end - at);
+        at = end + 2;
+        if (line.empty()) continue;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) return false;
+        std::string value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(" \t"));
+        if (!take(Lower(line.substr(0, colon)), value, line)) return false;
+    }
+    return true;
+}
+
 // The request head as handed on (connection headers replaced by a keep-alive of our own) and
 // what it says about the exchange.
 struct Head {
@@ -57,39 +76,30 @@ Head ParseHead(const std::string& head) {
     out.noBody = requestLine.rfind("HEAD ", 0) == 0;
     const bool http10 = requestLine.size() >= 8 && requestLine.compare(requestLine.size() - 8, 8, "HTTP/1.0") == 0;
     bool keepAliveAsked = false;
-    std::size_t at = lineEnd + 2;
-    while (at < head.size()) {
-        std::size_t end = head.find("\r\n", at);
-        if (end == std::string::npos) end = head.size();
-        std::string line = head.substr(at, end - at);
-        at = end + 2;
-        if (line.empty()) continue;
-        std::size_t colon = line.find(':');
-        if (colon == std::string::npos) return out;
-        std::string name = Lower(line.substr(0, colon));
-        std::string value = line.substr(colon + 1);
-        value.erase(0, value.find_first_not_of(" \t"));
+    const bool framed = EachHeader(head, lineEnd + 2, [&](const std::string& name, const std::string& value, const std::string& line) {
         if (name == "connection") {
             const std::string v = Lower(value);
             if (v.find("close") != std::string::npos) out.clientClose = true;
             if (v.find("keep-alive") != std::string::npos) keepAliveAsked = true;
-            continue;
+            return true;
         }
-        if (name == "keep-alive" || name == "proxy-connection") continue;
+        if (name == "keep-alive" || name == "proxy-connection") return true;
         if (name == "expect") {
             // Answered here, so a client does not wait for a go-ahead the backend never sees.
             out.expectContinue = Lower(value).rfind("100-continue", 0) == 0;
-            continue;
+            return true;
         }
         // The protocol never sends a chunked body; refusing it keeps request framing ours alone.
-        if (name == "transfer-encoding") return out;
+        if (name == "transfer-encoding") return false;
         if (name == "content-length") {
             if (value.empty() || value.size() > 12 || value.find_first_not_of("0123456789 \t") != std::string::npos)
-                return out;
+                return false;
             out.contentLength = std::stoll(value);
         }
         out.rewritten += line + "\r\n";
-    }
+        return true;
+    });
+    if (!framed) return out;
     if (http10 && !keepAliveAsked) out.clientClose = true;
     out.rewritten += "Connection: Keep-Alive\r\n\r\n";
     out.ok = true;
@@ -112,27 +122,18 @@ AnswerHead ParseAnswerHead(const std::string& head, bool noBody) {
     if (std::size_t sp = head.find(' '); sp != std::string::npos && sp < lineEnd) status = std::atoi(head.c_str() + sp + 1);
     out.rewritten = head.substr(0, lineEnd + 2);
     bool chunked = false;
-    std::size_t at = lineEnd + 2;
-    while (at < head.size()) {
-        std::size_t end = head.find("\r\n", at);
-        if (end == std::string::npos) end = head.size();
-        std::string line = head.substr(at, end - at);
-        at = end + 2;
-        if (line.empty()) continue;
-        std::size_t colon = line.find(':');
-        if (colon == std::string::npos) return out;
-        std::string name = Lower(line.substr(0, colon));
-        std::string value = line.substr(colon + 1);
-        value.erase(0, value.find_first_not_of(" \t"));
+    const bool framed = EachHeader(head, lineEnd + 2, [&](const std::string& name, const std::string& value, const std::string& line) {
         if (name == "connection") {
             if (Lower(value).find("close") != std::string::npos) out.backendClose = true;
-            continue;
+            return true;
         }
-        if (name == "keep-alive") continue;
+        if (name == "keep-alive") return true;
         if (name == "transfer-encoding") chunked = true;
         if (name == "content-length") out.contentLength = std::atoll(value.c_str());
         out.rewritten += line + "\r\n";
-    }
+        return true;
+    });
+    if (!framed) return out;
     if (chunked) out.contentLength = -1;
     if (noBody || status == 204 || status == 304 || (status >= 100 && status < 200)) out.contentLength = 0;
     out.ok = true;
