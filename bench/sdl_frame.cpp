@@ -39,7 +39,7 @@
 #include "protocol/NetworkManager.h"
 #include "server/game/GameServer.h"
 #include "protocol/GameData.h"
-#include "battle/BattleProtocol.h"
+#include "BattleFeed.h"
 #include "battle/BattleRoomInfo.h"
 #include "battle/scene/BattelScene.h"
 #include "battle/scene/BattlePlayer.h"
@@ -305,24 +305,6 @@ void BM_DrawnBossFrame(benchmark::State& state) {
     });
 }
 
-constexpr int64_t ME = 5000;
-
-// A whole ROOM_IN packet: the player on seat 3, four others around.
-Bytes RoomIn() {
-    ByteWriter body;
-    body.Long(1).Long(NetworkManager::Instance().GetServerNow().ToMillis()).Int(3).Long(1001).Int(2).Int(4);
-    const int tracks[] = {1, 2, 4, 5};
-    for (int i = 0; i < 4; ++i)
-        body.Long(ME + 1 + i).String("용사" + std::to_string(i + 1)).Int(1).Int(-1).Int(-1).Int(7).Int(28).Int(39)
-            .Int(11).Int(4).Int(i + 1).Int(tracks[i]);
-    Bytes payload = body.Take();
-    ByteWriter packet;
-    packet.Short(BattleProtocol::PACKET_S2C_PROTOCOL_ROOM_IN).Short(static_cast<int16_t>(payload.size() + 4));
-    Bytes out = packet.Take();
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
-}
-
 // The multiplayer battle mid-fight with every effect live: five seats charging and firing,
 // bullets, the monster's health falling, its attacks and misses, super powers and their banners,
 // log lines and taunts.
@@ -335,45 +317,15 @@ void BM_DrawnBattleFrame(benchmark::State& state) {
     Resources::SetAssetsRoot(std::string(HERO_SOURCE_DIR) + "/assets");
     Engine::Get().SetBackend(&backend);
     Random::InitState(1);
-    UserDatas& me = NetworkManager::Instance().UserData;
-    me.memberUID = ME;
-    me.nickname = "벤치";
-    me.skinID = 1;
     Offscreen canvas;
-    if (!canvas.drawer || !BattleRoomInfo::Instance().SetRoomIn(RoomIn())) {
+    bench::BattleFeed feed;
+    if (!canvas.drawer || !feed.Start()) {
         state.SkipWithError("room packet refused or no software renderer");
         return;
     }
-    BattelScene* scene = BattelScene::Build(*Engine::Get().sceneRoot());
-    Engine::Get().Step(1.f / 60.f);
-    scene->EnemyMessageDatas = std::map<std::string, std::vector<std::string>>{
-        {"messageIdle", {"그게 전부냐?", "간지럽군!"}}, {"messageReady", {"덤벼라!"}}};
-    const int64_t hp = 100000000;
-    scene->SetGameReady(0);
-    scene->SetGameStart(NetworkManager::Instance().GetServerNow().ToMillis() + 3600000, hp);
-    int64_t left = hp;
-    auto fight = [&](long frame) {
-        const int64_t other = ME + 1 + frame % 4;
-        scene->SetPlayerAttackReady(other, 0, static_cast<int>(frame % 5));
-        scene->SetPlayerAttack(other, 0, 100 + frame % 50);
-        if (frame % 4 == 0) scene->mBattlePlayer->SetCharacterFire(true, 2, 120, 0, nullptr);
-        left -= 300;
-        scene->SetHP(left);
-        if (frame % 60 == 0) {
-            const int64_t target = ME + 1 + (frame / 60) % 4;
-            scene->SetEnemyAttack(target);
-            scene->SetEnemyAttackMiss(ME + 1 + (frame / 60 + 1) % 4);
-            scene->SetPlayerSuperPower(target, 1500);
-        }
-        if (frame % 60 == 45) scene->SetEnemyAttackEnd(ME + 1 + (frame / 60) % 4);
-        if (frame % 20 == 0) scene->SetLogMessage("용사 님이 슈퍼파워를 사용합니다!");
-        if (frame % 90 == 0) scene->SetEnemyMessage();
-        Engine::Get().Step(1.f / 60.f);
-    };
-    long warm = 0;
-    for (; warm < 120; ++warm) fight(warm); // two seconds first, so every pool is in use
-    DrawFrames(state, canvas, "battle", [&](long frame) { fight(warm + frame); });
-    state.counters["bullets_in_flight"] = scene->mBattlePlayer->bulletsInFlight();
+    feed.WarmUp();
+    DrawFrames(state, canvas, "battle", [&](long) { feed.Frame(); });
+    state.counters["bullets_in_flight"] = feed.scene->mBattlePlayer->bulletsInFlight();
     Engine::Get().SetBackend(nullptr);
     Engine::Reset();
     BattleRoomInfo::ResetInstance();
