@@ -162,7 +162,7 @@ TEST_F(QuestsEndToEnd, RankingOnEachTabMailAndBoxMailCollectedAndABossStarted) {
         {"tap_node": "BtnReceive"}, )" + Net() + R"(, {"wait_frames": 5}, {"snapshot": true},
         {"tap_node": "PopupOkButton"}, {"wait_frames": 5},
         {"tap_node": "BtnStateMain"}, {"wait_frames": 30},
-        {"tap_node": "BtnBoss"}, {"wait_frames": 5}, {"snapshot": true}, {"tap": [480, 637]},
+        {"tap_node": "BtnBoss"}, {"wait_frames": 5}, {"snapshot": true}, {"wait_text": "도전"}, {"tap_text": "도전"},
         {"wait_frames": 300}, {"snapshot": true})");
     ASSERT_EQ(run.status, 0);
     auto snaps = run.Snapshots();
