@@ -189,8 +189,9 @@ TEST_F(BossBattleTest, ABossWithoutAPeriodOrAMonsterRowDoesNotAttack) {
         UntilFight();
         EXPECT_TRUE(AttackTimes(10.f).empty());
         EXPECT_FALSE(solo->InputBlock);
-        if (c.dropRow)
+        if (c.dropRow) {
             EXPECT_EQ(Text("EnemyNameLabel"), "");
+        }
         // Still a fight that can be won.
         WinByTaps();
         EXPECT_EQ(boss->phase(), Phase::Won);

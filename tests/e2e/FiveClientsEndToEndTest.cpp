@@ -356,8 +356,9 @@ TEST_F(FiveClientsEndToEnd, FivePlayersShareOneRoomSeeEachOtherAndAreEachCredite
         EXPECT_EQ(ranked, std::set<std::int64_t>(uidOf.begin(), uidOf.end()))
             << "not all five in one room (the room wait was " << ROOM_WAIT_MS << " ms)";
         for (std::int64_t other : uidOf)
-            if (other != me)
+            if (other != me) {
                 EXPECT_TRUE(seated.count(other)) << "seat of " << nicknameOf[other] << " never shown";
+            }
 
         // Every counted attack of the other four was relayed to this client: the points it was
         // told of add up to each one's total in the results. Its own attacks are not echoed.
@@ -393,8 +394,9 @@ TEST_F(FiveClientsEndToEnd, FivePlayersShareOneRoomSeeEachOtherAndAreEachCredite
             points.insert(static_cast<size_t>(k), ",");
         EXPECT_EQ(shown[2].get<std::string>().rfind(points + "(", 0), 0u) << shown[2];
         EXPECT_EQ(shown[3], std::to_string(row.value("gold", std::int64_t{0})));
-        if (r > 0)
+        if (r > 0) {
             EXPECT_GE(tables[0][r - 1].value("point", std::int64_t{0}), row.value("point", std::int64_t{0}));
+        }
     }
 
     // The store: each account credited exactly once, with what its row says.
@@ -411,8 +413,9 @@ TEST_F(FiveClientsEndToEnd, FivePlayersShareOneRoomSeeEachOtherAndAreEachCredite
         EXPECT_EQ(a.rankPointToday - b.rankPointToday, row.value("rankPoint", -1));
         const int box = row.value("box", 0);
         auto count = [](const Stored& s, int type) { return s.boxes.count(type) ? s.boxes.at(type) : 0; };
-        if (box > 0)
+        if (box > 0) {
             EXPECT_EQ(count(a, box) - count(b, box), row.value("boxTaken", false) ? 1 : 0) << "box " << box;
+        }
     }
 }
 

@@ -158,8 +158,9 @@ TEST_F(TrainingEndToEnd, AFullBoutFromTheHubTabThenAHealthResetAfterAVideo) {
     EXPECT_FLOAT_EQ(after["criticalRate"].get<float>(), before["criticalRate"].get<float>() + (all || type == 4 ? F : 0.f));
     EXPECT_EQ(after["cash"].get<int64_t>(), before["cash"].get<int64_t>() + (type == 7 ? G : 0));
     EXPECT_EQ(after["actionPoint"].get<int64_t>(), before["actionPoint"].get<int64_t>() + (type == 9 ? G : 0));
-    if (type == 8)
+    if (type == 8) {
         EXPECT_GE(after["gold"].get<int64_t>(), before["gold"].get<int64_t>() + G);
+    }
 }
 
 } // namespace

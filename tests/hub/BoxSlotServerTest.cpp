@@ -59,8 +59,8 @@ protected:
     void ExpectPaid(const JsonValue& answer, Before b, std::int64_t spent = 0) {
         EXPECT_EQ(me().gold, b.gold + answer.GetLong("rewardGold"));
         EXPECT_EQ(me().cash, b.cash - spent + answer.GetLong("rewardCash"));
-        if (int id = answer.GetInt("rewardItemID"); id > 0) EXPECT_EQ(ItemAmount(id), b.items[id] + 1);
-        if (int id = answer.GetInt("rewardEquipID"); id > 0) EXPECT_EQ(EquipLevel(id), b.equips[id] + 1);
+        if (int id = answer.GetInt("rewardItemID"); id > 0) { EXPECT_EQ(ItemAmount(id), b.items[id] + 1); }
+        if (int id = answer.GetInt("rewardEquipID"); id > 0) { EXPECT_EQ(EquipLevel(id), b.equips[id] + 1); }
     }
     // The box table's ranges for the kind the answer names.
     void ExpectWithinTable(const JsonValue& answer) {

@@ -129,10 +129,12 @@ protected:
         using F = NetworkManager::FailCallback;
         ASSERT_TRUE(Call([&](S s, E e, F f) { net.RequestLoadDB(s, e, f); }));
         ASSERT_TRUE(Call([&](S s, E e, F f) { net.Login(NetworkManager::ACCOUNT_TYPE_DEVICE, "multibattle-device", s, e, f); }));
-        if (net.UserData.memberGrade < 1)
+        if (net.UserData.memberGrade < 1) {
             ASSERT_TRUE(Call([&](S s, E e, F f) { net.RequestSetGender("전투원", 0, -1, -1, s, e, f); }));
-        if (net.UserData.memberGrade < 2)
+        }
+        if (net.UserData.memberGrade < 2) {
             ASSERT_TRUE(Call([&](S s, E e, F f) { net.RequestCompleteTutorial(s, e, f); }));
+        }
         LocalData::Instance().LoadFile(net.UserData.memberUID);
     }
 

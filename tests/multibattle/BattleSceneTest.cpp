@@ -63,8 +63,9 @@ TEST_F(BattleScene, PacketStreamMovesSeatsGaugesAndState) {
         });
         EXPECT_TRUE(settled) << "state " << s->mState << " hp " << s->HP << " charged " << Charged(0) << " seat3 "
                              << SeatShown(3) << " blocked " << s->isAttackBlock << " hit " << Hit(MY_TRACK - 1);
-        if (row.state == G)
+        if (row.state == G) {
             EXPECT_EQ(s->MaxHP, 5000);
+        }
     }
     // The log kept who came and went.
     bool sawOut = false;

@@ -182,17 +182,20 @@ TEST_F(Figure, FramesSurviveRedressingAndTheHitTintSparesTheFace) {
 TEST_F(Figure, EveryEquipmentIdOfTheTableHasItsPicture) {
     EquipDB& db = EquipDB::Instance();
     for (const auto& [id, row] : db.Equips) {
-        if (row.equipType >= EquipDB::EQUIP_TYPE_HAIR)
+        if (row.equipType >= EquipDB::EQUIP_TYPE_HAIR) {
             EXPECT_NE(Resources::LoadSprite("Hero/Equips/" + std::to_string(id)), nullptr) << id;
+        }
         if (row.equipType == EquipDB::EQUIP_TYPE_SHIRTS)
             for (int f = 1; f <= 3; ++f) {
                 EXPECT_NE(Resources::LoadSprite(EquipDB::EquipAnimationPath(EquipDB::EQUIP_TYPE_SHIRTS, id, f)), nullptr);
                 EXPECT_NE(Resources::LoadSprite(EquipDB::EquipAnimationPath(EquipDB::EQUIP_TYPE_ATKS, id, f)), nullptr);
             }
-        if (row.equipType == EquipDB::EQUIP_TYPE_PANTS)
+        if (row.equipType == EquipDB::EQUIP_TYPE_PANTS) {
             EXPECT_NE(Resources::LoadSprite(EquipDB::EquipAnimationPath(EquipDB::EQUIP_TYPE_PANTS, id, 1)), nullptr);
-        if (row.equipType == EquipDB::EQUIP_TYPE_SKIN)
+        }
+        if (row.equipType == EquipDB::EQUIP_TYPE_SKIN) {
             EXPECT_NE(Resources::LoadSprite(EquipDB::EquipAnimationPath(EquipDB::EQUIP_TYPE_SKIN, id, 1)), nullptr);
+        }
     }
 }
 

@@ -20,8 +20,9 @@ protected:
         const int answered = Requests("protocolLogin", "answer");
         Tap("PopupOkButton");
         // On a quick loopback the answer can be in within the tap's own frames.
-        if (Requests("protocolLogin", "answer") == answered)
+        if (Requests("protocolLogin", "answer") == answered) {
             EXPECT_EQ(Text("LoginMessage"), TitleScene::TEXT_SIGNING_IN);
+        }
     }
     void TypeNickname(const std::string& name) {
         Tap("InputNickname");

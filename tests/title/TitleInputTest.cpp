@@ -93,10 +93,12 @@ TEST_F(TitleInput, ThePromptIsNeverAnEmptyBarAndStaysReadableWhilePulsing) {
     ASSERT_TRUE(StepUntil([this] { return Shown("TitleBase"); }));
     for (int i = 0; i < 200; ++i) {
         Frames(1);
-        if (Shown("LoginMessage"))
+        if (Shown("LoginMessage")) {
             ASSERT_FALSE(Text("LoginMessage").empty()) << "frame " << i;
-        if (Shown("LabelVersion"))
+        }
+        if (Shown("LabelVersion")) {
             ASSERT_EQ(Text("LabelVersion"), "VERSION 1.0.1");
+        }
     }
     ASSERT_EQ(Text("LoginMessage"), TitleScene::TEXT_TOUCH_TO_START);
     Label* prompt = Find("LoginMessage")->GetComponent<Label>();

@@ -105,11 +105,12 @@ TEST_F(TrainingPanelTest, AFullBoutPaysTheAnnouncedGainAndBringsTheNextTarget) {
         EXPECT_EQ(now.gold, was.gold);
     EXPECT_FLOAT_EQ(now.health, was.health - 10.f);
     // The visit's totals show the bout once.
-    if (t >= 1 && t <= 6)
+    if (t >= 1 && t <= 6) {
         EXPECT_NE(p->TrainingInfoStateAtk->text() + p->TrainingInfoStateDef->text() + p->TrainingInfoStateEva->text() +
                       p->TrainingInfoStateCriRate->text() + p->TrainingInfoStateCriAtk->text() +
                       p->TrainingInfoStateSP->text(),
                   "+0+0.00+0.00+0.00+0+0");
+    }
 }
 
 TEST_F(TrainingPanelTest, AFailedAnswerReopensTheBoutAndItsGainsCountOnce) {
