@@ -133,7 +133,7 @@ Walk BattleExitWalk() {
                                R"({"repeat": {"times": 1500, "until_node": "BtnExit", "steps": [)" +
                                R"({"tap_node": "InputArea"}, {"tap_node": "BtnSuperPower"}]}}, )";
     // The exit goes home whatever became of its refresh and the hub says nothing of it: the
-    // battle's rewards are already in the store, and the next profile the hub gets shows them.
+    // battle's rewards are already in the store, and the next answer carrying the profile shows them.
     Walk w{"BattleExit", HUB + READ_TOP_BAR + battle,
            {Act("protocolMemberDataR", TapNode("BtnExit"), {}, "", READ_TOP_BAR + battle + TapNode("BtnExit"),
                 READ_TOP_BAR)},
