@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -90,6 +91,9 @@ struct Walk {
     std::function<void(Account&)> prepare = {};
     // A later start without faults, whose account `shows` reads (what the first one left pending).
     std::string nextStart = {};
+    bool battle = false; // hero-server runs its battle server, rooms filled by bots at once
+    // What the screens showed (the client's events), against the stored account after the walk.
+    std::function<void(const std::vector<Json>& events, const Account& before, const Account& after)> seen = {};
 };
 
 int SlotState(const Account& a, int slotNo) {
@@ -103,9 +107,67 @@ constexpr int BOX_SLOT_Y = 940;
 // The box opens, a press skips the flight, the board is closed.
 const std::string BOX_PRESENTATION = Wait() + Seconds(1.2) + TapAt(360, 300, 5) + TapText("확인", 5);
 
+// The hub's top bar as the player reads it: nickname, boss level, gold, gems, stones.
+std::vector<std::string> TopBar(const Account& a) {
+    auto grouped = [](std::int64_t v) {
+        std::string s = std::to_string(v);
+        for (int k = static_cast<int>(s.size()) - 3; k > (v < 0 ? 1 : 0); k -= 3)
+            s.insert(static_cast<size_t>(k), ",");
+        return s;
+    };
+    return {a.member.nickname, "Lv" + std::to_string(a.member.bossLevel), grouped(a.member.gold), grouped(a.member.cash),
+            grouped(a.member.actionPoint)};
+}
+const std::string READ_TOP_BAR = R"({"read_node": "TopBar"}, )";
+
 Action Act(const char* protocol, std::string send, std::vector<std::string> told = {TEXT_RETRY},
            std::string dismiss = TapNode("PopupOkButton"), std::string retry = "", std::string after = "") {
     return {protocol, std::move(send), std::move(told), std::move(dismiss), std::move(retry), std::move(after)};
+}
+
+// A multiplayer battle, bots filling the room: from the hub's button, taps and super powers until
+// the result table's exit shows; the exit refreshes the profile and goes home. The refresh is
+// retried by the next battle's exit.
+Walk BattleExitWalk() {
+    const std::string battle = TapNode("BtnStart") + R"({"wait_scene": "BattleScene"}, )" +
+                               R"({"repeat": {"times": 1500, "until_node": "BtnExit", "steps": [)" +
+                               R"({"tap_node": "InputArea"}, {"tap_node": "BtnSuperPower"}]}}, )";
+    // The exit goes home whatever became of its refresh and the hub says nothing of it: the
+    // battle's rewards are already in the store, and the next answer carrying the profile shows them.
+    Walk w{"BattleExit", HUB + READ_TOP_BAR + battle,
+           {Act("protocolMemberDataR", TapNode("BtnExit"), {}, "", READ_TOP_BAR + battle + TapNode("BtnExit"),
+                READ_TOP_BAR)},
+           [](const Account& b, const Account& a) {
+               EXPECT_EQ(a.member.battleCount, b.member.battleCount + 2) << "both battles were credited";
+               EXPECT_GT(a.member.gold, b.member.gold) << "the battles paid";
+           }};
+    w.battle = true;
+    w.seen = [](const std::vector<Json>& events, const Account& b, const Account& a) {
+        std::vector<std::vector<std::string>> bars;
+        for (const Json& e : events)
+            if (e.value("event", "") == "node_text" && e.value("node", "") == "TopBar")
+                bars.push_back(e.value("texts", std::vector<std::string>{}));
+        ASSERT_EQ(bars.size(), 3u) << "the top bar was not read before the battle, after the failed exit and at the end";
+        EXPECT_EQ(bars[0], TopBar(b)) << "the hub before the battle";
+        // Nothing of the failed answer was applied: the profile from before the battle, whole.
+        EXPECT_EQ(bars[1], TopBar(b)) << "the hub after the failed refresh";
+        EXPECT_EQ(bars[2], TopBar(a)) << "the hub after the retried refresh";
+        auto failed = std::find_if(events.begin(), events.end(), [](const Json& e) {
+            return e.value("event", "") == "request_failed" && e.value("protocol", "") == "protocolMemberDataR";
+        });
+        ASSERT_NE(failed, events.end());
+        bool home = false;
+        for (auto e = failed; e != events.end() && e->value("event", "") != "snapshot"; ++e) {
+            home = home || (e->value("event", "") == "scene_loaded" && e->value("scene", "") == "MainScene");
+            EXPECT_NE(e->value("event", ""), "popup") << "shown after the failed refresh: " << e->dump();
+        }
+        EXPECT_TRUE(home) << "the failed refresh did not lead home";
+        auto shot = std::find_if(failed, events.end(), [](const Json& e) { return e.value("event", "") == "snapshot"; });
+        ASSERT_NE(shot, events.end());
+        EXPECT_EQ(shot->value("scene", ""), "MainScene");
+        EXPECT_TRUE(shot->value("popups", Json::array()).empty()) << shot->dump();
+    };
+    return w;
 }
 
 std::vector<Walk> Walks() {
@@ -286,6 +348,7 @@ std::vector<Walk> Walks() {
                           TapNode("PopupOkButton"), "", TapNode("PopupOkButton"))},
                      [](const Account& b, const Account& a) { EXPECT_EQ(a.member.cash, b.member.cash + 120); },
                      false, "MainScene", {}, HUB});
+    walks.push_back(BattleExitWalk());
     return walks;
 }
 
@@ -363,9 +426,15 @@ protected:
     }
 
     // Starts hero-server on a free port with these fault switches; false with the reason.
-    bool StartServer(const std::vector<std::string>& faults, bool devAccount, std::string* why) {
-        std::vector<std::string> args = {heroServer, "--port", "0", "--no-battle", "--data", (root / "server").string(),
-                                         "--seed", "3", "--dev"};
+    // With `battle`, the battle server too: its rooms wait a millisecond for players, then bots sit.
+    bool StartServer(const std::vector<std::string>& faults, bool devAccount, bool battle, std::string* why) {
+        std::vector<std::string> args = {heroServer, "--port", "0", "--data", (root / "server").string(), "--seed", "3", "--dev"};
+        if (battle) {
+            for (const char* a : {"--battle-port", "0", "--battle-room-wait", "1"})
+                args.push_back(a);
+        } else {
+            args.push_back("--no-battle");
+        }
         if (devAccount) {
             args.push_back("--dev-account");
             args.push_back(std::string(DEVICE) + ":장애");
@@ -392,6 +461,21 @@ protected:
             return false;
         }
         url = first.substr(at, first.find_first_of(" \n", at) - at);
+        battleAddr.clear();
+        if (battle) {
+            line = nullptr;
+            cap = 0;
+            const ssize_t m = ::getline(&line, &cap, server.out);
+            const std::string second = m > 0 ? std::string(line, static_cast<size_t>(m)) : "";
+            std::free(line);
+            const size_t on = second.find("battle server on ");
+            if (on == std::string::npos) {
+                *why = "hero-server did not say its battle port: " + second;
+                StopServer();
+                return false;
+            }
+            battleAddr = second.substr(on + 17, second.find_first_of(" \n", on + 17) - on - 17);
+        }
         return true;
     }
     void StopServer() {
@@ -416,9 +500,14 @@ protected:
         const std::string run = std::to_string(++clientRuns);
         const std::string file = (root / ("script" + run + ".json")).string();
         std::ofstream(file) << script;
-        Child c = Launch({hero, "--headless", "--script", file, "--data-dir", (root / "client").string(), "--game-url", url,
-                          "--device-id", DEVICE, "--seed", "5", "--mute", "--log-level", "warn", "--request-timeout", TIMEOUT},
-                         (root / ("stderr" + run + ".txt")).string(), {"HERO_AD_SECONDS=0.5"});
+        std::vector<std::string> args = {hero, "--headless", "--script", file, "--data-dir", (root / "client").string(),
+                                         "--game-url", url, "--device-id", DEVICE, "--seed", "5", "--mute", "--log-level",
+                                         "warn", "--request-timeout", TIMEOUT};
+        if (!battleAddr.empty()) {
+            args.push_back("--battle-addr");
+            args.push_back(battleAddr);
+        }
+        Child c = Launch(args, (root / ("stderr" + run + ".txt")).string(), {"HERO_AD_SECONDS=0.5"});
         std::vector<Json> events;
         char* line = nullptr;
         size_t cap = 0;
@@ -436,7 +525,7 @@ protected:
         return events;
     }
 
-    std::string hero, heroServer, name, url;
+    std::string hero, heroServer, name, url, battleAddr;
     fs::path root;
     Child server;
     int serverRuns = 0, clientRuns = 0;
@@ -527,7 +616,7 @@ TEST_P(FaultSuite, TheScreenSaysWhyAndTheRetryWorks) {
     const Walk& w = *GetParam().walk;
     std::string why;
     // A first start makes the developer account, so the walk's effect can be read against it.
-    ASSERT_TRUE(StartServer({}, !w.newAccount, &why)) << why;
+    ASSERT_TRUE(StartServer({}, !w.newAccount, false, &why)) << why;
     StopServer();
     if (w.prepare) {
         heroserver::AccountStore store;
@@ -543,7 +632,7 @@ TEST_P(FaultSuite, TheScreenSaysWhyAndTheRetryWorks) {
     std::vector<std::string> faults;
     for (const Action& a : w.actions)
         faults.push_back(std::string(a.protocol) + ":" + GetParam().fault->spec + ":1");
-    ASSERT_TRUE(StartServer(faults, !w.newAccount, &why)) << why;
+    ASSERT_TRUE(StartServer(faults, !w.newAccount, w.battle, &why)) << why;
     std::vector<Json> events = Play(Script(w));
     StopServer();
 
@@ -575,7 +664,7 @@ TEST_P(FaultSuite, TheScreenSaysWhyAndTheRetryWorks) {
         std::printf("%s", dump.c_str());
 
     if (!w.nextStart.empty()) {
-        ASSERT_TRUE(StartServer({}, !w.newAccount, &why)) << why;
+        ASSERT_TRUE(StartServer({}, !w.newAccount, w.battle, &why)) << why;
         std::vector<Json> next = Play("[" + w.nextStart + R"({"snapshot": true}])");
         StopServer();
         ASSERT_FALSE(next.empty());
@@ -584,6 +673,8 @@ TEST_P(FaultSuite, TheScreenSaysWhyAndTheRetryWorks) {
     std::optional<Account> after = Stored();
     ASSERT_TRUE(after.has_value()) << "no account was stored";
     w.shows(*before, *after);
+    if (w.seen)
+        w.seen(events, *before, *after);
 
     // What failed is logged, never what was said: no cipher key, no request or answer body.
     std::vector<fs::path> logs = {root / "client" / "hero.log"};
