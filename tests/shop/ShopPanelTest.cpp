@@ -118,12 +118,21 @@ TEST_F(ShopPanelTest, TheDiscountShownIsTheDiscountCharged) {
     EXPECT_EQ(NumberFormat::Currency(gold - Gold()), shown);
 }
 
+// The second tap comes while the first one's request is out. On loopback an answer can be in
+// within a frame, so both taps land before the next frame: what is tested is the guard, not a race.
 TEST_F(ShopPanelTest, ADoubleTapSendsOneRequest) {
     OpenShop();
     SetOffers({NewPiece(true)});
+    auto doubleTap = [&](const std::string& name) {
+        Node* n = At(name);
+        ASSERT_TRUE(n && n->GetComponent<Button>()) << name;
+        n->GetComponent<Button>()->Click();
+        ASSERT_TRUE(shop->isRequestBusy()) << name << ": the first tap sent nothing";
+        n->GetComponent<Button>()->Click();
+        Frames(2);
+    };
     for (const char* button : {"BtnBuyGold", "BtnShopRefresh"}) {
-        Press(button);
-        Press(button);
+        doubleTap(button);
         ASSERT_TRUE(AwaitShopIdle());
         if (PopupManager::Instance->isOnPopup())
             Tap("PopupOkButton");
@@ -131,8 +140,7 @@ TEST_F(ShopPanelTest, ADoubleTapSendsOneRequest) {
     EXPECT_EQ(Requests("protocolMemberDataEquipBuyU"), 1);
     EXPECT_EQ(Requests("protocolShopRefresh"), 1);
     Tap("BtnShopTabUpgrade");
-    Press("ShopUpgrade1/Base/BtnGet");
-    Press("ShopUpgrade1/Base/BtnGet");
+    doubleTap("ShopUpgrade1/Base/BtnGet");
     ASSERT_TRUE(AwaitShopIdle());
     EXPECT_EQ(Requests("protocolMemberUpgradeU"), 1);
 }
