@@ -28,6 +28,7 @@
 
 #include "server/game/GameRules.h"
 #include "server/store/AccountStore.h"
+#include "tests/support/HeadlessRun.h"
 
 namespace {
 
@@ -131,9 +132,7 @@ protected:
         server = std::string(HERO_BINARY_DIR) + "/hero-server";
         if (!fs::exists(hero) || !fs::exists(server))
             GTEST_SKIP() << "the programs are not built in " << HERO_BINARY_DIR;
-        root = fs::temp_directory_path() / ("hero_e2e_five_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
+        root = hero::test::FreshTestFolder("hero_e2e_five");
     }
     void TearDown() override {
         // Clients left running by a failed assertion.

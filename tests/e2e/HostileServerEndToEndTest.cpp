@@ -100,9 +100,7 @@ TEST(HostileServerEndToEnd, RedirectedMarkedAnswersWithNullsAndACutNicknameStill
     const std::string hero = std::string(HERO_BINARY_DIR) + "/hero";
     if (!fs::exists(hero))
         GTEST_SKIP() << "the hero program is not built";
-    const fs::path root = fs::temp_directory_path() / ("hero_e2e_hostile_" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root);
+    const fs::path root = hero::test::FreshTestFolder("hero_e2e_hostile");
 
     heroserver::GameServerOptions options;
     options.dataDir = (root / "server").string();

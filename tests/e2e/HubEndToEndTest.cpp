@@ -31,10 +31,7 @@ protected:
         hero = std::string(HERO_BINARY_DIR) + "/hero";
         if (!fs::exists(hero))
             GTEST_SKIP() << "the hero program is not built";
-        root = fs::temp_directory_path() / ("hero_hub_e2e_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
+        root = hero::test::FreshTestFolder("hero_hub_e2e");
         options.dataDir = (root / "server").string();
         options.tablesDir = std::string(HERO_SOURCE_DIR) + "/server/data";
         options.randomSeed = 3;
@@ -179,9 +176,7 @@ TEST(HubServerProgram, DevAccountLandsTheClientInTheHub) {
     const std::string bin = HERO_BINARY_DIR;
     if (!fs::exists(bin + "/hero-server") || !fs::exists(bin + "/hero"))
         GTEST_SKIP() << "the programs are not built";
-    fs::path root = fs::temp_directory_path() / ("hero_hub_server_" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root);
+    fs::path root = hero::test::FreshTestFolder("hero_hub_server");
 
     std::string out;
     EXPECT_NE(RunProgram({bin + "/hero-server", "--data", (root / "s").string(), "--dev-account", "dev-1:용사"}, &out), 0);

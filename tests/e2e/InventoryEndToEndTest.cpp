@@ -29,9 +29,7 @@ protected:
         hero = std::string(HERO_BINARY_DIR) + "/hero";
         if (!fs::exists(hero))
             GTEST_SKIP() << "the hero program is not built";
-        root = fs::temp_directory_path() / ("hero_e2e_inventory_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
+        root = hero::test::FreshTestFolder("hero_e2e_inventory");
         options.dataDir = (root / "server").string();
         options.tablesDir = std::string(HERO_SOURCE_DIR) + "/server/data";
         options.randomSeed = 3;

@@ -19,6 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/HeadlessRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -43,9 +45,7 @@ protected:
             GTEST_SKIP() << "the hero program is not built";
         if (!HaveProgram("xvfb-run"))
             GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
-        root = fs::temp_directory_path() / ("hero_journey_e2e_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
+        root = hero::test::FreshTestFolder("hero_journey_e2e");
     }
     // HERO_JOURNEY_KEEP=1 keeps the folder (pictures, events, log) of a passing run too.
     void TearDown() override {

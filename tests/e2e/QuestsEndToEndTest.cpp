@@ -30,10 +30,7 @@ protected:
         hero = std::string(HERO_BINARY_DIR) + "/hero";
         if (!fs::exists(hero))
             GTEST_SKIP() << "the hero program is not built";
-        root = fs::temp_directory_path() / ("hero_quests_e2e_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
+        root = hero::test::FreshTestFolder("hero_quests_e2e");
         options.dataDir = (root / "server").string();
         options.tablesDir = std::string(HERO_SOURCE_DIR) + "/server/data";
         options.randomSeed = 3;

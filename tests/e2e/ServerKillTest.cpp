@@ -18,6 +18,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/HeadlessRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,9 +44,7 @@ protected:
         program = std::string(HERO_BINARY_DIR) + "/hero-server";
         if (!fs::exists(program))
             GTEST_SKIP() << "hero-server is not built";
-        root = fs::temp_directory_path() / ("hero_server_kill_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
+        root = hero::test::FreshTestFolder("hero_server_kill");
     }
     void TearDown() override {
         if (pid > 0) {

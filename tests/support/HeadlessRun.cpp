@@ -147,6 +147,17 @@ void Parse(const std::string& line, Session& run, const HeadlessRun& spec, pid_t
 
 } // namespace
 
+std::filesystem::path FreshTestFolder(const std::string& prefix) {
+    namespace fs = std::filesystem;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = prefix + "_" + std::to_string(::getpid()) + "_" + (info ? info->name() : "outside_a_test");
+    std::replace(name.begin(), name.end(), '/', '_');
+    const fs::path root = fs::temp_directory_path() / name;
+    fs::remove_all(root);
+    fs::create_directories(root);
+    return root;
+}
+
 Session RunHeadless(const HeadlessRun& spec) {
     Session run;
     // Everything the child needs is made before the fork: a test process has threads (the

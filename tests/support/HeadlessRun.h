@@ -2,6 +2,7 @@
 // Runs the built `hero --headless --script` as a child process and collects the JSON event lines
 // it prints on stdout, for the end-to-end tests.
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -55,5 +56,9 @@ struct HeadlessRun {
 // Starts the program, reads its events to the end of its output, waits for it and returns what
 // it printed. A run past its deadline is killed and reported as a test failure.
 Session RunHeadless(const HeadlessRun& run);
+
+// An empty scratch folder for the running test, <temp>/<prefix>_<pid>_<test name>: emptied
+// first, so a folder a killed run left behind does not leak into this one.
+std::filesystem::path FreshTestFolder(const std::string& prefix);
 
 } // namespace hero::test
