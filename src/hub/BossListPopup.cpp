@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "hub/HubRequests.h"
+#include "hub/HubWidgets.h"
 #include "hub/MainScene.h"
 #include "kit/NumberFormat.h"
 #include "kit/PopupManager.h"
@@ -21,11 +22,6 @@
 namespace hero {
 
 namespace {
-
-void PlayButton() {
-    SoundManager& s = SoundManager::Ensure();
-    s.PlayEffects(s.EFFECT_BUTTON);
-}
 
 void SetLabel(Node* base, const char* path, const std::string& text) {
     if (Node* n = base->Find(path))
@@ -83,7 +79,7 @@ void BossListPopup::SetOffBossUI() { Root->SetActive(false); }
 
 void BossListPopup::SetOnBossUI() {
     SetBossUIInfo();
-    PlayButton();
+    hubwidgets::PlayButtonSound();
     Root->SetActive(true);
     Root->SetAsLastSibling();
 }
@@ -107,7 +103,7 @@ void BossListPopup::SetBossListScrollNodes() {
 }
 
 void BossListPopup::OnBossStart() {
-    PlayButton();
+    hubwidgets::PlayButtonSound();
     if (!BossList::Instance().GetCurrentBoss())
         return;
     request_.Send(

@@ -5,6 +5,7 @@
 #include "hub/BoxRewardManager.h"
 #include "hub/GuideManager.h"
 #include "hub/HubRequests.h"
+#include "hub/HubWidgets.h"
 #include "hub/MainScene.h"
 #include "kit/PopupManager.h"
 #include "platform/engine/BehaviourRef.h"
@@ -21,20 +22,6 @@
 #include "tables/EquipDB.h"
 
 namespace hero {
-
-namespace {
-
-void PlayButton() {
-    SoundManager& s = SoundManager::Ensure();
-    s.PlayEffects(s.EFFECT_BUTTON);
-}
-
-Label* LabelAt(Node* base, const char* path) {
-    Node* n = base->Find(path);
-    return n ? n->GetComponent<Label>() : nullptr;
-}
-
-} // namespace
 
 void GiftPanel::OnHubCreate() {
     Rows.Content = GiftListRoot;
@@ -94,7 +81,7 @@ void GiftPanel::SetGiftNodeInfo(Node* _base, const MailList& list, int index) {
     const MailList::MailMember& mail = list.Mails[index];
     _base->SetActive(true);
     Node* icon = _base->Find("IconArea/Icon");
-    Label* title = LabelAt(_base, "LabelTitle");
+    Label* title = hubwidgets::LabelAt(_base, "LabelTitle");
     Node* receive = _base->Find("BtnReceive");
     Node* ad = _base->Find("BtnAD");
     std::string text;
@@ -121,9 +108,9 @@ void GiftPanel::SetGiftNodeInfo(Node* _base, const MailList& list, int index) {
         if (ad)
             ad->SetActive(false);
     }
-    if (Label* date = LabelAt(_base, "LabelDate"))
+    if (Label* date = hubwidgets::LabelAt(_base, "LabelDate"))
         date->SetText("");
-    if (Label* message = LabelAt(_base, "LabelMessage"))
+    if (Label* message = hubwidgets::LabelAt(_base, "LabelMessage"))
         message->SetText(mail.message, TextMode::AsTyped);
 }
 
@@ -131,7 +118,7 @@ void GiftPanel::OnRowReceive(Node* row) {
     auto* id = row->GetComponent<UINode>();
     if (!id || id->ID < 0)
         return;
-    PlayButton();
+    hubwidgets::PlayButtonSound();
     GetMailGift(id->ID);
 }
 
@@ -143,7 +130,7 @@ void GiftPanel::OnRowAD(Node* row) {
     const MailList::MailMember& mail = list.Mails[id->ID];
     if (mail.giftType >= 0)
         return;
-    PlayButton();
+    hubwidgets::PlayButtonSound();
     // The list may change while the video plays: collect the mail by its id, not its place.
     const int64_t uid = mail.mailUID;
     BehaviourRef<GiftPanel> self(this);

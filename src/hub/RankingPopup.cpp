@@ -1,6 +1,7 @@
 #include "hub/RankingPopup.h"
 
 #include "hub/HubRequests.h"
+#include "hub/HubWidgets.h"
 #include "hub/MainScene.h"
 #include "kit/PopupManager.h"
 #include "platform/engine/Image.h"
@@ -16,16 +17,6 @@
 namespace hero {
 
 namespace {
-
-void PlayButton() {
-    SoundManager& s = SoundManager::Ensure();
-    s.PlayEffects(s.EFFECT_BUTTON);
-}
-
-Label* LabelAt(Node* base, const char* path) {
-    Node* n = base->Find(path);
-    return n ? n->GetComponent<Label>() : nullptr;
-}
 
 void SetShown(Node* base, const char* path, bool on) {
     if (Node* n = base->Find(path))
@@ -87,9 +78,9 @@ void RankingPopup::BuildRewardTable() {
         row->SetActive(true);
         SetShown(row, "Base/RankIcon", false);
         SetShown(row, "Base/RankLabel", true);
-        if (Label* l = LabelAt(row, "Base/RankLabel"))
+        if (Label* l = hubwidgets::LabelAt(row, "Base/RankLabel"))
             l->SetText(RewardRankText(r.rankMin, r.rankMax));
-        if (Label* l = LabelAt(row, "Base/RewardLabel"))
+        if (Label* l = hubwidgets::LabelAt(row, "Base/RewardLabel"))
             l->SetText(std::to_string(r.rewardAmount));
         if (Node* icon = row->Find("Base/RewardLabel/RewardIcon"))
             if (Image* img = icon->GetComponent<Image>())
@@ -114,7 +105,7 @@ bool RankingPopup::OnBackKey() {
 void RankingPopup::SetOffRankUI() { Root->SetActive(false); }
 
 void RankingPopup::SetOnRankUI() {
-    PlayButton();
+    hubwidgets::PlayButtonSound();
     request_.Send(
         "rank list",
         [](auto ok, auto err, auto fail) {
@@ -198,7 +189,7 @@ void RankingPopup::SetRankNodeInfo(Node* _base, const JsonValue& _node) {
     } else {
         SetShown(_base, "RankIcon", false);
         SetShown(_base, "RankLabel", true);
-        if (Label* l = LabelAt(_base, "RankLabel"))
+        if (Label* l = hubwidgets::LabelAt(_base, "RankLabel"))
             l->SetText(std::to_string(r));
     }
     if (Node* c = _base->Find("CharacterBase"))
@@ -206,20 +197,20 @@ void RankingPopup::SetRankNodeInfo(Node* _base, const JsonValue& _node) {
             figure->SetCharacter(_node.GetInt("skinID"), _node.GetInt("shirtsID"), _node.GetInt("pantsID"),
                                  _node.GetInt("faceID"), _node.GetInt("hairID"), _node.GetInt("headID"),
                                  _node.GetInt("decoID"));
-    if (Label* l = LabelAt(_base, "NickName"))
+    if (Label* l = hubwidgets::LabelAt(_base, "NickName"))
         l->SetText(_node.GetText("nickname"), TextMode::AsTyped);
-    if (Label* l = LabelAt(_base, "ScoreLabel"))
+    if (Label* l = hubwidgets::LabelAt(_base, "ScoreLabel"))
         l->SetText(std::to_string(_node.GetLong("rankingPoint")));
-    if (Label* l = LabelAt(_base, "LevelLabel"))
+    if (Label* l = hubwidgets::LabelAt(_base, "LevelLabel"))
         l->SetText("Lv <size=30>" + std::to_string(_node.GetInt("bossLevel")) + "</size>");
-    if (Label* l = LabelAt(_base, "DPSLabel"))
+    if (Label* l = hubwidgets::LabelAt(_base, "DPSLabel"))
         l->SetText(std::to_string(_node.GetLong("avrAttackPointPerSecond")));
     SetShown(_base, "ScoreIconDay", RankCurrentState == RANK_STATE_TODAY);
     SetShown(_base, "ScoreIconAll", RankCurrentState == RANK_STATE_TOTAL);
 }
 
 void RankingPopup::SetRankState(int _id) {
-    PlayButton();
+    hubwidgets::PlayButtonSound();
     if (_id == RankCurrentState || _id < RANK_STATE_TODAY || _id > RANK_STATE_REWARD)
         return;
     RankCurrentState = _id;

@@ -4,6 +4,7 @@
 
 #include "hub/GuideManager.h"
 #include "hub/HubRequests.h"
+#include "hub/HubWidgets.h"
 #include "hub/ShopRules.h"
 #include "hub/ShopSupport.h"
 #include "kit/NumberFormat.h"
@@ -25,15 +26,6 @@
 
 namespace hero {
 
-namespace {
-
-Label* LabelAt(Node* root, const char* path) {
-    Node* n = root ? root->Find(path) : nullptr;
-    return n ? n->GetComponent<Label>() : nullptr;
-}
-
-} // namespace
-
 // ---------------------------------------------------------------- upgrades
 
 void ShopPanel::SetShopUpgradeInfo() {
@@ -49,11 +41,11 @@ void ShopPanel::SetShopUpgradeInfo() {
             continue;
         const int level = UpgradeList::Instance().GetLevel(id);
         if (auto explain = ShopRules::UpgradeExplain(id, *row, level))
-            if (Label* l = LabelAt(node, "Base/Explain"))
+            if (Label* l = hubwidgets::LabelAt(node, "Base/Explain"))
                 l->SetText(*explain);
-        if (Label* l = LabelAt(node, "Base/LabelLevel"))
+        if (Label* l = hubwidgets::LabelAt(node, "Base/LabelLevel"))
             l->SetText("Lv." + NumberFormat::Format(level, "0"));
-        if (Label* l = LabelAt(node, "Base/BtnGet/Label"))
+        if (Label* l = hubwidgets::LabelAt(node, "Base/BtnGet/Label"))
             l->SetText(NumberFormat::Currency(ShopRules::UpgradePrice(*row, level)));
     }
 }
@@ -138,7 +130,7 @@ void ShopPanel::SetShopCashItems() {
         if (!known)
             continue;
         const ShopDB::ShopMember& product = products[static_cast<size_t>(index)];
-        if (Label* l = LabelAt(node, "Name"))
+        if (Label* l = hubwidgets::LabelAt(node, "Name"))
             l->SetText(product.itemName, TextMode::AsTyped);
         std::string price;
         if (billing)
