@@ -5,6 +5,7 @@
 #include "tests/boss/BossFixture.h"
 
 #include "server/store/AccountStore.h"
+#include "tests/support/StoredAccount.h"
 
 namespace hero::test {
 namespace {
@@ -13,14 +14,7 @@ class BossEndToEnd : public BossFixture {
 protected:
     std::optional<heroserver::Account> StoredAccount() {
         StopServer();
-        heroserver::AccountStore store;
-        std::string error;
-        EXPECT_TRUE(store.Open(options.dataDir, &error)) << error;
-        std::optional<heroserver::Account> out;
-        if (auto uid = store.FindByAccount(0, DEVICE))
-            out = store.Load(*uid);
-        store.Close();
-        return out;
+        return hero::test::StoredAccount(options.dataDir, DEVICE);
     }
 };
 

@@ -23,6 +23,7 @@
 #include "server/game/GameServer.h"
 #include "server/store/AccountStore.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/StoredAccount.h"
 
 namespace {
 
@@ -85,15 +86,8 @@ protected:
         return uid;
     }
     int64_t Gold() {
-        heroserver::AccountStore store;
-        std::string error;
-        EXPECT_TRUE(store.Open(options.dataDir, &error)) << error;
-        int64_t gold = -1;
-        if (auto uid = store.FindByAccount(0, DEVICE))
-            if (auto a = store.Load(*uid))
-                gold = a->member.gold;
-        store.Close();
-        return gold;
+        const auto a = hero::test::StoredAccount(options.dataDir, DEVICE);
+        return a ? a->member.gold : -1;
     }
 
     // Runs the client on a script.

@@ -17,6 +17,7 @@
 #include "server/game/GameServer.h"
 #include "server/store/AccountStore.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/StoredAccount.h"
 
 namespace {
 
@@ -87,16 +88,7 @@ protected:
         return R"({"screenshot": ")" + (((dir && *dir) ? fs::path(dir) : root) / name).string() + R"("})";
     }
 
-    std::optional<heroserver::Account> Stored() {
-        heroserver::AccountStore store;
-        std::string error;
-        EXPECT_TRUE(store.Open(options.dataDir, &error)) << error;
-        std::optional<heroserver::Account> out;
-        if (auto uid = store.FindByAccount(0, DEVICE))
-            out = store.Load(*uid);
-        store.Close();
-        return out;
-    }
+    std::optional<heroserver::Account> Stored() { return hero::test::StoredAccount(options.dataDir, DEVICE); }
 
     std::string hero;
     fs::path root;

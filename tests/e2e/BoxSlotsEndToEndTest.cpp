@@ -15,6 +15,7 @@
 #include "server/game/GameServer.h"
 #include "server/store/AccountStore.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/StoredAccount.h"
 
 namespace {
 
@@ -75,12 +76,7 @@ protected:
 
     // The account as hero-server keeps it (read from its store while it is idle).
     heroserver::Account Stored() {
-        heroserver::AccountStore store;
-        std::string error;
-        EXPECT_TRUE(store.Open(options.dataDir, &error)) << error;
-        auto uid = store.FindByAccount(0, DEVICE);
-        EXPECT_TRUE(uid.has_value());
-        auto account = uid ? store.Load(*uid) : std::nullopt;
+        auto account = hero::test::StoredAccount(options.dataDir, DEVICE);
         EXPECT_TRUE(account.has_value());
         return account ? *account : heroserver::Account{};
     }

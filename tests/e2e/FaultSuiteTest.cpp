@@ -24,6 +24,7 @@
 
 #include "server/store/AccountStore.h"
 #include "tests/support/KeptLogs.h"
+#include "tests/support/StoredAccount.h"
 
 namespace {
 
@@ -488,13 +489,7 @@ protected:
         server = {};
     }
 
-    std::optional<Account> Stored() {
-        heroserver::AccountStore store;
-        std::string error;
-        EXPECT_TRUE(store.Open((root / "server").string(), &error)) << error;
-        auto uid = store.FindByAccount(0, DEVICE);
-        return uid ? store.Load(*uid) : std::nullopt;
-    }
+    std::optional<Account> Stored() { return hero::test::StoredAccount((root / "server").string(), DEVICE); }
 
     std::vector<Json> Play(const std::string& script) {
         const std::string run = std::to_string(++clientRuns);

@@ -14,6 +14,7 @@
 #include "server/game/GameServer.h"
 #include "server/store/AccountStore.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/StoredAccount.h"
 
 namespace {
 
@@ -82,12 +83,9 @@ protected:
     std::optional<heroserver::Account> Stored() {
         server->Stop();
         server.reset();
-        heroserver::AccountStore store;
-        std::string error;
-        EXPECT_TRUE(store.Open(options.dataDir, &error)) << error;
-        auto uid = store.FindByAccount(0, DEVICE);
-        EXPECT_TRUE(uid.has_value());
-        return uid ? store.Load(*uid) : std::nullopt;
+        auto account = hero::test::StoredAccount(options.dataDir, DEVICE);
+        EXPECT_TRUE(account.has_value());
+        return account;
     }
     static std::string Tap(const std::string& node, int frames = 10) {
         return R"({"tap_node": ")" + node + R"("}, {"wait_frames": )" + std::to_string(frames) + "},";

@@ -14,6 +14,7 @@
 #include "server/game/GameServer.h"
 #include "server/store/AccountStore.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/StoredAccount.h"
 
 namespace {
 
@@ -75,19 +76,14 @@ protected:
         int64_t gold = 0;
     };
     Progress Read() {
-        heroserver::AccountStore store;
-        std::string error;
-        EXPECT_TRUE(store.Open(options.dataDir, &error)) << error;
         Progress p;
-        if (auto uid = store.FindByAccount(0, DEVICE))
-            if (auto a = store.Load(*uid)) {
-                p.state = a->quest.state;
-                p.progress = a->quest.progress;
-                p.questID = a->quest.questID;
-                p.trainingType = a->member.nextTrainingType;
-                p.gold = a->member.gold;
-            }
-        store.Close();
+        if (auto a = hero::test::StoredAccount(options.dataDir, DEVICE)) {
+            p.state = a->quest.state;
+            p.progress = a->quest.progress;
+            p.questID = a->quest.questID;
+            p.trainingType = a->member.nextTrainingType;
+            p.gold = a->member.gold;
+        }
         return p;
     }
     // Taps for one training bout of the announced type (hits to fill the bar, each a wind-up and

@@ -17,6 +17,7 @@
 #include "server/store/AccountStore.h"
 #include "state/LocalData.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/StoredAccount.h"
 
 namespace {
 
@@ -49,13 +50,7 @@ protected:
         fs::remove_all(root);
     }
 
-    std::optional<heroserver::Account> Stored() {
-        heroserver::AccountStore store;
-        std::string error;
-        EXPECT_TRUE(store.Open(options.dataDir, &error)) << error;
-        auto uid = store.FindByAccount(0, DEVICE);
-        return uid ? store.Load(*uid) : std::nullopt;
-    }
+    std::optional<heroserver::Account> Stored() { return hero::test::StoredAccount(options.dataDir, DEVICE); }
 
     // Writes the account's local save with these open offers, renewed in an hour.
     void WriteOffers(int64_t memberUID, const std::vector<int>& ids) {

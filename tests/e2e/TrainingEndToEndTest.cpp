@@ -15,6 +15,7 @@
 #include "server/game/GameServer.h"
 #include "server/store/AccountStore.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/StoredAccount.h"
 
 namespace {
 
@@ -49,23 +50,18 @@ protected:
 
     // The account as the server keeps it.
     Json Account() {
-        heroserver::AccountStore store;
-        std::string error;
-        EXPECT_TRUE(store.Open(options.dataDir, &error)) << error;
         Json out;
-        if (auto uid = store.FindByAccount(0, DEVICE))
-            if (auto a = store.Load(*uid)) {
-                const auto& m = a->member;
-                out = {{"type", m.nextTrainingType},       {"robot", m.nextTrainingRobotType},
-                       {"big", m.nextTrainingBigint},      {"frac", m.nextTrainingFloat},
-                       {"health", m.trainingHealthCurrent}, {"max", m.trainingHealthMax},
-                       {"count", m.trainingCount},         {"attack", m.attackPoint},
-                       {"criticalAttack", m.criticalAttackPoint}, {"superPower", m.superPowerPoint},
-                       {"defence", m.defencePoint},        {"evasion", m.evasionPoint},
-                       {"criticalRate", m.criticalRatePoint}, {"gold", m.gold},
-                       {"cash", m.cash},                   {"actionPoint", m.actionPoint}};
-            }
-        store.Close();
+        if (auto a = hero::test::StoredAccount(options.dataDir, DEVICE)) {
+            const auto& m = a->member;
+            out = {{"type", m.nextTrainingType},       {"robot", m.nextTrainingRobotType},
+                   {"big", m.nextTrainingBigint},      {"frac", m.nextTrainingFloat},
+                   {"health", m.trainingHealthCurrent}, {"max", m.trainingHealthMax},
+                   {"count", m.trainingCount},         {"attack", m.attackPoint},
+                   {"criticalAttack", m.criticalAttackPoint}, {"superPower", m.superPowerPoint},
+                   {"defence", m.defencePoint},        {"evasion", m.evasionPoint},
+                   {"criticalRate", m.criticalRatePoint}, {"gold", m.gold},
+                   {"cash", m.cash},                   {"actionPoint", m.actionPoint}};
+        }
         return out;
     }
 
