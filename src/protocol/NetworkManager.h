@@ -83,12 +83,9 @@ public:
     QuestData mQuestData;
 
     // ---- server clock ----
-    // The clock itself lives in ServerClock (below the player state); these name it here.
-    // Server time minus device local time, from the last answer with a usable clock.
-    std::chrono::milliseconds& ServerTimeDepth = ServerClock::Instance().ServerTimeDepth;
+    // The clock itself (ServerTimeDepth, the local time source) lives in ServerClock, below the
+    // player state; screens ask the time here.
     ServerTime GetServerNow() const;
-    // The device's local time source (tests replace it).
-    std::function<ServerTime()>& localClock = ServerClock::Instance().localClock;
 
     // ---- the callbacks of the latest request ----
     SuccessCallback OnProtocolSuccessCB;

@@ -24,7 +24,6 @@
 #include "platform/log/Log.h"
 #include "platform/text/Utf8.h"
 #include "presentation/ObjectCharacter.h"
-#include "presentation/UIFactory.h"
 #include "protocol/NetworkHandler.h"
 #include "protocol/NetworkManager.h"
 #include "services/AdManager.h"
@@ -42,7 +41,6 @@ namespace {
 constexpr const char* CLIP_FALL = "CharacterFallDown";
 constexpr const char* CLIP_IDLE = "CharacterIdle";
 constexpr const char* CLIP_VICTORY = "CharacterVictory";
-constexpr float CROWD_SCALE = 0.72f;
 
 void Blink(Animator* ani, bool on) {
     if (!ani)
@@ -166,9 +164,7 @@ void TitleScene::SetAnimationStart() {
 }
 
 Node* TitleScene::MakeCrowdFigure() {
-    Node* holder = UIFactory::Box(DummysBase, "CharacterDummy", {0.f, 0.f}, {10.f, 10.f});
-    ObjectCharacter::CreateFigure(holder, "Character", {0.f, 0.f}, CROWD_SCALE);
-    holder->SetActive(false);
+    Node* holder = TitleLayout::BuildCrowdFigure(DummysBase);
     ++crowdCreated_;
     return holder;
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "clock/ServerClock.h"
 #include "platform/bytes/ByteStream.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Random.h"
@@ -31,7 +32,7 @@ protected:
         std::filesystem::create_directories(dir + "/assets");
         Application::SetPersistentDataPath(dir);
         Resources::SetAssetsRoot(dir + "/assets");
-        NetworkManager::Instance().localClock = [this] { return now; };
+        ServerClock::Instance().localClock = [this] { return now; };
         Random::InitState(20240601);
     }
     void TearDown() override {

@@ -136,9 +136,8 @@ void BuildResult(BossBattle* scene, Node* root) {
     Node* buttons = Box(w, "BtnResultReward", {0.f, -300.f}, {580.f, 110.f});
     TextButton(buttons, "BtnGetReward", "UI/Common/button_yellow", "보상 받기", {-145.f, 0.f},
                           {260.f, 96.f}, 32, [scene] { scene->GetReward(); });
-    Button* ad = TextButton(buttons, "BtnGetRewardAD", "UI/Common/button_blue", "광고 보고 2배", {145.f, 0.f},
+    TextButton(buttons, "BtnGetRewardAD", "UI/Common/button_blue", "광고 보고 2배", {145.f, 0.f},
                                        {260.f, 96.f}, 30, [scene] { scene->GetRewardAD(); });
-    (void)ad;
     buttons->SetActive(false);
     scene->BtnResultReward = buttons;
 }
