@@ -70,12 +70,6 @@ protected:
             ++hits;
         return 2 * hits;
     }
-
-    std::string hero;
-    fs::path root;
-    heroserver::GameServerOptions options;
-    heroserver::GameServer server;
-    int runs = 0;
 };
 
 TEST_F(QuestsEndToEnd, AcceptAQuestTrainToItsGoalAndCollectTheReward) {

@@ -33,6 +33,8 @@ protected:
         Application::SetPersistentDataPath(dir);
         Resources::SetAssetsRoot(dir + "/assets");
         ServerClock::Instance().localClock = [this] { return now; };
+        // Made first, as the game makes it: it installs the hooks the tables call (the shop's pools).
+        NetworkManager::Instance();
         Random::InitState(20240601);
     }
     void TearDown() override {
