@@ -6,6 +6,7 @@
 
 #include "kit/PopupManager.h"
 #include "kit/SceneLoader.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/BackKeyDispatcher.h"
@@ -112,10 +113,7 @@ void TitleScene::InstallAdHandlers() {
         *covered = pm && pm->isWaitPopup() ? pm->openSerial() : 0;
     };
     ads.setCallBackFunction(
-        [](const std::string& text) {
-            if (PopupManager* pm = PopupManager::Instance)
-                pm->SetPopup(text, nullptr, false, "", "", TextMode::AsTyped);
-        },
+        [](const std::string& text) { kit::ShowMessage(text); },
         [covered] {
             PopupManager* pm = PopupManager::Instance;
             bool mine = *covered != 0 && pm && pm->isWaitPopup() && pm->openSerial() == *covered;
@@ -354,7 +352,7 @@ void TitleScene::RequestLogin(int _type, const std::string& _id) {
         [_type, _id](auto ok, auto err, auto fail) { NetworkManager::Instance().Login(_type, _id, ok, err, fail); },
         Quiet(ScreenRequest::Report::Caller), [this](const JsonValue& answer) { OnLoginAnswered(answer); },
         [this, backToReady](int, const std::string& shown) {
-            PopupManager::Instance->SetPopup(shown, nullptr, false, "", "", TextMode::AsTyped);
+            kit::ShowMessage(shown);
             ShowTouchPrompt();
             backToReady();
         },
