@@ -1,0 +1,78 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace heroserver {
+
+struct FrontDoorOptions {
+    std::string host = "127.0.0.1";
+    int port = 0;                       // 0 = a free port
+    int requestDeadlineMs = 5000;       // from accept (or a later request's first byte) to its last byte
+    int idleTimeoutMs = 5000;           // a kept connection with no new request is closed after this
+    int writeTimeoutMs = 10000;         // a peer that does not take its answer is dropped
+    int maxRequestsPerConnection = 100; // the answer to the last one closes the connection
+    // Open connections from one address and in all. At either cap a new connection takes the
+    // place of the one that has waited longest without a request being answered (idle, or still
+    // sending); only when every one is being answered is the newcomer refused.
+    int maxConnectionsPerPeer = 256;
+    int maxConnections = 1024;
+    std::size_t maxHeaderBytes = 16 * 1024;
+    std::size_t maxBodyBytes = 1 << 20;
+    int ioThreads = 2;       // read, parse and write; never wait on a handler
+    int handlerThreads = 16; // run the handlers, which may wait on the store's lock or a fault
+};
+
+// One whole request as the handlers see it.
+struct FrontDoorRequest {
+    std::string target; // "/protocol.api" or "/protocolTest.api"
+    std::string body;
+};
+
+struct FrontDoorReply {
+    int status = 200;
+    std::string body;
+    std::string contentType = "text/plain; charset=utf-8";
+    bool drop = false; // close the connection without any answer
+};
+
+// The game server's HTTP front door on Boost.Beast: every request is read whole within its
+// deadline by the I/O threads, and only then handed to a handler thread, so slow, idle or
+// half-sent requests never hold a handler. Connections are kept alive and answered in order.
+class FrontDoor {
+public:
+    using Handler = std::function<FrontDoorReply(const FrontDoorRequest&)>;
+
+    FrontDoor();
+    ~FrontDoor();
+    FrontDoor(const FrontDoor&) = delete;
+    FrontDoor& operator=(const FrontDoor&) = delete;
+
+    // Binds and serves; false with the reason ("address already in use").
+    bool Start(const FrontDoorOptions& options, Handler handler, std::string* error);
+    int Port() const;
+    // Closes every connection, idle or not, and joins every thread. The handler must not be
+    // blocked by then (the caller releases held faults first).
+    void Stop();
+
+    struct Stats {
+        std::uint64_t answered = 0;
+        std::uint64_t refusedHeads = 0;   // malformed, no length, over a limit: a 4xx at once
+        std::uint64_t timedOut = 0;       // no whole request within the deadline (408)
+        std::uint64_t idleClosed = 0;     // kept connections closed for want of a next request
+        std::uint64_t displaced = 0;      // waiting connections closed to make room at a cap
+        std::uint64_t refusedConnections = 0; // at a cap with every connection being answered
+        std::uint64_t acceptFailures = 0;
+        int open = 0;
+    };
+    Stats GetStats() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace heroserver
