@@ -50,6 +50,7 @@ constexpr std::size_t MAX_DRAIN_BYTES = 4 << 20;
 constexpr int DRAIN_MS = 1000;
 constexpr int REFUSAL_WRITE_MS = 2000;
 constexpr int MAX_ACCEPT_BACKOFF_MS = 1000;
+constexpr int SWEEP_MS = 50;
 
 // A peer without TCP_NODELAY holds the rest of its request until the head is acknowledged; a
 // delayed acknowledgement would add 40 ms to its round trip.
@@ -88,6 +89,7 @@ struct FrontDoor::Impl {
     std::vector<std::thread> threads;
     std::optional<net::thread_pool> pool;
     std::optional<net::steady_timer> backoff;
+    std::optional<net::steady_timer> sweep;
     int backoffMs = 0;
     int port = 0;
     bool running = false;
@@ -103,6 +105,7 @@ struct FrontDoor::Impl {
     } counters;
 
     void Accept();
+    void Sweep();
     bool Register(const std::shared_ptr<FrontDoorConn>& c);
     void Unregister(FrontDoorConn* c);
 };
@@ -111,11 +114,10 @@ struct FrontDoorConn : std::enable_shared_from_this<FrontDoorConn> {
     enum class Wait { Deadline, Idle, Write, Drain };
 
     FrontDoorConn(FrontDoor::Impl& door_, tcp::socket sock_, std::string peer_)
-        : door(door_), sock(std::move(sock_)), timer(sock.get_executor()), peer(std::move(peer_)) {}
+        : door(door_), sock(std::move(sock_)), peer(std::move(peer_)) {}
 
     FrontDoor::Impl& door;
     tcp::socket sock;
-    net::steady_timer timer;
     const std::string peer;
     beast::flat_buffer buf;
     std::optional<http::request_parser<http::string_body>> parser;
@@ -128,13 +130,15 @@ struct FrontDoorConn : std::enable_shared_from_this<FrontDoorConn> {
     std::atomic<bool> busy{false};
     std::atomic<std::int64_t> waitingSince{NowNs()};
     std::atomic<bool> registered{true};
+    // When the current wait runs out; the door's sweep looks at it (no timer per request).
+    std::atomic<std::int64_t> dueNs{INT64_MAX};
 
     // Only on the connection's strand.
     bool closed = false;
     bool refusing = false;
     bool keptWait = false; // waiting for the first byte of a next request
     bool keepAlive = true;
-    unsigned timerGen = 0;
+    Wait wait = Wait::Deadline;
     int served = 0;
 
     void Begin() {
@@ -143,24 +147,31 @@ struct FrontDoorConn : std::enable_shared_from_this<FrontDoorConn> {
         ReadHead();
     }
 
-    void Arm(int ms, Wait wait) {
-        const unsigned gen = ++timerGen;
-        timer.expires_after(std::chrono::milliseconds(ms));
-        timer.async_wait([self = shared_from_this(), gen, wait](const error_code& ec) {
-            if (ec || self->closed || gen != self->timerGen) return;
-            switch (wait) {
-            case Wait::Idle:
-                ++self->door.counters.idleClosed;
-                self->Close();
-                break;
-            case Wait::Deadline:
-                ++self->door.counters.timedOut;
-                self->Refuse(http::status::request_timeout, "bad request: the request did not arrive in time");
-                break;
-            case Wait::Write:
-            case Wait::Drain: self->Close(); break;
-            }
-        });
+    void Arm(int ms, Wait what) {
+        wait = what;
+        dueNs = NowNs() + std::int64_t{ms} * 1000000;
+    }
+
+    void Disarm() {
+        dueNs = INT64_MAX;
+    }
+
+    // On the strand, from the sweep; the wait may have been renewed since the sweep saw it.
+    void Expire() {
+        if (closed || NowNs() < dueNs) return;
+        Disarm();
+        switch (wait) {
+        case Wait::Idle:
+            ++door.counters.idleClosed;
+            Close();
+            break;
+        case Wait::Deadline:
+            ++door.counters.timedOut;
+            Refuse(http::status::request_timeout, "bad request: the request did not arrive in time");
+            break;
+        case Wait::Write:
+        case Wait::Drain: Close(); break;
+        }
     }
 
     void ReadHead() {
@@ -236,8 +247,7 @@ struct FrontDoorConn : std::enable_shared_from_this<FrontDoorConn> {
     }
 
     void Dispatch() {
-        ++timerGen;
-        timer.cancel();
+        Disarm();
         busy = true;
         auto& req = parser->get();
         keepAlive = req.keep_alive() && ++served < door.opt.maxRequestsPerConnection && !door.stopping;
@@ -324,8 +334,7 @@ struct FrontDoorConn : std::enable_shared_from_this<FrontDoorConn> {
         if (closed) return;
         closed = true;
         busy = false;
-        ++timerGen;
-        timer.cancel();
+        Disarm();
         error_code ignored;
         sock.shutdown(tcp::socket::shutdown_both, ignored);
         sock.close(ignored);
@@ -379,6 +388,26 @@ void FrontDoor::Impl::Unregister(FrontDoorConn* c) {
     std::erase_if(it->second, [c](const std::shared_ptr<FrontDoorConn>& p) { return p.get() == c; });
     if (it->second.empty()) peers.erase(it);
     --open;
+}
+
+// Every 50 ms: connections whose wait ran out (deadline, idle, a write or a linger) are told so
+// on their own strand.
+void FrontDoor::Impl::Sweep() {
+    sweep->expires_after(std::chrono::milliseconds(SWEEP_MS));
+    sweep->async_wait([this](const error_code& ec) {
+        if (ec || stopping) return;
+        const std::int64_t now = NowNs();
+        std::vector<std::shared_ptr<FrontDoorConn>> due;
+        {
+            std::lock_guard<std::mutex> lock(registryMutex);
+            for (const auto& [address, list] : peers)
+                for (const auto& c : list)
+                    if (c->dueNs <= now) due.push_back(c);
+        }
+        for (auto& c : due)
+            net::post(c->sock.get_executor(), [c] { c->Expire(); });
+        Sweep();
+    });
 }
 
 void FrontDoor::Impl::Accept() {
@@ -442,15 +471,19 @@ bool FrontDoor::Start(const FrontDoorOptions& options, Handler handler, std::str
         d.acceptor.reset();
         return false;
     };
-    // No SO_REUSEADDR: a port another server holds is refused, never shared.
     if (d.acceptor->open(endpoint.protocol(), ec)) return fail("open a socket for");
+    // Lets a restart bind over its own closed connections; on Linux it never lets two servers
+    // listen on one port (that would take SO_REUSEPORT), so a port in use is still refused.
+    d.acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
     if (d.acceptor->bind(endpoint, ec)) return fail("listen on");
     if (d.acceptor->listen(net::socket_base::max_listen_connections, ec)) return fail("listen on");
     d.port = d.acceptor->local_endpoint(ec).port();
     d.backoff.emplace(d.acceptor->get_executor());
+    d.sweep.emplace(net::make_strand(d.io));
     d.pool.emplace(static_cast<std::size_t>(std::max(1, options.handlerThreads)));
     d.work.emplace(net::make_work_guard(d.io));
     d.Accept();
+    d.Sweep();
     for (int i = 0; i < std::max(1, options.ioThreads); ++i)
         d.threads.emplace_back([&d] {
             for (;;) {
@@ -477,6 +510,7 @@ void FrontDoor::Stop() {
         d.acceptor->close(ignored);
         d.backoff->cancel();
     });
+    net::post(d.sweep->get_executor(), [&d] { d.sweep->cancel(); });
     std::vector<std::shared_ptr<FrontDoorConn>> all;
     {
         std::lock_guard<std::mutex> lock(d.registryMutex);

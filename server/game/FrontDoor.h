@@ -21,7 +21,7 @@ struct FrontDoorOptions {
     int maxConnections = 1024;
     std::size_t maxHeaderBytes = 16 * 1024;
     std::size_t maxBodyBytes = 1 << 20;
-    int ioThreads = 2;       // read, parse and write; never wait on a handler
+    int ioThreads = 4;       // read, parse and write; never wait on a handler
     int handlerThreads = 16; // run the handlers, which may wait on the store's lock or a fault
 };
 

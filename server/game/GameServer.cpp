@@ -28,7 +28,7 @@ namespace {
 constexpr const char* DEFAULT_CRYPTO_KEY = "Basket-Printer:9";
 constexpr const char* DEFAULT_STORE_KEY = "hero-stand-in-store-key";
 constexpr int DEFAULT_HOLD_MS = 60000;
-constexpr int HANDLER_THREADS = 16;
+constexpr int HANDLER_THREADS = 32;
 
 std::string EnvOr(const char* name, const std::string& fallback) {
     const char* v = std::getenv(name);

@@ -45,6 +45,18 @@ bool GameAnswers(int port) {
     return res && res->status == 200;
 }
 
+int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
 class BattlePortTest : public ServerFixture {};
 
 TEST_F(BattlePortTest, CapsMakeRoomFromTheLongestWaitingAndUnloggedConnectionsTimeOut) {
@@ -100,7 +112,7 @@ TEST_F(BattlePortTest, CapsMakeRoomFromTheLongestWaitingAndUnloggedConnectionsTi
 // leave the game endpoint without one.
 TEST_F(BattlePortTest, ABattleFloodNeverTakesTheGameEndpointsDescriptors) {
     server->Stop();
-    const int gamePort = 20000 + ::getpid() % 20000, battlePort = gamePort + 1;
+    const int gamePort = FreePort(), battlePort = FreePort();
     const std::string binary = std::string(HERO_BINARY_DIR) + "/hero-server";
     const std::string command = "ulimit -n 256 && exec '" + binary + "' --port " + std::to_string(gamePort) +
                                 " --battle-port " + std::to_string(battlePort) + " --data '" + (root / "flood").string() +
