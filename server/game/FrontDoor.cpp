@@ -83,6 +83,7 @@ struct FrontDoorConn;
 struct FrontDoor::Impl {
     FrontDoorOptions opt;
     Handler handler;
+    MayHold mayHold;
     net::io_context io;
     std::optional<tcp::acceptor> acceptor;
     std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
@@ -253,16 +254,20 @@ struct FrontDoorConn : std::enable_shared_from_this<FrontDoorConn> {
         keepAlive = req.keep_alive() && ++served < door.opt.maxRequestsPerConnection && !door.stopping;
         FrontDoorRequest request{std::string(req.target()), std::move(req.body())};
         parser.reset();
+        if (!door.mayHold || !door.mayHold()) return Answer(Run(request));
         net::post(*door.pool, [self = shared_from_this(), request = std::move(request)]() mutable {
-            FrontDoorReply reply;
-            try {
-                reply = self->door.handler(request);
-            } catch (const std::exception& e) {
-                hero::Log::Error(std::string("server: request handler failed: ") + e.what());
-                reply = FrontDoorReply{500, "", "text/plain", false};
-            }
+            FrontDoorReply reply = self->Run(request);
             net::post(self->sock.get_executor(), [self, reply = std::move(reply)]() mutable { self->Answer(std::move(reply)); });
         });
+    }
+
+    FrontDoorReply Run(const FrontDoorRequest& request) {
+        try {
+            return door.handler(request);
+        } catch (const std::exception& e) {
+            hero::Log::Error(std::string("server: request handler failed: ") + e.what());
+            return FrontDoorReply{500, "", "text/plain", false};
+        }
     }
 
     void Answer(FrontDoorReply reply) {
@@ -448,7 +453,7 @@ FrontDoor::FrontDoor() : impl_(std::make_unique<Impl>()) {}
 
 FrontDoor::~FrontDoor() { Stop(); }
 
-bool FrontDoor::Start(const FrontDoorOptions& options, Handler handler, std::string* error) {
+bool FrontDoor::Start(const FrontDoorOptions& options, Handler handler, MayHold mayHold, std::string* error) {
     if (impl_->running) {
         if (error) *error = "the front door is already open";
         return false;
@@ -457,6 +462,7 @@ bool FrontDoor::Start(const FrontDoorOptions& options, Handler handler, std::str
     Impl& d = *impl_;
     d.opt = options;
     d.handler = std::move(handler);
+    d.mayHold = std::move(mayHold);
     error_code ec;
     const net::ip::address address = net::ip::make_address(options.host, ec);
     if (ec) {
@@ -480,11 +486,13 @@ bool FrontDoor::Start(const FrontDoorOptions& options, Handler handler, std::str
     d.port = d.acceptor->local_endpoint(ec).port();
     d.backoff.emplace(d.acceptor->get_executor());
     d.sweep.emplace(net::make_strand(d.io));
-    d.pool.emplace(static_cast<std::size_t>(std::max(1, options.handlerThreads)));
+    d.pool.emplace(static_cast<std::size_t>(std::max(1, options.holdThreads)));
     d.work.emplace(net::make_work_guard(d.io));
     d.Accept();
     d.Sweep();
-    for (int i = 0; i < std::max(1, options.ioThreads); ++i)
+    int ioThreads = options.ioThreads;
+    if (ioThreads <= 0) ioThreads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 16);
+    for (int i = 0; i < ioThreads; ++i)
         d.threads.emplace_back([&d] {
             for (;;) {
                 try {

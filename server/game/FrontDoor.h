@@ -21,8 +21,10 @@ struct FrontDoorOptions {
     int maxConnections = 1024;
     std::size_t maxHeaderBytes = 16 * 1024;
     std::size_t maxBodyBytes = 1 << 20;
-    int ioThreads = 4;       // read, parse and write; never wait on a handler
-    int handlerThreads = 16; // run the handlers, which may wait on the store's lock or a fault
+    // Read, parse, write and run the handlers; a handler runs where its request was read (no
+    // hand-over on the way), unless `mayHold` says it may be held for long.
+    int ioThreads = 0;       // 0 = one per hardware thread, 2 to 16
+    int holdThreads = 16;    // run the handlers while `mayHold` is true (fault switches)
 };
 
 // One whole request as the handlers see it.
@@ -39,11 +41,14 @@ struct FrontDoorReply {
 };
 
 // The game server's HTTP front door on Boost.Beast: every request is read whole within its
-// deadline by the I/O threads, and only then handed to a handler thread, so slow, idle or
-// half-sent requests never hold a handler. Connections are kept alive and answered in order.
+// deadline before a handler sees it, so slow, idle or half-sent requests never hold a thread.
+// Connections are kept alive and answered in order.
 class FrontDoor {
 public:
     using Handler = std::function<FrontDoorReply(const FrontDoorRequest&)>;
+    // True while a handler may hold its request for long (a fault that delays the answer): then
+    // handlers run on threads of their own, so the I/O threads keep reading and answering.
+    using MayHold = std::function<bool()>;
 
     FrontDoor();
     ~FrontDoor();
@@ -51,7 +56,7 @@ public:
     FrontDoor& operator=(const FrontDoor&) = delete;
 
     // Binds and serves; false with the reason ("address already in use").
-    bool Start(const FrontDoorOptions& options, Handler handler, std::string* error);
+    bool Start(const FrontDoorOptions& options, Handler handler, MayHold mayHold, std::string* error);
     int Port() const;
     // Closes every connection, idle or not, and joins every thread. The handler must not be
     // blocked by then (the caller releases held faults first).

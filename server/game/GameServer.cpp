@@ -28,7 +28,6 @@ namespace {
 constexpr const char* DEFAULT_CRYPTO_KEY = "Basket-Printer:9";
 constexpr const char* DEFAULT_STORE_KEY = "hero-stand-in-store-key";
 constexpr int DEFAULT_HOLD_MS = 60000;
-constexpr int HANDLER_THREADS = 32;
 
 std::string EnvOr(const char* name, const std::string& fallback) {
     const char* v = std::getenv(name);
@@ -83,6 +82,8 @@ struct GameServer::Impl {
     std::vector<FaultSwitch> faults;
     bool stopping = false;
     std::uint64_t faultGeneration = 0;
+    // Any fault switch set (read without the lock by the front door, per request).
+    std::atomic<bool> faultsSet{false};
 
     // Takes the fault for a protocol, counting one use.
     std::optional<FaultSwitch> TakeFault(const std::string& protocol) {
@@ -91,6 +92,7 @@ struct GameServer::Impl {
             if (it->protocol != protocol && it->protocol != "*") continue;
             FaultSwitch hit = *it;
             if (it->count > 0 && --it->count == 0) faults.erase(it);
+            faultsSet = !faults.empty();
             return hit;
         }
         return std::nullopt;
@@ -205,6 +207,7 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
     {
         std::lock_guard<std::mutex> lock(d.faultMutex);
         d.faults = std::move(faults);
+        d.faultsSet = !d.faults.empty();
         d.stopping = false;
     }
 
@@ -215,14 +218,15 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
     fo.host = options.host;
     fo.port = options.port;
     fo.maxBodyBytes = options.maxBodyBytes;
-    fo.handlerThreads = HANDLER_THREADS;
     if (options.requestDeadlineMs > 0) fo.requestDeadlineMs = options.requestDeadlineMs;
     if (options.maxConnectionsPerPeer > 0) fo.maxConnectionsPerPeer = options.maxConnectionsPerPeer;
     if (options.connectionIdleMs > 0) fo.idleTimeoutMs = options.connectionIdleMs;
     if (options.maxRequestsPerConnection > 0) fo.maxRequestsPerConnection = options.maxRequestsPerConnection;
     Impl* self = impl_.get();
     d.door = std::make_unique<FrontDoor>();
-    if (!d.door->Start(fo, [self](const FrontDoorRequest& req) { return self->Serve(req); }, error)) {
+    auto serve = [self](const FrontDoorRequest& req) { return self->Serve(req); };
+    auto mayHold = [self] { return self->faultsSet.load(std::memory_order_relaxed); };
+    if (!d.door->Start(fo, serve, mayHold, error)) {
         d.door.reset();
         d.service.Close();
         return false;
@@ -296,6 +300,7 @@ void GameServer::SetFault(const FaultSwitch& fault) {
         auto& faults = impl_->faults;
         std::erase_if(faults, [&](const FaultSwitch& f) { return f.protocol == fault.protocol; });
         faults.push_back(fault);
+        impl_->faultsSet = true;
         ++impl_->faultGeneration;
     }
     impl_->faultChanged.notify_all();
@@ -305,6 +310,7 @@ void GameServer::ClearFault(const std::string& protocol) {
     {
         std::lock_guard<std::mutex> lock(impl_->faultMutex);
         std::erase_if(impl_->faults, [&](const FaultSwitch& f) { return f.protocol == protocol; });
+        impl_->faultsSet = !impl_->faults.empty();
         ++impl_->faultGeneration;
     }
     impl_->faultChanged.notify_all();
@@ -314,6 +320,7 @@ void GameServer::ClearFaults() {
     {
         std::lock_guard<std::mutex> lock(impl_->faultMutex);
         impl_->faults.clear();
+        impl_->faultsSet = false;
         ++impl_->faultGeneration;
     }
     impl_->faultChanged.notify_all();
