@@ -272,7 +272,12 @@ struct FrontDoorConn : std::enable_shared_from_this<FrontDoorConn> {
 
     void Answer(FrontDoorReply reply) {
         if (closed) return;
-        if (reply.drop) return Close();
+        if (reply.drop) {
+            static const std::string CUT = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n";
+            Arm(REFUSAL_WRITE_MS, Wait::Write);
+            net::async_write(sock, net::buffer(CUT), [self = shared_from_this()](const error_code&, std::size_t) { self->Close(); });
+            return;
+        }
         res = {};
         res.version(11);
         res.result(static_cast<unsigned>(reply.status));

@@ -37,7 +37,9 @@ struct FrontDoorReply {
     int status = 200;
     std::string body;
     std::string contentType = "text/plain; charset=utf-8";
-    bool drop = false; // close the connection without any answer
+    // The head goes out and the body never completes: the connection closes with the exchange
+    // unanswered (a client cannot take it for a dead kept connection and quietly send again).
+    bool drop = false;
 };
 
 // The game server's HTTP front door on Boost.Beast: every request is read whole within its
