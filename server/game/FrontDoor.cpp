@@ -84,7 +84,11 @@ struct FrontDoor::Impl {
     FrontDoorOptions opt;
     Handler handler;
     MayHold mayHold;
-    net::io_context io;
+    net::io_context io; // the acceptor and the sweep
+    // One per I/O thread: each connection lives on one of them, so threads share no scheduler.
+    std::vector<std::unique_ptr<net::io_context>> ios;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> ioWork;
+    std::size_t nextIo = 0;
     std::optional<tcp::acceptor> acceptor;
     std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
     std::vector<std::thread> threads;
@@ -421,7 +425,8 @@ void FrontDoor::Impl::Sweep() {
 }
 
 void FrontDoor::Impl::Accept() {
-    acceptor->async_accept(net::make_strand(io), [this](const error_code& ec, tcp::socket sock) {
+    net::io_context& home = *ios[nextIo++ % ios.size()];
+    acceptor->async_accept(net::make_strand(home), [this](const error_code& ec, tcp::socket sock) {
         if (stopping || !acceptor->is_open()) return;
         if (ec) {
             // Out of descriptors, most likely: trying again at once would spin a core, and the
@@ -493,21 +498,26 @@ bool FrontDoor::Start(const FrontDoorOptions& options, Handler handler, MayHold 
     d.sweep.emplace(net::make_strand(d.io));
     d.pool.emplace(static_cast<std::size_t>(std::max(1, options.holdThreads)));
     d.work.emplace(net::make_work_guard(d.io));
-    d.Accept();
-    d.Sweep();
     int ioThreads = options.ioThreads;
     if (ioThreads <= 0) ioThreads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 16);
-    for (int i = 0; i < ioThreads; ++i)
-        d.threads.emplace_back([&d] {
-            for (;;) {
-                try {
-                    d.io.run();
-                    return;
-                } catch (const std::exception& e) {
-                    hero::Log::Error(std::string("server: front door: ") + e.what());
-                }
+    for (int i = 0; i < ioThreads; ++i) {
+        d.ios.push_back(std::make_unique<net::io_context>(1));
+        d.ioWork.push_back(net::make_work_guard(*d.ios.back()));
+    }
+    d.Accept();
+    d.Sweep();
+    auto run = [](net::io_context& io) {
+        for (;;) {
+            try {
+                io.run();
+                return;
+            } catch (const std::exception& e) {
+                hero::Log::Error(std::string("server: front door: ") + e.what());
             }
-        });
+        }
+    };
+    d.threads.emplace_back([&d, run] { run(d.io); });
+    for (auto& io : d.ios) d.threads.emplace_back([&io = *io, run] { run(io); });
     d.running = true;
     return true;
 }
@@ -534,6 +544,7 @@ void FrontDoor::Stop() {
     // Handlers still running post their answers to closed connections; they are dropped.
     d.pool->join();
     d.work.reset();
+    d.ioWork.clear();
     for (auto& t : d.threads) t.join();
     d.threads.clear();
     d.running = false;

@@ -21,9 +21,10 @@ struct FrontDoorOptions {
     int maxConnections = 1024;
     std::size_t maxHeaderBytes = 16 * 1024;
     std::size_t maxBodyBytes = 1 << 20;
-    // Read, parse, write and run the handlers; a handler runs where its request was read (no
-    // hand-over on the way), unless `mayHold` says it may be held for long.
-    int ioThreads = 0;       // 0 = one per hardware thread, 2 to 16
+    // Read, parse, write and run the handlers, each with an event loop of its own that holds a
+    // share of the connections; a handler runs where its request was read (no hand-over on the
+    // way), unless `mayHold` says it may be held for long. 0 = one per hardware thread, 2 to 16.
+    int ioThreads = 0;
     int holdThreads = 16;    // run the handlers while `mayHold` is true (fault switches)
 };
 
