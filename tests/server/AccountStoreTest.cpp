@@ -72,6 +72,12 @@ TEST_F(AccountStoreTest, AReceiptIsCreditedOnceAndOnlyWhenSigned) {
     const std::string other = Receipt("hero.cash.4000", "GPA.2");
     Refused([&](Net& n, Outcome& o) { n.RequestMemberBillingUAOS(order, other, hero::Cipher::HmacSha256Base64(STORE_KEY, other), HANDLERS); },
             "주문한 상품과 결제 정보가 다릅니다.");
+    // A signed receipt past the store's 64 KiB reaches that check through the client's own
+    // form-labelled body (the front door's limit is 1 MiB for every label) and is refused.
+    const std::string huge = "{\"orderId\":\"GPA.1\",\"productId\":\"hero.cash.60\",\"pad\":\"" +
+                             std::string(70 * 1024, 'p') + "\"}";
+    Refused([&](Net& n, Outcome& o) { n.RequestMemberBillingUAOS(order, huge, hero::Cipher::HmacSha256Base64(STORE_KEY, huge), HANDLERS); },
+            "결제 정보를 확인할 수 없습니다.");
     EXPECT_EQ(me().cash, cash);
 
     const std::string signature = hero::Cipher::HmacSha256Base64(STORE_KEY, data);
