@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -28,6 +29,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/crypto/Cipher.h"
 #include "server/store/AccountStore.h"
 #include "tests/support/KeptLogs.h"
 #include "tests/support/StoredAccount.h"
@@ -273,7 +275,8 @@ std::vector<Walk> Walks() {
                          EXPECT_FALSE(owns(a, 138)) << "taken off, then dismantled";
                      }});
     walks.back().once = [](const std::vector<Json>&, const Account& b, const Account& a) {
-        EXPECT_EQ(ItemCount(a), ItemCount(b) - 1) << "tickets used other than once";
+        // The upgrade popup offers the whole stack of the ticket (3).
+        EXPECT_EQ(ItemCount(a), ItemCount(b) - 3) << "tickets used other than once";
     };
     walks.push_back({"Shop", HUB + TapNode("BtnStateShop"),
                      {Act("protocolShopRefresh", TapNode("BtnShopRefresh", NET), {}, "", "", TapNode("PopupOkButton")),
@@ -288,9 +291,10 @@ std::vector<Walk> Walks() {
                          EXPECT_EQ(a.UpgradeLevel(1), b.UpgradeLevel(1) + 1) << "the account upgrade";
                          EXPECT_GE(a.buffs.at(0).buffType, 1) << "the spun bonus";
                      }});
-    // Gems: the paid refresh (config 2: 20), the first level of upgrade 1 (10), a spin (config 6: 10).
+    // Gems: the paid refresh (config 2: 20), the first level of upgrade 1 (10), a spin (config 6:
+    // 10), and the store order's product (60).
     walks.back().once = [](const std::vector<Json>&, const Account& b, const Account& a) {
-        EXPECT_EQ(a.member.cash, b.member.cash - 20 - 10 - 10) << "gems charged other than once per action";
+        EXPECT_EQ(a.member.cash, b.member.cash - 20 - 10 - 10 + 60) << "gems charged or paid other than once per action";
     };
     walks.push_back({"ShopMore", HUB + TapNode("BtnStateShop"),
                      {Act("protocolMemberDataEquipBuyU", TapNode("ShopEquip0") + TapNode("BtnBuyGold", NET), {TEXT_RETRY},
@@ -766,18 +770,19 @@ INSTANTIATE_TEST_SUITE_P(EveryRequestKind, FaultSuite, ::testing::ValuesIn(Cases
     return std::string(info.param.walk->name) + "_" + info.param.fault->name;
 });
 
-// hero-server killed (SIGKILL) after it applied a write whose answer the client never got (it
-// had given up at its time-out), then started again on the same port and data folder: the
-// player's retry carries the same request id and gets the first answer back from the new
-// process; the account shows the write once, and so does the screen.
+// hero-server killed (SIGKILL) between a write and its answer: a loopback proxy between the
+// client and the server passes the write on (the server applies it and answers) and keeps the
+// answer; the server is killed and started again on the same port and data folder while the
+// client still waits. The client gives up at its time-out, reads the account from the new
+// process, and the player's retry carries the same request id: the new process gives the first
+// answer back. The account shows the write once, and so does the screen.
 class KillBetweenWriteAndAnswer : public FaultSuite {};
 
-const Fault KILL_FAULT = {"Kill9", "delay:3000"};
+const Fault KILL_FAULT = {"Kill9", "answer lost, server killed"};
 
-// The write, then long enough for the time-out, the server's late apply and the restart; then the retry.
 Walk KillWalk(const char* name, const char* protocol, std::string open, std::string send,
               std::function<void(const Account&, const Account&)> once) {
-    Action a = Act(protocol, send, {RAW, TEXT_RETRY}, Seconds(6) + TapNode("PopupOkButton"), send, TapNode("PopupOkButton"));
+    Action a = Act(protocol, send, {RAW, TEXT_RETRY}, TapNode("PopupOkButton"), send, TapNode("PopupOkButton"));
     return {name, HUB + std::move(open), {a}, std::move(once)};
 }
 
@@ -794,6 +799,11 @@ const std::vector<Walk>& KillWalks() {
                  [](const Account& b, const Account& a) {
                      EXPECT_EQ(EquipLevels(a), EquipLevels(b) + 1) << "the piece was bought other than once";
                      EXPECT_LT(a.member.gold, b.member.gold);
+                 }),
+        KillWalk("Spin", "protocolMemberBuffSlotSpinU", TapNode("BtnStateShop") + TapNode("BtnShopTabBuff"),
+                 TapAt(520, 1100, NET),
+                 [](const Account& b, const Account& a) {
+                     EXPECT_EQ(a.member.cash, b.member.cash - 10) << "the spin's 10 gems were charged other than once";
                  }),
     };
     return walks;
@@ -813,42 +823,50 @@ int FreePort() {
 
 TEST_P(KillBetweenWriteAndAnswer, TheRetryAfterTheRestartChangesTheAccountOnce) {
     const Walk& w = *GetParam().walk;
-    const Action& action = w.actions.front();
+    const std::string target = w.actions.front().protocol;
     std::string why;
     ASSERT_TRUE(StartServer({}, true, false, &why)) << why;
     StopServer();
     const std::optional<Account> before = Stored();
     ASSERT_TRUE(before.has_value());
-    const std::string port = std::to_string(FreePort());
-    ASSERT_TRUE(StartServer({std::string(action.protocol) + ":" + KILL_FAULT.spec + ":1"}, true, false, &why, port)) << why;
+    const int port = FreePort();
+    ASSERT_TRUE(StartServer({}, true, false, &why, std::to_string(port))) << why;
 
-    // As soon as the held write is in the store, the server dies and a new one takes its place.
-    std::atomic<bool> restarted{false};
-    std::string restartWhy;
-    std::thread killer([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        const Json read = {{"requestProtocol", "protocolMemberDataR"}, {"deviceID", DEVICE}, {"apiVersion", "0.0.1"},
-                           {"memberUID", before->member.memberUID}};
-        while (std::chrono::steady_clock::now() < deadline) {
-            httplib::Client c("127.0.0.1", std::stoi(port));
-            c.set_connection_timeout(1, 0);
-            auto r = c.Post("/protocolTest.api", read.dump(), "application/json");
-            Json m = r ? Json::parse(r->body, nullptr, false) : Json();
-            if (m.is_object() && m.contains("memberData") &&
-                (m["memberData"].value("cash", before->member.cash) != before->member.cash ||
-                 m["memberData"].value("gold", before->member.gold) != before->member.gold)) {
-                StopServer(SIGKILL);
-                if (StartServer({}, true, false, &restartWhy, port))
-                    restarted = true;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The proxy: every request goes on to the server; the target's answer is kept from the
+    // client, the server is killed and started again, and the client is left to give up.
+    std::mutex restartMutex;
+    bool lost = false, restarted = false;
+    std::string restartWhy = "the write never reached the server";
+    httplib::Server proxy;
+    proxy.Post("/protocol.api", [&](const httplib::Request& req, httplib::Response& res) {
+        const std::optional<std::string> plain = hero::Cipher::DecryptFromBase64("Basket-Printer:9", req.body);
+        const Json body = plain ? Json::parse(*plain, nullptr, false) : Json();
+        const bool isTarget = body.is_object() && body.value("requestProtocol", "") == target;
+        httplib::Client c("127.0.0.1", port);
+        c.set_read_timeout(10, 0);
+        auto r = c.Post("/protocol.api", req.body, "application/x-www-form-urlencoded");
+        std::lock_guard<std::mutex> lock(restartMutex);
+        if (isTarget && !lost && r && r->status == 200) {
+            lost = true;
+            StopServer(SIGKILL);
+            restarted = StartServer({}, true, false, &restartWhy, std::to_string(port));
+            res.status = 503; // never read: the client gave up long before
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            return;
         }
-        restartWhy = "the held write never reached the store";
+        res.status = r ? r->status : 502;
+        res.set_content(r ? r->body : std::string(), "text/plain");
     });
+    const int proxyPort = proxy.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { proxy.listen_after_bind(); });
+    url = "http://127.0.0.1:" + std::to_string(proxyPort);
     std::vector<Json> events = Play(Script(w));
-    killer.join();
-    ASSERT_TRUE(restarted) << restartWhy;
+    proxy.stop();
+    serving.join();
+    {
+        std::lock_guard<std::mutex> lock(restartMutex);
+        ASSERT_TRUE(lost && restarted) << restartWhy;
+    }
     StopServer();
 
     const std::vector<Outcome> outcomes = Judge(w, events);
@@ -856,7 +874,7 @@ TEST_P(KillBetweenWriteAndAnswer, TheRetryAfterTheRestartChangesTheAccountOnce) 
     EXPECT_TRUE(outcomes[0].failed) << "the write's answer was not lost";
     EXPECT_TRUE(outcomes[0].retried);
     EXPECT_TRUE(outcomes[0].retryWorked) << "the retry after the restart was not answered with success";
-    std::printf("[kill-suite] %s: %s\n", action.protocol, outcomes[0].Survived() ? "applied once" : "FAILED");
+    std::printf("[kill-suite] %s: %s\n", target.c_str(), outcomes[0].Survived() ? "applied once" : "FAILED");
     std::optional<Account> after = Stored();
     ASSERT_TRUE(after.has_value());
     w.shows(*before, *after);
