@@ -319,6 +319,14 @@ std::vector<Walk> Walks() {
         EXPECT_EQ(a.member.cash, b.member.cash - 50 - 10) << "gems charged other than once per action";
         EXPECT_EQ(a.member.actionPoint, b.member.actionPoint + 10) << "free stones paid other than once";
     };
+    // The free gems beside the free stones (config 31: 5 gems after a video).
+    walks.push_back({"FreeGems", HUB + TapNode("BtnStateShop") + TapNode("BtnShopTabUpgrade"),
+                     {Act("protocolADFree", TapNode("BtnFreeCash", 5) + Seconds(2) + Wait(), {RAW}, TapNode("PopupOkButton"),
+                          TapNode("BtnFreeCash", 5) + Seconds(2) + Wait(), TapNode("PopupOkButton"))},
+                     [](const Account& b, const Account& a) {
+                         EXPECT_EQ(a.member.cash, b.member.cash + 5) << "free gems paid other than once";
+                         EXPECT_GT(a.member.reserveTime1, b.member.reserveTime1) << "the free gems' wait restarted";
+                     }});
     auto questDialogue = [] {
         std::string s = TapNode("BtnQuest");
         for (int i = 0; i < 40; ++i)
