@@ -94,7 +94,8 @@ std::string ActionKey(const ordered_json& params) {
     ordered_json asked = params;
     asked.erase(NetworkManager::KEY_REQUEST_ID);
     asked.erase("dataVersion");
-    return asked.dump();
+    // A text that is not UTF-8 fails later, where the body is written; the key must not throw.
+    return asked.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 } // namespace
@@ -477,6 +478,11 @@ void NetworkManager::Send(const ordered_json& params, SuccessCallback onSuccess,
         unwritable = std::string("the request could not be written: ") + e.what();
     }
     RunnerEvents::RequestSent(protocol);
+    if (write && (!unwritable.empty() || body.empty())) {
+        // Nothing left the device: the outcome is known, so no id to keep and nothing to read again.
+        openWrites_.erase(pending->actionKey);
+        pending->actionKey.clear();
+    }
     if (!unwritable.empty()) {
         Deliver(pending, unwritable, true, unwritable);
         return;
