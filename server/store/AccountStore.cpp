@@ -67,6 +67,7 @@ CREATE TABLE IF NOT EXISTS request_answers (
     answeredAt INTEGER NOT NULL,
     UNIQUE (memberUID, requestID)
 );
+CREATE INDEX IF NOT EXISTS request_answers_member ON request_answers (memberUID);
 )sql";
 
 } // namespace
@@ -281,17 +282,19 @@ std::optional<AccountStore::KeptAnswer> AccountStore::FindAnswer(std::int64_t me
 
 bool AccountStore::KeepAnswer(std::int64_t memberUID, const std::string& requestID, const std::string& protocol,
                               const std::string& answer, std::int64_t now) {
-    // An expired row of the same id may still be there; the new answer replaces it.
+    // An expired row of the same id may still be there; the new answer replaces it as the newest.
+    SqliteDb::Statement drop(db_, "DELETE FROM request_answers WHERE memberUID = ?1 AND requestID = ?2");
+    drop.Bind(1, memberUID).Bind(2, requestID);
+    if (!drop.Run()) return false;
     SqliteDb::Statement put(db_,
-        "INSERT INTO request_answers (memberUID, requestID, protocol, answer, answeredAt) VALUES (?1, ?2, ?3, ?4, ?5) "
-        "ON CONFLICT (memberUID, requestID) DO UPDATE SET protocol = excluded.protocol, answer = excluded.answer, "
-        "answeredAt = excluded.answeredAt");
+        "INSERT INTO request_answers (memberUID, requestID, protocol, answer, answeredAt) VALUES (?1, ?2, ?3, ?4, ?5)");
     put.Bind(1, memberUID).Bind(2, requestID).Bind(3, protocol).Bind(4, answer).Bind(5, now);
     if (!put.Run()) return false;
-    // Rows go in answer order, so the newest ANSWERS_KEPT have the highest row ids.
+    // Rows go in answer order, so the account's newest ANSWERS_KEPT have its highest row ids (the
+    // index on memberUID walks them in that order).
     SqliteDb::Statement prune(db_,
-        "DELETE FROM request_answers WHERE memberUID = ?1 AND (answeredAt < ?2 OR rowid NOT IN (SELECT rowid FROM "
-        "request_answers WHERE memberUID = ?1 ORDER BY answeredAt DESC, rowid DESC LIMIT ?3))");
+        "DELETE FROM request_answers WHERE memberUID = ?1 AND (answeredAt < ?2 OR rowid <= (SELECT rowid FROM "
+        "request_answers WHERE memberUID = ?1 ORDER BY rowid DESC LIMIT 1 OFFSET ?3))");
     prune.Bind(1, memberUID).Bind(2, now - ANSWER_KEPT_MS).Bind(3, ANSWERS_KEPT);
     return prune.Run();
 }
