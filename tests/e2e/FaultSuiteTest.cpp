@@ -788,9 +788,15 @@ class KillBetweenWriteAndAnswer : public FaultSuite {};
 
 const Fault KILL_FAULT = {"Kill9", "answer lost, server killed"};
 
+// A screen that can tell from the account read again that the write went through shows it so,
+// and the player has nothing to repeat: the walk then taps nothing more.
+const std::string SHOWN_WITHOUT_RETRY = Wait(10);
+
 Walk KillWalk(const char* name, const char* protocol, std::string open, std::string send,
-              std::function<void(const Account&, const Account&)> once) {
-    Action a = Act(protocol, send, {RAW, TEXT_RETRY}, TapNode("PopupOkButton"), send, TapNode("PopupOkButton"));
+              std::function<void(const Account&, const Account&)> once, std::vector<std::string> told = {RAW, TEXT_RETRY},
+              std::string retry = "") {
+    Action a = Act(protocol, send, std::move(told), TapNode("PopupOkButton"), retry.empty() ? send : retry,
+                   retry.empty() ? TapNode("PopupOkButton") : "");
     return {name, HUB + std::move(open), {a}, std::move(once)};
 }
 
@@ -807,7 +813,8 @@ const std::vector<Walk>& KillWalks() {
                  [](const Account& b, const Account& a) {
                      EXPECT_EQ(EquipLevels(a), EquipLevels(b) + 1) << "the piece was bought other than once";
                      EXPECT_LT(a.member.gold, b.member.gold);
-                 }),
+                 },
+                 {"아이템 구입 완료!"}, SHOWN_WITHOUT_RETRY),
         KillWalk("Spin", "protocolMemberBuffSlotSpinU", TapNode("BtnStateShop") + TapNode("BtnShopTabBuff"),
                  TapAt(520, 1100, NET),
                  [](const Account& b, const Account& a) {
@@ -880,9 +887,17 @@ TEST_P(KillBetweenWriteAndAnswer, TheRetryAfterTheRestartChangesTheAccountOnce) 
     const std::vector<Outcome> outcomes = Judge(w, events);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_TRUE(outcomes[0].failed) << "the write's answer was not lost";
-    EXPECT_TRUE(outcomes[0].retried);
-    EXPECT_TRUE(outcomes[0].retryWorked) << "the retry after the restart was not answered with success";
-    std::printf("[kill-suite] %s: %s\n", target.c_str(), outcomes[0].Survived() ? "applied once" : "FAILED");
+    EXPECT_TRUE(outcomes[0].told) << "the screen did not say what became of the write";
+    const bool shownWithoutRetry = w.actions.front().retry == SHOWN_WITHOUT_RETRY;
+    if (shownWithoutRetry) {
+        EXPECT_FALSE(outcomes[0].retried) << "the write was sent again";
+    } else {
+        EXPECT_TRUE(outcomes[0].retried);
+        EXPECT_TRUE(outcomes[0].retryWorked) << "the retry after the restart was not answered with success";
+    }
+    const bool once = outcomes[0].failed && outcomes[0].told &&
+                      (shownWithoutRetry ? !outcomes[0].retried : outcomes[0].retryWorked);
+    std::printf("[kill-suite] %s: %s\n", target.c_str(), once ? "applied once" : "FAILED");
     std::optional<Account> after = Stored();
     ASSERT_TRUE(after.has_value());
     w.shows(*before, *after);
