@@ -112,13 +112,6 @@ bool NetworkManager::IsWrite(std::string_view protocol) {
     return true;
 }
 
-std::string NetworkManager::OpenRequestId(const ordered_json& params) const {
-    auto it = openWrites_.find(ActionKey(params));
-    if (it == openWrites_.end() || std::chrono::steady_clock::now() - it->second.since > OPEN_WRITE_KEPT)
-        return {};
-    return it->second.requestID;
-}
-
 std::string NetworkManager::RequestIdFor(const ordered_json& params, std::string* actionKey) {
     const auto now = std::chrono::steady_clock::now();
     std::erase_if(openWrites_, [now](const auto& entry) { return now - entry.second.since > OPEN_WRITE_KEPT; });

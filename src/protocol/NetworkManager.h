@@ -209,9 +209,6 @@ public:
     static constexpr const char* KEY_REQUEST_ID = "requestID";
     // How long a write whose outcome is unknown keeps its id for the next sending of the same action.
     static constexpr std::chrono::minutes OPEN_WRITE_KEPT{10};
-    // The id the next sending of this request would carry ("" for a read): the id of its last
-    // sending while that one's outcome is unknown. For tests.
-    std::string OpenRequestId(const nlohmann::ordered_json& params) const;
 
 private:
     NetworkManager();
