@@ -141,6 +141,10 @@ void BuildResult(BossBattle* scene, Node* root) {
     (void)ad;
     buttons->SetActive(false);
     scene->BtnResultReward = buttons;
+    Button* exit = TextButton(w, "BtnResultExit", "UI/Common/button_gray", "나가기", {0.f, -190.f}, {220.f, 76.f}, 30,
+                              [scene] { scene->ExitScene(); });
+    exit->node->SetActive(false);
+    scene->BtnResultExit = exit->node;
 }
 
 void BuildFail(BossBattle* scene, Node* root) {
