@@ -123,8 +123,9 @@ TutorialScene* TutorialScene::Build(Node& root) {
 
     BattleHudLayout::BuildBackground(screen);
 
-    // Taps count over the ground, not over the bubbles at the top and bottom.
-    solo->InputArea = Box(screen, "InputArea", {0.f, 40.f}, {720.f, 900.f});
+    // Taps count anywhere below the enemy's bar: "touch the screen" is what the hint says. The
+    // instructor's bubble at the bottom is hidden while the fight takes taps.
+    solo->InputArea = Box(screen, "InputArea", {0.f, -60.f}, {720.f, 1160.f});
 
     Node* stage = Stretch(screen, "Stage");
     BattlePlayerLayout::Options options;
@@ -160,7 +161,8 @@ TutorialScene* TutorialScene::Build(Node& root) {
     scene->ObjMessage = ObjDialogNode::Create(screen, "ObjMessage");
     scene->ObjMessage->node->anchoredPosition = {0.f, -505.f};
 
-    PopupManager::Create(&root);
+    // The tutorial takes no back key, not even to close a message.
+    PopupManager::Create(&root)->BackKeyCloses = false;
     scene->Setup();
     return scene;
 }
