@@ -186,6 +186,11 @@ TEST_F(ProgramsTest, TheShowcaseOpensAsATrailerAndItsKeysWork) {
     EXPECT_EQ(r.out.find("wait_timeout"), std::string::npos) << "the revived monster vanished: " << r.out;
     EXPECT_TRUE(fs::exists(dir / "trailer.png"));
     EXPECT_TRUE(fs::exists(dir / "data" / "EquipDB.dat")) << "the costume table was never fetched";
+    // A key the scripts do not know is refused before anything runs.
+    std::ofstream(dir / "badkey.json") << R"([{"key": "9"}])";
+    Result bad = Run(Hero("--headless --scene ADScene --script badkey.json"));
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("key needs"), std::string::npos) << bad.err;
 }
 
 TEST_F(ProgramsTest, BattleProbeTakesItsDocumentedFlagsAndSaysWhyItFailed) {
