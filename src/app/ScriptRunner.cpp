@@ -84,7 +84,20 @@ std::string Trim(const std::string& s) {
 }
 
 const char* KIND_NAMES[] = {"wait_frames", "wait_seconds", "tap", "tap_text", "tap_node", "type", "back",
-                            "screenshot", "snapshot", "wait_node", "wait_text", "wait_scene", "repeat", "read_node"};
+                            "screenshot", "snapshot", "wait_node", "wait_text", "wait_scene", "repeat", "read_node",
+                            "key"};
+
+// The keys a script can press besides back (the showcase's digit keys).
+bool ScriptKey(const std::string& name, KeyCode& out) {
+    static const std::pair<const char*, KeyCode> keys[] = {
+        {"1", KeyCode::Alpha1}, {"2", KeyCode::Alpha2}, {"3", KeyCode::Alpha3}};
+    for (const auto& [n, k] : keys)
+        if (name == n) {
+            out = k;
+            return true;
+        }
+    return false;
+}
 
 // The label a tap_text step aims at: the topmost one showing exactly the text, else one containing it.
 Node* FindTextNode(const std::string& text) {
@@ -324,6 +337,15 @@ bool ParseSteps(const Json& doc, std::vector<ScriptRunner::Step>& out, std::stri
             }
             step.text = v.get<std::string>();
             break;
+        case Step::Kind::Key: {
+            KeyCode k{};
+            if (!v.is_string() || !ScriptKey(v.get<std::string>(), k)) {
+                error = where + ": key needs \"1\", \"2\" or \"3\"";
+                return false;
+            }
+            step.text = v.get<std::string>();
+            break;
+        }
         case Step::Kind::Back:
         case Step::Kind::Snapshot:
             if (!v.is_boolean()) {
@@ -528,6 +550,14 @@ void ScriptRunner::RunStep(const Step& s) {
             StepFrames(3);
         }
         break;
+    case Step::Kind::Key: {
+        KeyCode k{};
+        if (ScriptKey(s.text, k)) {
+            input_->QueueKey(k);
+            StepFrames(2);
+        }
+        break;
+    }
     case Step::Kind::Screenshot: {
         std::string error;
         bool ok = ScreenshotHook::Take(s.text, error);

@@ -45,7 +45,7 @@ public:
     struct Step {
         enum class Kind {
             WaitFrames, WaitSeconds, Tap, TapText, TapNode, Type, Back, Screenshot, Snapshot,
-            WaitNode, WaitText, WaitScene, Repeat, ReadNode
+            WaitNode, WaitText, WaitScene, Repeat, ReadNode, Key
         } kind;
         long long frames = 0;
         double seconds = 0.0;

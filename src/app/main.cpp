@@ -48,6 +48,8 @@ namespace {
 
 constexpr int EXIT_BAD_INPUT = 2;
 constexpr const char* FIRST_SCENE = "TitleScene";
+// Scenes that stand on their own, without an account: the title and the battle showcase.
+constexpr const char* OPENING_SCENES[] = {FIRST_SCENE, "ADScene"};
 
 int Fail(const std::string& message, int status = EXIT_BAD_INPUT) {
     std::fprintf(stderr, "hero: %s\n", message.c_str());
@@ -131,6 +133,8 @@ void RegisterAppFlags(AppSettings& s) {
     s.Register({"fast", "with --script: never wait for real time, not even for the game server", true, false, true});
     s.Register({"realtime", "with --headless: step every frame in real time (60 a second)", true, false, true});
     s.Register({"request-timeout", "seconds a game-server request waits for its answer (default 30)"});
+    s.Register({"scene", "the scene to open: TitleScene (default) or ADScene, the battle showcase as a trailer "
+                         "(keys 1, 2, 3: costume change, attacks, kill or revive the monster)"});
 }
 
 // On/off flags take no other words, and the two pacing modes exclude each other.
@@ -149,6 +153,13 @@ bool CheckAppFlags(const AppSettings& s, std::string& error) {
     if (s.GetBool("fast") && s.GetBool("realtime")) {
         error = "--fast and --realtime exclude each other: choose one";
         return false;
+    }
+    if (std::optional<std::string> v = s.Find("scene")) {
+        if (std::find_if(std::begin(OPENING_SCENES), std::end(OPENING_SCENES), [&](const char* n) { return *v == n; }) ==
+            std::end(OPENING_SCENES)) {
+            error = "scene '" + *v + "' cannot be opened on its own: choose TitleScene or ADScene";
+            return false;
+        }
     }
     if (std::optional<std::string> v = s.Find("request-timeout")) {
         char* end = nullptr;
@@ -178,12 +189,17 @@ bool ParseFrames(const AppSettings& s, long long fallback, long long& out, std::
     return true;
 }
 
-int RunScreenshot(const std::string& file, long long frames) {
+std::string OpeningScene(const AppSettings& s) {
+    std::string scene = s.Get("scene");
+    return scene.empty() ? FIRST_SCENE : scene;
+}
+
+int RunScreenshot(const AppSettings& s, const std::string& file, long long frames) {
     HeadlessBackend backend;
     Engine& engine = Engine::Get();
     engine.SetBackend(&backend);
     SdlScreenshot::Register();
-    SceneManager::LoadScene(FIRST_SCENE);
+    SceneManager::LoadScene(OpeningScene(s));
     FramePacer pacer;
     for (long long i = 0; i < frames; ++i) {
         pacer.Wait(ScriptRunner::FRAME_DT);
@@ -228,7 +244,7 @@ int RunHeadless(const AppSettings& s, long long frames) {
     else if (s.GetBool("realtime"))
         pacing = FramePacer::Pacing::RealTime;
     ScriptRunner runner(backend, pacing);
-    int status = runner.Run(steps, FIRST_SCENE);
+    int status = runner.Run(steps, OpeningScene(s));
     SdlScreenshot::Release();
     engine.SetBackend(nullptr);
     // Scene objects go while the services they may call in OnDestroy still exist.
@@ -282,7 +298,7 @@ int RunWindowScript(const AppSettings& s) {
     });
     WindowInput input(backend);
     ScriptRunner runner(input, s.GetBool("fast") ? FramePacer::Pacing::AsFastAsPossible : FramePacer::Pacing::RealTime);
-    int status = runner.Run(steps, FIRST_SCENE);
+    int status = runner.Run(steps, OpeningScene(s));
     ScreenshotHook::Set(nullptr);
     engine.SetBackend(nullptr);
     Engine::Reset();
@@ -302,7 +318,7 @@ int RunWindow(const AppSettings& s) {
     engine.SetBackend(&backend);
     Application::SetUrlOpenerEnabled(true);
     SdlScreenshot::Register();
-    SceneManager::LoadScene(FIRST_SCENE);
+    SceneManager::LoadScene(OpeningScene(s));
     int status = backend.Run(engine);
     SdlScreenshot::Release();
     engine.SetBackend(nullptr);
@@ -388,7 +404,7 @@ int Main(int argc, char** argv) {
         long long frames = 1;
         if (!ParseFrames(settings, 1, frames, error))
             return Fail(error);
-        return RunScreenshot(shot, frames);
+        return RunScreenshot(settings, shot, frames);
     }
     if (headless) {
         long long frames = 60;

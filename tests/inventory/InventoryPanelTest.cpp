@@ -308,6 +308,30 @@ TEST_F(InventoryTab, UpgradeByPointsThenByTicket) {
     EXPECT_EQ(CellOf(116), "");
 }
 
+TEST_F(InventoryTab, AFreeStepIsOfferedAndSent) {
+    Enter();
+    // Piece 138 is grade 2; a config that makes that grade's step free.
+    ConfigDB& config = ConfigDB::Instance();
+    ConfigDB::ConfigMember free = config.GetConfig(ConfigDB::CONFIG_ID_ACTIONPOINT_EQUIP_GRADE_1 + 1);
+    free.configInt = 0;
+    config.Configs.Set(ConfigDB::CONFIG_ID_ACTIONPOINT_EQUIP_GRADE_1 + 1, free);
+    ASSERT_EQ(config.GetUpgradeActionPoint(2, 1), 0);
+    Tap("InventoryTab6");
+    Tap(CellOf(138));
+    Tap("BtnUpgrade");
+    Tap("ItemCell0");
+    UIUpgradePopup* popup = panel->UpgradePopup;
+    EXPECT_FLOAT_EQ(popup->ItemAmountSlider->value(), static_cast<float>(UIUpgradePopup::PRICE_LIST_MAX));
+    popup->ItemAmountSlider->SetValue(1);
+    EXPECT_EQ(Of(popup->ItemAmountLabel), "0") << "a free level costs nothing";
+    EXPECT_EQ(popup->GetPreviewLevels(), 1);
+    Tap("BtnUpgradeEquip");
+    ASSERT_TRUE(AwaitIdle());
+    // The server charges by its own table; the level it grants is what the card shows.
+    EXPECT_EQ(Requests("protocolMemberDataUpgradeEquipUActionPoint"), 1);
+    EXPECT_EQ(Owned(138)->level, 2);
+}
+
 TEST_F(InventoryTab, RefusedUpgradeKeepsThePopupWithTheMessage) {
     Enter();
     Tap("InventoryTab6");
