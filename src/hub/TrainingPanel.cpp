@@ -168,6 +168,8 @@ bool TrainingPanel::ReadTap() const {
         }
         return false;
     }
+    if (Input::GetFieldKeyDown() && TrainingInputArea->activeInHierarchy())
+        return true;
     return Input::GetMouseButtonDown(0) && TrainingInputArea->ContainsScreenPoint(Input::mousePosition(), camera);
 }
 

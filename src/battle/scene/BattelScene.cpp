@@ -368,6 +368,8 @@ bool BattelScene::TapThisFrame() const {
         }
         return false;
     }
+    if (Input::GetFieldKeyDown() && InputArea->activeInHierarchy())
+        return true;
     return Input::GetMouseButtonDown(0) && InputArea->ContainsScreenPoint(Input::mousePosition(), camera);
 }
 

@@ -93,6 +93,8 @@ bool BattleSoloSystem::TapThisFrame() const {
         }
         return false;
     }
+    if (Input::GetFieldKeyDown())
+        return true;
     return Input::GetMouseButtonDown(0) && InputArea->ContainsScreenPoint(Input::mousePosition(), camera);
 }
 
