@@ -130,6 +130,7 @@ bool FindAssets(const AppSettings& s, std::string& error) {
         return false;
     }
     Resources::SetAssetsRoot(*found);
+    Log::Info("assets from " + *found);
     return true;
 }
 
