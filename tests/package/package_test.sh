@@ -85,6 +85,10 @@ run env XDG_DATA_HOME="$xdata" XDG_CONFIG_HOME="$xconfig" "$root/usr/bin/hero" -
   >/dev/null 2>"$scratch/xdg.err" || { tail -5 "$scratch/xdg.err"; fail "hero with XDG folders failed"; }
 [ -f "$xdata/hero/hero.log" ] || fail "XDG_DATA_HOME was not used"
 [ -d "$xconfig/hero" ] || fail "XDG_CONFIG_HOME was not used"
+run "$root/usr/bin/hero" --headless --frames 5 --data-dir "$scratch/own-data" --config-dir "$scratch/own-config" \
+  >/dev/null 2>"$scratch/own.err" || { tail -5 "$scratch/own.err"; fail "hero with --data-dir and --config-dir failed"; }
+[ -f "$scratch/own-data/hero.log" ] || fail "--data-dir was not used"
+[ -d "$scratch/own-config" ] || fail "--config-dir was not used"
 
 echo "== the installed hero-server finds its rules tables"
 run "$root/usr/bin/hero-server" --help >/dev/null || fail "hero-server --help failed"
