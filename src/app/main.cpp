@@ -267,6 +267,19 @@ bool LoadScript(const std::string& script, std::vector<ScriptRunner::Step>& step
 
 std::string WindowStatePath() { return Application::settingsPath() + "/window.txt"; }
 
+// The icon the desktop entry shows: installed beside the program's share folder, else the
+// source tree's.
+std::string WindowIconPath() {
+    std::vector<std::string> places = {ProgramPaths::ExecutableDir() + "/../share/icons/hicolor/scalable/apps/hero.svg"};
+#ifdef HERO_SOURCE_DIR
+    places.push_back(HERO_SOURCE_DIR "/packaging/hero.svg");
+#endif
+    for (const std::string& p : places)
+        if (std::filesystem::is_regular_file(p))
+            return p;
+    return "";
+}
+
 class WindowInput : public ScriptRunner::Input {
 public:
     explicit WindowInput(SdlBackend& b) : backend(b) {}
@@ -292,6 +305,7 @@ int RunWindowScript(const AppSettings& s) {
     options.audio = !s.GetBool("mute");
     options.requireVisible = true;
     options.statePath = WindowStatePath();
+    options.iconPath = WindowIconPath();
     if (!backend.Open(options, error))
         return Fail("cannot open the game window: " + error + " (without a display, use --headless --script FILE)", 1);
     Engine& engine = Engine::Get();
@@ -315,6 +329,7 @@ int RunWindow(const AppSettings& s) {
     options.audio = !s.GetBool("mute");
     options.requireVisible = true;
     options.statePath = WindowStatePath();
+    options.iconPath = WindowIconPath();
     std::string error;
     if (!backend.Open(options, error))
         return Fail("cannot open the game window: " + error + " (without a display, use --headless --script FILE)", 1);

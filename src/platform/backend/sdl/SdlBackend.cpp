@@ -246,6 +246,14 @@ bool SdlBackend::Open(const Options& options, std::string& error) {
     SDL_StopTextInput();
     textInputOn = false;
 
+    if (!options.iconPath.empty()) {
+        if (SDL_Surface* icon = IMG_Load(options.iconPath.c_str())) {
+            SDL_SetWindowIcon(window, icon);
+            SDL_FreeSurface(icon);
+        } else {
+            Log::Debug("window: no icon from " + options.iconPath + ": " + IMG_GetError());
+        }
+    }
     RememberWindowed();
     if (restore && remembered.fullscreen) SetFullscreen(true);
 

@@ -40,6 +40,8 @@ public:
         // Where the window's size, place and full screen are kept between starts ("" = not kept).
         // A remembered state wins over width and height.
         std::string statePath;
+        // The window's icon (any picture SDL_image reads, SVG included); "" = the system's.
+        std::string iconPath;
     };
 
     // The smallest window: half the canvas, below which text is too small to read.
