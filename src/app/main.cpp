@@ -51,6 +51,19 @@ constexpr const char* FIRST_SCENE = "TitleScene";
 // Scenes that stand on their own, without an account: the title and the battle showcase.
 constexpr const char* OPENING_SCENES[] = {FIRST_SCENE, "ADScene"};
 
+constexpr const char* KEYS_HELP =
+    "\nkeys in the game window:\n"
+    "  mouse                     click to touch, drag to swipe; the wheel (or a trackpad's two-finger\n"
+    "                            scroll) scrolls the lists a drag scrolls\n"
+    "  Escape                    back (closes what is open; on the hub's main tab asks to quit)\n"
+    "  Space, Enter              a tap on the field: attack in a fight and in training, next line in\n"
+    "                            the tutorial\n"
+    "  S                         the fight's \"SP\" (super power), once its gauge is full\n"
+    "  1 2 3 4 5                 the hub's tabs: main, inventory, training, shop, mailbox\n"
+    "  F11, Alt+Enter            full screen on and off\n"
+    "\nThe window keeps its size, place and full screen for the next start (in the settings folder).\n"
+    "Closing it is the same as answering yes to the quit question.\n";
+
 int Fail(const std::string& message, int status = EXIT_BAD_INPUT) {
     std::fprintf(stderr, "hero: %s\n", message.c_str());
     return status;
@@ -119,6 +132,7 @@ bool FindAssets(const AppSettings& s, std::string& error) {
         return false;
     }
     Resources::SetAssetsRoot(*found);
+    Log::Info("assets from " + *found);
     return true;
 }
 
@@ -267,12 +281,29 @@ bool LoadScript(const std::string& script, std::vector<ScriptRunner::Step>& step
     return true;
 }
 
+std::string WindowStatePath() { return Application::settingsPath() + "/window.txt"; }
+
+// The icon the desktop entry shows: installed beside the program's share folder, else the
+// source tree's.
+std::string WindowIconPath() {
+    std::vector<std::string> places = {ProgramPaths::ExecutableDir() + "/../share/icons/hicolor/scalable/apps/hero.svg"};
+#ifdef HERO_SOURCE_DIR
+    places.push_back(HERO_SOURCE_DIR "/packaging/hero.svg");
+#endif
+    for (const std::string& p : places)
+        if (std::filesystem::is_regular_file(p))
+            return p;
+    return "";
+}
+
 class WindowInput : public ScriptRunner::Input {
 public:
     explicit WindowInput(SdlBackend& b) : backend(b) {}
     void QueueTap(Vector2 p) override { backend.QueueTap(p); }
     void QueueKey(KeyCode k) override { backend.QueueKey(k); }
     void QueueText(const std::string& t) override { backend.QueueText(t); }
+    void QueueAltKey(KeyCode k) override { backend.QueueKey(k, true); }
+    void QueueWheel(Vector2 p, Vector2 notches) override { backend.QueueWheel(p, notches); }
 
 private:
     SdlBackend& backend;
@@ -289,6 +320,8 @@ int RunWindowScript(const AppSettings& s) {
     SdlBackend::Options options;
     options.audio = !s.GetBool("mute");
     options.requireVisible = true;
+    options.statePath = WindowStatePath();
+    options.iconPath = WindowIconPath();
     if (!backend.Open(options, error))
         return Fail("cannot open the game window: " + error + " (without a display, use --headless --script FILE)", 1);
     Engine& engine = Engine::Get();
@@ -311,6 +344,8 @@ int RunWindow(const AppSettings& s) {
     SdlBackend::Options options;
     options.audio = !s.GetBool("mute");
     options.requireVisible = true;
+    options.statePath = WindowStatePath();
+    options.iconPath = WindowIconPath();
     std::string error;
     if (!backend.Open(options, error))
         return Fail("cannot open the game window: " + error + " (without a display, use --headless --script FILE)", 1);
@@ -335,6 +370,7 @@ int Main(int argc, char** argv) {
         return Fail(settings.error());
     if (settings.GetBool("help")) {
         std::fputs(settings.Usage().c_str(), stdout);
+        std::fputs(KEYS_HELP, stdout);
         return 0;
     }
 
@@ -361,6 +397,10 @@ int Main(int argc, char** argv) {
     if (!MakeDirs(dataDir, error) || !Writable(dataDir, error))
         return Fail("data folder cannot be written: " + error);
     Application::SetPersistentDataPath(dataDir);
+    const std::string configDir = settings.ConfigDir();
+    if (!MakeDirs(configDir, error) || !Writable(configDir, error))
+        return Fail("settings folder cannot be written: " + error);
+    Application::SetSettingsPath(configDir);
     if (!Log::SetFile(dataDir + "/hero.log"))
         Log::Warn("log file " + dataDir + "/hero.log cannot be opened; logging to stderr only");
     if (std::string id = settings.Get(AppSettings::DEVICE_ID); !id.empty())

@@ -19,6 +19,7 @@
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/InputField.h"
+#include "platform/engine/KeyShortcut.h"
 #include "platform/engine/Label.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/RectMask.h"
@@ -241,6 +242,10 @@ MainScene* MainScene::Build(Node& root) {
         label->fontStyle = FontStyle::Bold;
         auto* button = n->AddComponent<Button>();
         button->onClick = [hub, i] { hub->SetBtnState(i); };
+        // Keys 1 to 5 press the tabs in order, as a click on them would.
+        static constexpr KeyCode kTabKeys[] = {KeyCode::Alpha1, KeyCode::Alpha2, KeyCode::Alpha3, KeyCode::Alpha4,
+                                               KeyCode::Alpha5};
+        KeyShortcut::Attach(button, kTabKeys[i]);
         hub->Btns.push_back(n);
         guideTabs[i] = Marker(n, "GuideBottom", {36.f, 40.f});
         guideTabs[i]->anchorMin = guideTabs[i]->anchorMax = {0.5f, 0.5f};

@@ -269,7 +269,7 @@ bool TutorialScene::PressedThisFrame() {
     for (int i = 0; i < Input::touchCount(); ++i)
         if (Input::GetTouch(i).phase == TouchPhase::Began)
             return true;
-    return Input::touchCount() == 0 && Input::GetMouseButtonDown(0);
+    return Input::touchCount() == 0 && (Input::GetMouseButtonDown(0) || Input::GetFieldKeyDown());
 }
 
 void TutorialScene::Update(float dt) {

@@ -424,3 +424,36 @@ TEST_F(BattleScene, LostConnectionMidFightReturnsToTheHub) {
 
 } // namespace
 } // namespace hero::test
+
+namespace hero::test {
+namespace {
+
+// A desktop player: Space (or Enter) is a tap on the field, S the "SP" button.
+TEST_F(BattleScene, KeysAreTheFieldsTapAndTheSuperPowerButton) {
+    UserDatas& me = NetworkManager::Instance().UserData;
+    me.SetFireType(4);
+    me.fireEndTime = NetworkManager::Instance().GetServerNow().AddSeconds(3600);
+    ASSERT_NO_FATAL_FAILURE(EnterRoom());
+    BattelScene* s = scene();
+    ASSERT_EQ(s->fire_max_count, 5);
+    ASSERT_TRUE(Play(S2C::Start(NowMs() + 30000, 100000), [&] { return s->mState == BattelScene::GAME; }));
+    auto press = [&](KeyCode k) {
+        backend.QueueKey(k);
+        Frames(6);
+    };
+    press(KeyCode::Space);
+    EXPECT_EQ(s->fire_count, 1) << "Space charged as a tap does";
+    EXPECT_TRUE(Sent(P::PACKET_C2S_PROTOCOL_USER_ATTACK_READY).has_value());
+    press(KeyCode::Return);
+    EXPECT_EQ(s->fire_count, 2) << "Enter too";
+    press(KeyCode::S);
+    EXPECT_EQ(s->fire_count, 2) << "S is no tap";
+
+    LocalData::Instance().SuperPowerProgress = 100.f;
+    Frames(2);
+    press(KeyCode::S);
+    EXPECT_TRUE(Sent(P::PACKET_C2S_PROTOCOL_USER_SUPERPOWER).has_value()) << "S pressed the SP button";
+}
+
+} // namespace
+} // namespace hero::test
