@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "SdlTestSupport.h"
 #include "platform/backend/sdl/SdlAudio.h"
@@ -17,6 +19,7 @@
 #include "platform/engine/Button.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/InputField.h"
+#include "platform/engine/RectMask.h"
 #include "platform/engine/Time.h"
 
 namespace hero {
@@ -256,6 +259,116 @@ TEST_F(SdlWindowTest, RunStepsRealFramesUntilQuit) {
     EXPECT_EQ(backend.Run(Engine::Get()), 0);
     EXPECT_EQ(probe->frames, 3);
     // Paced near 60 frames a second rather than spinning (the dummy display has no vsync).
+    EXPECT_GT(Time::unscaledDeltaTime, 0.010f);
+}
+
+// Every pixel of the window, bars included.
+std::vector<Uint32> WindowPixels(SDL_Renderer* renderer) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    std::vector<Uint32> pixels(static_cast<size_t>(w) * h);
+    SDL_RenderSetLogicalSize(renderer, 0, 0);
+    const int rc = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4);
+    SDL_RenderSetLogicalSize(renderer, 720, 1280);
+    EXPECT_EQ(rc, 0) << SDL_GetError();
+    return pixels;
+}
+
+// A still picture is drawn once; each kind of change is drawn on the very next frame, and the
+// picture the window then keeps is the one a full redraw makes.
+TEST_F(SdlWindowTest, AStillPictureIsDrawnOnceAndEveryChangeOnTheNextFrame) {
+    Node* block = PlaceAt("Block", root, 200, 300, 160, 120);
+    Image* blockImage = AddRect(block, Color(1.f, 0.f, 0.f, 1.f));
+    Node* panel = PlaceAt("Panel", root, 360, 800, 400, 300);
+    AddRect(panel, Color(0.f, 0.f, 1.f, 0.5f));
+    panel->AddComponent<RectMask>();
+    Node* inside = PlaceAt("Inside", panel, 100, 100, 120, 80);
+    AddRect(inside, Color(0.f, 1.f, 0.f, 1.f));
+    Node* second = PlaceAt("Second", panel, 150, 120, 120, 80);
+    AddRect(second, Color(1.f, 1.f, 0.f, 1.f));
+    Node* bar = PlaceAt("Bar", root, 360, 1100, 500, 40);
+    Image* barImage = AddRect(bar, Color(1.f, 1.f, 1.f, 1.f));
+    barImage->type = Image::Type::Filled;
+    barImage->SetFillAmount(0.5f);
+    Node* text = PlaceAt("Text", root, 360, 150, 600, 80);
+    Label* label = AddLabel(text, "골드 100", 40);
+
+    for (int i = 0; i < 3; ++i) Step();
+    const uint64_t drawn = backend.framesPresented();
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(backend.framesPresented(), drawn) << "nothing changed, yet frames were drawn again";
+    EXPECT_GE(backend.framesSkipped(), 10u);
+
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"moved by a pixel", [&] { block->anchoredPosition.x += 1.f; }},
+        {"colour", [&] { blockImage->color = Color(0.f, 1.f, 1.f, 1.f); }},
+        {"fade", [&] { blockImage->color.a = 0.6f; }},
+        {"turned", [&] { block->localRotation = 30.f; }},
+        {"scaled", [&] { block->localScale = {1.4f, 1.4f}; }},
+        {"fill", [&] { barImage->SetFillAmount(0.75f); }},
+        {"text", [&] { label->SetText("골드 200"); }},
+        {"text colour", [&] { label->color = Color(1.f, 0.8f, 0.f, 1.f); }},
+        {"hidden", [&] { inside->SetActive(false); }},
+        {"shown", [&] { inside->SetActive(true); }},
+        {"order of siblings", [&] { inside->SetAsLastSibling(); }},
+        {"moved under the mask's edge", [&] { second->anchoredPosition.x += 250.f; }},
+        {"mask narrowed", [&] { panel->sizeDelta.x = 300.f; }},
+        {"destroyed", [&] { Node::Destroy(second); }},
+        {"sorting order", [&] { text->sortingOrder = -1; }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        const uint64_t before = backend.framesPresented();
+        Step();
+        EXPECT_EQ(backend.framesPresented(), before + 1) << "the change was not drawn on the next frame";
+        const std::vector<Uint32> kept = WindowPixels(backend.sdlRenderer());
+        backend.InvalidateFrame();
+        Step();
+        EXPECT_TRUE(WindowPixels(backend.sdlRenderer()) == kept) << "the picture kept differs from a full redraw";
+        Step();
+        EXPECT_EQ(backend.framesPresented(), before + 2) << "the changed picture, once still, is drawn again";
+    }
+}
+
+TEST_F(SdlWindowTest, TheWindowShownAgainOrALongStillIsDrawnAfresh) {
+    AddRect(PlaceAt("Block", root, 360, 640, 200, 200), Color(1.f, 0.f, 0.f, 1.f));
+    Step();
+    Step();
+    uint64_t drawn = backend.framesPresented();
+    for (Uint8 which : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_RESTORED}) {
+        PushWindowEvent(which);
+        Step();
+        EXPECT_EQ(backend.framesPresented(), ++drawn) << int(which);
+        Step();
+        EXPECT_EQ(backend.framesPresented(), drawn) << int(which);
+    }
+    SDL_Delay(static_cast<Uint32>(SdlBackend::STILL_REDRAW_SECONDS * 1000) + 20);
+    Step();
+    EXPECT_EQ(backend.framesPresented(), drawn + 1) << "a still picture is refreshed now and then";
+}
+
+TEST_F(SdlWindowTest, FramesSlowDownWhileTheWindowIsAway) {
+    EXPECT_DOUBLE_EQ(backend.FrameSeconds(), SdlBackend::FRAME_SECONDS);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    Step();
+    EXPECT_DOUBLE_EQ(backend.FrameSeconds(), SdlBackend::UNFOCUSED_FRAME_SECONDS);
+    SDL_HideWindow(backend.sdlWindow());
+    EXPECT_DOUBLE_EQ(backend.FrameSeconds(), SdlBackend::HIDDEN_FRAME_SECONDS);
+    SDL_ShowWindow(backend.sdlWindow());
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    Step();
+    EXPECT_DOUBLE_EQ(backend.FrameSeconds(), SdlBackend::FRAME_SECONDS);
+
+    // A still picture in the frame loop still keeps to real time: nothing drawn, nothing spun.
+    auto* probe = root->AddComponent<FocusProbe>();
+    probe->quitAfter = 6;
+    const uint64_t drawn = backend.framesPresented();
+    EXPECT_EQ(backend.Run(Engine::Get()), 0);
+    EXPECT_LE(backend.framesPresented(), drawn + 1);
     EXPECT_GT(Time::unscaledDeltaTime, 0.010f);
 }
 

@@ -24,8 +24,6 @@
 namespace hero {
 namespace {
 
-constexpr double TARGET_FRAME_SECONDS = 1.0 / 60.0;
-
 bool MapKey(SDL_Keycode sym, KeyCode& out) {
     switch (sym) {
     case SDLK_ESCAPE:
@@ -257,6 +255,8 @@ bool SdlBackend::Open(const Options& options, std::string& error) {
     RememberWindowed();
     if (restore && remembered.fullscreen) SetFullscreen(true);
 
+    skipUnchanged_ = options.skipUnchangedFrames;
+    redrawWanted_ = true;
     audioEnabled = options.audio;
     muted_ = false;
     audio.SetMuted(false);
@@ -333,20 +333,40 @@ bool SdlBackend::SaveWindowState(std::string& error) const {
     return s.Save(statePath_, error);
 }
 
+double SdlBackend::FrameSeconds() const {
+    if (window && (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)))
+        return HIDDEN_FRAME_SECONDS;
+    return Application::isFocused() ? FRAME_SECONDS : UNFOCUSED_FRAME_SECONDS;
+}
+
 int SdlBackend::Run(Engine& engine) {
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
-    float dt = static_cast<float>(TARGET_FRAME_SECONDS);
+    float dt = static_cast<float>(FRAME_SECONDS);
     while (!Application::QuitRequested()) {
         const Uint64 frameStart = SDL_GetPerformanceCounter();
         engine.Step(dt);
-        const Uint64 now = SDL_GetPerformanceCounter();
-        double spent = (now - frameStart) / freq;
+        const double period = FrameSeconds();
         // Sleep out the rest of the frame whatever the driver reports: some report vsync and
-        // present at once (software GL), which would spin a core on a still screen. A present
-        // that really waits for vsync leaves nothing to sleep.
-        if (spent < TARGET_FRAME_SECONDS)
-            SDL_Delay(static_cast<Uint32>((TARGET_FRAME_SECONDS - spent) * 1000.0));
+        // present at once (software GL), and a frame left undrawn presents nothing to wait on;
+        // either would spin a core on a still screen. A present that really waits for vsync
+        // leaves nothing to sleep.
+        for (;;) {
+            const double spent = (SDL_GetPerformanceCounter() - frameStart) / freq;
+            if (spent >= period || Application::QuitRequested()) break;
+            if (spent < FRAME_SECONDS) {
+                SDL_Delay(static_cast<Uint32>((std::min(period, FRAME_SECONDS) - spent) * 1000.0));
+                if ((SDL_GetPerformanceCounter() - frameStart) / freq + 0.001 < std::min(period, FRAME_SECONDS))
+                    continue;
+                if (period <= FRAME_SECONDS) break;
+            }
+            // A background frame is long; an event (a click, the window shown) ends it early.
+            SDL_PumpEvents();
+            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) break;
+            const int ms = static_cast<int>((period - (SDL_GetPerformanceCounter() - frameStart) / freq) * 1000.0);
+            if (ms <= 0) break;
+            SDL_WaitEventTimeout(nullptr, ms);
+        }
         const Uint64 end = SDL_GetPerformanceCounter();
         dt = static_cast<float>((end - last) / freq);
         last = end;
@@ -558,6 +578,8 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
         } else if (event.window.event == SDL_WINDOWEVENT_MOVED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             RememberWindowed();
         }
+        // Shown again, uncovered, resized: the system may have dropped the window's pixels.
+        redrawWanted_ = true;
         break;
     case SDL_APP_DIDENTERBACKGROUND:
         SetMuted(true);
@@ -574,8 +596,19 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
 
 void SdlBackend::Render(Engine& engine) {
     if (!drawer) return;
+    const Uint64 now = SDL_GetTicks64();
+    const uint64_t digest = skipUnchanged_ ? drawer->FrameDigest(engine) : 0;
+    if (skipUnchanged_ && !redrawWanted_ && digest == lastDigest_ &&
+        now - lastDrawTicks_ < static_cast<Uint64>(STILL_REDRAW_SECONDS * 1000.0)) {
+        ++skipped_;
+        return;
+    }
     drawer->Draw(engine);
     SDL_RenderPresent(renderer);
+    ++presented_;
+    lastDigest_ = digest;
+    lastDrawTicks_ = now;
+    redrawWanted_ = false;
 }
 
 float SdlBackend::MeasureText(std::string_view utf8, int fontSize, FontStyle style) {

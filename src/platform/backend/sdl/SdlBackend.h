@@ -42,6 +42,8 @@ public:
         std::string statePath;
         // The window's icon (any picture SDL_image reads, SVG included); "" = the system's.
         std::string iconPath;
+        // A frame that would draw the very picture already shown is neither drawn nor presented.
+        bool skipUnchangedFrames = true;
     };
 
     // The smallest window: half the canvas, below which text is too small to read.
@@ -59,8 +61,24 @@ public:
     bool IsOpen() const { return window != nullptr; }
 
     // Steps the engine with the real frame time until Application::Quit, at most about 60
-    // frames a second. Returns the process exit status (0).
+    // frames a second (fewer while the window is in the background: FrameSeconds). Returns the
+    // process exit status (0).
     int Run(Engine& engine);
+    // How long a frame of Run lasts now: 1/60 s, 1/30 s while the window has no focus, 1/10 s
+    // while it is minimised or hidden (nothing is seen; answers still land within a tenth).
+    double FrameSeconds() const;
+    static constexpr double FRAME_SECONDS = 1.0 / 60.0;
+    static constexpr double UNFOCUSED_FRAME_SECONDS = 1.0 / 30.0;
+    static constexpr double HIDDEN_FRAME_SECONDS = 1.0 / 10.0;
+    // Even a still picture is drawn again this often, so a window whose pixels the system lost
+    // without telling us mends itself.
+    static constexpr double STILL_REDRAW_SECONDS = 1.0;
+
+    // Frames drawn and presented, and frames left as they were because nothing changed.
+    uint64_t framesPresented() const { return presented_; }
+    uint64_t framesSkipped() const { return skipped_; }
+    // The next Render draws whatever it finds (the window's pixels may have been lost).
+    void InvalidateFrame() { redrawWanted_ = true; }
 
     void PollEvents() override;
     void Render(Engine& engine) override;
@@ -118,6 +136,12 @@ private:
     bool textInputOn = false;
     bool ownsVideo = false;
     bool muted_ = false;
+    bool skipUnchanged_ = true;
+    bool redrawWanted_ = true;
+    uint64_t lastDigest_ = 0;
+    uint64_t lastDrawTicks_ = 0;
+    uint64_t presented_ = 0;
+    uint64_t skipped_ = 0;
     std::string statePath_;
     // The windowed size and place, kept while full screen so leaving it (or the next start)
     // restores them.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/backend/sdl/SdlFontCache.h"
 #include "platform/backend/sdl/SdlTextLayout.h"
@@ -137,6 +138,27 @@ std::vector<Vector2> FillPolygon(const Image& image) {
     return fan;
 }
 
+void Mix(uint64_t& h, uint64_t v) {
+    // FNV-1a over the value's bytes, whole words at a time.
+    h ^= v;
+    h *= 0x100000001b3ull;
+    h ^= h >> 29;
+}
+void MixF(uint64_t& h, float f) {
+    uint32_t bits = 0;
+    static_assert(sizeof bits == sizeof f);
+    std::memcpy(&bits, &f, sizeof bits);
+    Mix(h, bits);
+}
+void MixS(uint64_t& h, const std::string& s) {
+    Mix(h, s.size());
+    for (unsigned char c : s) Mix(h, c);
+}
+void MixColor(uint64_t& h, Color c) {
+    Mix(h, (uint64_t{Color::ToByte(c.r)} << 24) | (uint64_t{Color::ToByte(c.g)} << 16) |
+               (uint64_t{Color::ToByte(c.b)} << 8) | Color::ToByte(c.a));
+}
+
 } // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* r, SdlFontCache& f, SDL_Surface* target)
@@ -170,6 +192,97 @@ void SdlRenderer::Draw(Engine& engine) {
         if (root && root->activeInHierarchy() && !root->IsDestroyed()) DrawNode(*root, engine);
     SDL_RenderSetClipRect(renderer, nullptr);
     if (frame % 60 == 0) EvictUnusedLabels();
+}
+
+uint64_t SdlRenderer::FrameDigest(Engine& engine) const {
+    uint64_t h = 0xcbf29ce484222325ull;
+    int ow = 0, oh = 0, lw = 0, lh = 0;
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    SDL_RenderGetLogicalSize(renderer, &lw, &lh);
+    float sx = 1.f, sy = 1.f;
+    SDL_RenderGetScale(renderer, &sx, &sy);
+    Mix(h, (uint64_t(ow) << 32) | uint32_t(oh));
+    Mix(h, (uint64_t(lw) << 32) | uint32_t(lh));
+    MixF(h, sx);
+    MixF(h, sy);
+    MixColor(h, background);
+    // The camera places labels (images come through their screen corners).
+    const Vector2 o = ToScreen({0.f, 0.f}), one = ToScreen({1.f, 1.f});
+    MixF(h, o.x);
+    MixF(h, o.y);
+    MixF(h, one.x);
+    MixF(h, one.y);
+    for (Node* root : engine.GetRenderRoots())
+        if (root && root->activeInHierarchy() && !root->IsDestroyed()) {
+            Mix(h, reinterpret_cast<uintptr_t>(root));
+            DigestNode(*root, engine, h);
+        }
+    return h;
+}
+
+void SdlRenderer::DigestNode(Node& node, Engine& engine, uint64_t& h) const {
+    if (const auto* image = node.GetComponent<Image>(); image && image->color.a > 0.f) {
+        Mix(h, 1);
+        Vector2 corners[4];
+        node.GetScreenCorners(corners);
+        for (const Vector2& p : corners) {
+            MixF(h, p.x);
+            MixF(h, p.y);
+        }
+        MixColor(h, image->color);
+        if (const Sprite* sprite = image->sprite) {
+            MixS(h, sprite->file);
+            MixF(h, sprite->rect.x);
+            MixF(h, sprite->rect.y);
+            MixF(h, sprite->rect.width);
+            MixF(h, sprite->rect.height);
+        }
+        const Vector2 size = node.GetSize();
+        MixF(h, size.x);
+        MixF(h, size.y);
+        Mix(h, (uint64_t(image->type) << 24) | (uint64_t(image->fillMethod) << 16) |
+                   (uint64_t(image->fillOrigin & 0xff) << 8) | (image->fillClockwise ? 2u : 0u) |
+                   (image->preserveAspect ? 1u : 0u));
+        MixF(h, image->fillAmount());
+    }
+    if (const auto* label = node.GetComponent<Label>()) {
+        const InputField* focused = engine.focusedInput();
+        const bool caret = focused && focused->textComponent == label && focused->node &&
+                           focused->node->activeInHierarchy();
+        if (label->color.a > 0.f && (!label->text().empty() || caret)) {
+            Mix(h, 2);
+            MixS(h, label->text());
+            Mix(h, (uint64_t(label->fontSize) << 32) | (uint64_t(label->fontStyle) << 16) |
+                       (uint64_t(label->alignment) << 8) | (uint64_t(label->horizontalOverflow) << 2) |
+                       (label->richText ? 1u : 0u));
+            MixF(h, label->lineSpacing);
+            MixColor(h, label->color);
+            const Rect local = node.GetLocalRect();
+            MixF(h, local.x);
+            MixF(h, local.y);
+            MixF(h, local.width);
+            MixF(h, local.height);
+            const Affine2 m = node.GetWorldMatrix();
+            for (float f : {m.a, m.b, m.c, m.d, m.tx, m.ty}) MixF(h, f);
+            Mix(h, caret ? (std::fmod(Time::unscaledTime, 1.0) < 0.5 ? 3u : 4u) : 5u);
+        }
+    }
+    if (node.childCount() == 0) return;
+    if (node.GetComponent<RectMask>()) {
+        const Rect r = node.GetScreenRect();
+        Mix(h, 6);
+        MixF(h, r.x);
+        MixF(h, r.y);
+        MixF(h, r.width);
+        MixF(h, r.height);
+    }
+    for (const auto& child : node.children())
+        if (child && child->activeSelf() && !child->IsDestroyed()) {
+            // The order of siblings is the order of drawing.
+            Mix(h, reinterpret_cast<uintptr_t>(child.get()));
+            DigestNode(*child, engine, h);
+        }
+    Mix(h, 7); // end of children: a node moved out of a mask is not the same picture
 }
 
 void SdlRenderer::DrawNode(Node& node, Engine& engine) {

@@ -44,11 +44,17 @@ public:
 
     // Clears to the background colour and draws every render root; does not present.
     void Draw(Engine& engine);
+    // A digest of everything Draw would put on the screen now (what is drawn, where, in which
+    // colour, the output's size and scale): equal digests draw the same picture, so a frame
+    // whose digest matches the last drawn one need not be drawn again. Walks the tree as Draw
+    // does but draws nothing; costs microseconds against the milliseconds of a draw.
+    uint64_t FrameDigest(Engine& engine) const;
 
     Color background = Color::Black();
 
     // Counters for tests and benchmarks.
     uint64_t labelRasterizations() const { return rasterizations; }
+    uint64_t framesDrawn() const { return frame; }
     size_t cachedLabelCount() const { return labels.size(); }
     size_t scaledSpriteBytes() const { return sprites.scaledBytes(); }
 
@@ -82,6 +88,8 @@ private:
     };
 
     void DrawNode(Node& node, Engine& engine);
+    // Kept beside DrawNode: whatever DrawNode reads to draw a node must be fed in here.
+    void DigestNode(Node& node, Engine& engine, uint64_t& h) const;
     void DrawImage(Node& node, const Image& image);
     void DrawLabel(Node& node, const Label& label, bool caret);
     LabelEntry& PrepareLabel(const Label& label, float wrapWidth);
