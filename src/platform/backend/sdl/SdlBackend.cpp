@@ -271,6 +271,9 @@ void SdlBackend::Close() {
         std::string error;
         if (!SaveWindowState(error)) Log::Warn("window: its size and place are not remembered: " + error);
     }
+    if (window)
+        Log::Info("window: " + std::to_string(presented_) + " frames drawn, " + std::to_string(skipped_) +
+                  " left as they were (nothing had changed)");
     audio.Close();
     drawer.reset();
     if (renderer) SDL_DestroyRenderer(renderer);
