@@ -299,32 +299,39 @@ TEST_F(SdlWindowTest, AStillPictureIsDrawnOnceAndEveryChangeOnTheNextFrame) {
     EXPECT_EQ(backend.framesPresented(), drawn) << "nothing changed, yet frames were drawn again";
     EXPECT_GE(backend.framesSkipped(), 10u);
 
+    // Whether only the changed rectangle is drawn again: a change of what is drawn, in which
+    // order, or of text not yet laid out, redraws the whole frame.
+    constexpr bool PART = true, WHOLE = false;
     const struct {
         const char* change;
+        bool partial;
         std::function<void()> apply;
     } changes[] = {
-        {"moved by a pixel", [&] { block->anchoredPosition.x += 1.f; }},
-        {"colour", [&] { blockImage->color = Color(0.f, 1.f, 1.f, 1.f); }},
-        {"fade", [&] { blockImage->color.a = 0.6f; }},
-        {"turned", [&] { block->localRotation = 30.f; }},
-        {"scaled", [&] { block->localScale = {1.4f, 1.4f}; }},
-        {"fill", [&] { barImage->SetFillAmount(0.75f); }},
-        {"text", [&] { label->SetText("골드 200"); }},
-        {"text colour", [&] { label->color = Color(1.f, 0.8f, 0.f, 1.f); }},
-        {"hidden", [&] { inside->SetActive(false); }},
-        {"shown", [&] { inside->SetActive(true); }},
-        {"order of siblings", [&] { inside->SetAsLastSibling(); }},
-        {"moved under the mask's edge", [&] { second->anchoredPosition.x += 250.f; }},
-        {"mask narrowed", [&] { panel->sizeDelta.x = 300.f; }},
-        {"destroyed", [&] { Node::Destroy(second); }},
-        {"sorting order", [&] { text->sortingOrder = -1; }},
+        {"moved by a pixel", PART, [&] { block->anchoredPosition.x += 1.f; }},
+        {"colour", PART, [&] { blockImage->color = Color(0.f, 1.f, 1.f, 1.f); }},
+        {"fade", PART, [&] { blockImage->color.a = 0.6f; }},
+        {"turned", PART, [&] { block->localRotation = 30.f; }},
+        {"scaled", PART, [&] { block->localScale = {1.4f, 1.4f}; }},
+        {"fill", PART, [&] { barImage->SetFillAmount(0.75f); }},
+        {"text moved across the block", PART, [&] { text->anchoredPosition = {210.f, -290.f}; }},
+        {"text", WHOLE, [&] { label->SetText("골드 200"); }},
+        {"text colour", WHOLE, [&] { label->color = Color(1.f, 0.8f, 0.f, 1.f); }},
+        {"hidden", WHOLE, [&] { inside->SetActive(false); }},
+        {"shown", WHOLE, [&] { inside->SetActive(true); }},
+        {"order of siblings", WHOLE, [&] { inside->SetAsLastSibling(); }},
+        {"moved under the mask's edge", PART, [&] { second->anchoredPosition.x += 250.f; }},
+        {"mask narrowed", PART, [&] { panel->sizeDelta.x = 300.f; }},
+        {"moved off the canvas", PART, [&] { block->anchoredPosition.x = -400.f; }},
+        {"destroyed", WHOLE, [&] { Node::Destroy(second); }},
+        {"sorting order", WHOLE, [&] { text->sortingOrder = -1; }},
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.change);
         c.apply();
-        const uint64_t before = backend.framesPresented();
+        const uint64_t before = backend.framesPresented(), partBefore = backend.framesPartial();
         Step();
         EXPECT_EQ(backend.framesPresented(), before + 1) << "the change was not drawn on the next frame";
+        EXPECT_EQ(backend.framesPartial(), partBefore + (c.partial ? 1 : 0));
         const std::vector<Uint32> kept = WindowPixels(backend.sdlRenderer());
         backend.InvalidateFrame();
         Step();

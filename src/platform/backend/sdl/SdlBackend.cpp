@@ -272,8 +272,8 @@ void SdlBackend::Close() {
         if (!SaveWindowState(error)) Log::Warn("window: its size and place are not remembered: " + error);
     }
     if (window)
-        Log::Info("window: " + std::to_string(presented_) + " frames drawn, " + std::to_string(skipped_) +
-                  " left as they were (nothing had changed)");
+        Log::Info("window: " + std::to_string(presented_) + " frames drawn (" + std::to_string(partial_) +
+                  " only where they changed), " + std::to_string(skipped_) + " left as they were (nothing had changed)");
     audio.Close();
     drawer.reset();
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -600,17 +600,38 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
 void SdlBackend::Render(Engine& engine) {
     if (!drawer) return;
     const Uint64 now = SDL_GetTicks64();
-    const uint64_t digest = skipUnchanged_ ? drawer->FrameDigest(engine) : 0;
-    if (skipUnchanged_ && !redrawWanted_ && digest == lastDigest_ &&
-        now - lastDrawTicks_ < static_cast<Uint64>(STILL_REDRAW_SECONDS * 1000.0)) {
+    if (!skipUnchanged_) {
+        drawer->Draw(engine);
+        SDL_RenderPresent(renderer);
+        ++presented_;
+        return;
+    }
+    const SdlRenderer::Change change = drawer->Examine(engine);
+    const bool stale = now - lastDrawTicks_ >= static_cast<Uint64>(STILL_REDRAW_SECONDS * 1000.0);
+    if (!change.any && !redrawWanted_ && !stale) {
         ++skipped_;
         return;
     }
-    drawer->Draw(engine);
-    SDL_RenderPresent(renderer);
+    // A software window keeps its pixels between frames; a GPU's back buffer does not.
+    const bool partial = !change.whole && change.any && !redrawWanted_ && !stale && drawer->KeepsPixels();
+    if (partial) {
+        const SDL_Rect damage{change.x, change.y, change.w, change.h};
+        drawer->Draw(engine, &damage);
+        // Only the damage goes to the screen: a whole window's copy costs more than the draw.
+        SDL_RenderFlush(renderer);
+        SDL_Rect out{};
+        if (drawer->OutputRect(damage, out) && SDL_UpdateWindowSurfaceRects(window, &out, 1) == 0) {
+            ++partial_;
+        } else {
+            SDL_RenderPresent(renderer);
+        }
+    } else {
+        drawer->Draw(engine);
+        SDL_RenderPresent(renderer);
+        lastDrawTicks_ = now;
+    }
+    drawer->Commit();
     ++presented_;
-    lastDigest_ = digest;
-    lastDrawTicks_ = now;
     redrawWanted_ = false;
 }
 

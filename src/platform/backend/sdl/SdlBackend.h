@@ -70,12 +70,14 @@ public:
     static constexpr double FRAME_SECONDS = 1.0 / 60.0;
     static constexpr double UNFOCUSED_FRAME_SECONDS = 1.0 / 30.0;
     static constexpr double HIDDEN_FRAME_SECONDS = 1.0 / 10.0;
-    // Even a still picture is drawn again this often, so a window whose pixels the system lost
-    // without telling us mends itself.
+    // Even a still picture (or one drawn only where it changed) is drawn whole again this
+    // often, so a window whose pixels the system lost without telling us mends itself.
     static constexpr double STILL_REDRAW_SECONDS = 1.0;
 
-    // Frames drawn and presented, and frames left as they were because nothing changed.
+    // Frames drawn and presented (of them, those drawn only where they changed), and frames
+    // left as they were because nothing changed.
     uint64_t framesPresented() const { return presented_; }
+    uint64_t framesPartial() const { return partial_; }
     uint64_t framesSkipped() const { return skipped_; }
     // The next Render draws whatever it finds (the window's pixels may have been lost).
     void InvalidateFrame() { redrawWanted_ = true; }
@@ -138,9 +140,9 @@ private:
     bool muted_ = false;
     bool skipUnchanged_ = true;
     bool redrawWanted_ = true;
-    uint64_t lastDigest_ = 0;
     uint64_t lastDrawTicks_ = 0;
     uint64_t presented_ = 0;
+    uint64_t partial_ = 0;
     uint64_t skipped_ = 0;
     std::string statePath_;
     // The windowed size and place, kept while full screen so leaving it (or the next start)

@@ -171,7 +171,8 @@ SdlRenderer::~SdlRenderer() {
         if (entry.texture) SDL_DestroyTexture(entry.texture);
 }
 
-void SdlRenderer::Draw(Engine& engine) {
+void SdlRenderer::Draw(Engine& engine, const SDL_Rect* damage) {
+    if (!damage) marksValid = false;
     ++frame;
     sprites.NextFrame();
     caretVisible = std::fmod(Time::unscaledTime, 1.0) < 0.5;
@@ -186,41 +187,121 @@ void SdlRenderer::Draw(Engine& engine) {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_RenderSetClipRect(renderer, nullptr);
     SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
-    SDL_RenderClear(renderer);
     clips.clear();
+    if (damage) {
+        // Everything drawn goes through the clip (copies, fills, blits and geometry alike), so
+        // the pixels inside are those of a whole frame.
+        PushClip({damage->x, damage->y, damage->w, damage->h});
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        const SDL_FRect all{0.f, 0.f, static_cast<float>(LOGICAL_WIDTH), static_cast<float>(LOGICAL_HEIGHT)};
+        SDL_RenderFillRectF(renderer, &all);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        drawnPixels = static_cast<uint64_t>(damage->w * outScaleX) * static_cast<uint64_t>(damage->h * outScaleY);
+    } else {
+        SDL_RenderClear(renderer);
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(renderer, &ow, &oh);
+        drawnPixels = static_cast<uint64_t>(ow) * static_cast<uint64_t>(oh);
+    }
     for (Node* root : engine.GetRenderRoots())
         if (root && root->activeInHierarchy() && !root->IsDestroyed()) DrawNode(*root, engine);
+    clips.clear();
     SDL_RenderSetClipRect(renderer, nullptr);
     if (frame % 60 == 0) EvictUnusedLabels();
 }
 
-uint64_t SdlRenderer::FrameDigest(Engine& engine) const {
-    uint64_t h = 0xcbf29ce484222325ull;
+SdlRenderer::Change SdlRenderer::Examine(Engine& engine) {
+    uint64_t structure = 0xcbf29ce484222325ull;
     int ow = 0, oh = 0, lw = 0, lh = 0;
     SDL_GetRendererOutputSize(renderer, &ow, &oh);
     SDL_RenderGetLogicalSize(renderer, &lw, &lh);
     float sx = 1.f, sy = 1.f;
     SDL_RenderGetScale(renderer, &sx, &sy);
-    Mix(h, (uint64_t(ow) << 32) | uint32_t(oh));
-    Mix(h, (uint64_t(lw) << 32) | uint32_t(lh));
-    MixF(h, sx);
-    MixF(h, sy);
-    MixColor(h, background);
+    Mix(structure, (uint64_t(ow) << 32) | uint32_t(oh));
+    Mix(structure, (uint64_t(lw) << 32) | uint32_t(lh));
+    MixF(structure, sx);
+    MixF(structure, sy);
+    MixColor(structure, background);
     // The camera places labels (images come through their screen corners).
     const Vector2 o = ToScreen({0.f, 0.f}), one = ToScreen({1.f, 1.f});
-    MixF(h, o.x);
-    MixF(h, o.y);
-    MixF(h, one.x);
-    MixF(h, one.y);
+    for (float f : {o.x, o.y, one.x, one.y}) MixF(structure, f);
+    seenMarks.clear();
     for (Node* root : engine.GetRenderRoots())
-        if (root && root->activeInHierarchy() && !root->IsDestroyed()) {
-            Mix(h, reinterpret_cast<uintptr_t>(root));
-            DigestNode(*root, engine, h);
-        }
-    return h;
+        if (root && root->activeInHierarchy() && !root->IsDestroyed()) ExamineNode(*root, engine, structure);
+    seenStructure = structure;
+
+    Change change;
+    if (!marksValid || structure != drawnStructure) return change;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    auto grow = [&](const Mark& m) {
+        x0 = std::min(x0, m.x0);
+        y0 = std::min(y0, m.y0);
+        x1 = std::max(x1, m.x1);
+        y1 = std::max(y1, m.y1);
+    };
+    for (const auto& [node, mark] : seenMarks) {
+        auto it = drawnMarks.find(node);
+        if (it == drawnMarks.end()) return change; // the same order has the same nodes
+        if (it->second.digest == mark.digest) continue;
+        if (!mark.bounded || !it->second.bounded) return change;
+        grow(mark);
+        grow(it->second);
+    }
+    change.whole = false;
+    if (x1 < x0) {
+        change.any = false;
+        return change;
+    }
+    // Whole canvas units and a margin: the renderer rounds a clip to output pixels, and
+    // blended edges spill a pixel.
+    constexpr float MARGIN = 2.f;
+    const int ix0 = std::max(0, static_cast<int>(std::floor(x0 - MARGIN)));
+    const int iy0 = std::max(0, static_cast<int>(std::floor(y0 - MARGIN)));
+    const int ix1 = std::min(LOGICAL_WIDTH, static_cast<int>(std::ceil(x1 + MARGIN)));
+    const int iy1 = std::min(LOGICAL_HEIGHT, static_cast<int>(std::ceil(y1 + MARGIN)));
+    if (ix1 <= ix0 || iy1 <= iy0) {
+        change.any = false; // off the canvas
+        return change;
+    }
+    change.x = ix0;
+    change.y = iy0;
+    change.w = ix1 - ix0;
+    change.h = iy1 - iy0;
+    return change;
 }
 
-void SdlRenderer::DigestNode(Node& node, Engine& engine, uint64_t& h) const {
+bool SdlRenderer::OutputRect(const SDL_Rect& canvas, SDL_Rect& out) const {
+    if (!blitTarget || viewportW <= 0 || viewportH <= 0) return false;
+    // Rounded outwards: a pixel too many is shown again unchanged, one too few would stay stale.
+    const int x0 = viewportX + static_cast<int>(std::floor(canvas.x * outScaleX)) - 1;
+    const int y0 = viewportY + static_cast<int>(std::floor(canvas.y * outScaleY)) - 1;
+    const int x1 = viewportX + static_cast<int>(std::ceil((canvas.x + canvas.w) * outScaleX)) + 1;
+    const int y1 = viewportY + static_cast<int>(std::ceil((canvas.y + canvas.h) * outScaleY)) + 1;
+    const SDL_Rect whole{0, 0, blitTarget->w, blitTarget->h};
+    const SDL_Rect wanted{x0, y0, x1 - x0, y1 - y0};
+    return SDL_IntersectRect(&wanted, &whole, &out) == SDL_TRUE;
+}
+
+void SdlRenderer::Commit() {
+    drawnMarks.swap(seenMarks);
+    drawnStructure = seenStructure;
+    marksValid = true;
+}
+
+void SdlRenderer::ExamineNode(Node& node, Engine& engine, uint64_t& structure) {
+    // The order of drawing, and which nodes take part, is the structure.
+    Mix(structure, reinterpret_cast<uintptr_t>(&node));
+    uint64_t h = 0x84222325cbf29ce4ull;
+    Mark mark;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    auto cover = [&](const Vector2* q, int n, float margin) {
+        for (int i = 0; i < n; ++i) {
+            x0 = std::min(x0, q[i].x - margin);
+            y0 = std::min(y0, q[i].y - margin);
+            x1 = std::max(x1, q[i].x + margin);
+            y1 = std::max(y1, q[i].y + margin);
+        }
+    };
     if (const auto* image = node.GetComponent<Image>(); image && image->color.a > 0.f) {
         Mix(h, 1);
         Vector2 corners[4];
@@ -229,6 +310,7 @@ void SdlRenderer::DigestNode(Node& node, Engine& engine, uint64_t& h) const {
             MixF(h, p.x);
             MixF(h, p.y);
         }
+        cover(corners, 4, 0.f);
         MixColor(h, image->color);
         if (const Sprite* sprite = image->sprite) {
             MixS(h, sprite->file);
@@ -258,31 +340,46 @@ void SdlRenderer::DigestNode(Node& node, Engine& engine, uint64_t& h) const {
             MixF(h, label->lineSpacing);
             MixColor(h, label->color);
             const Rect local = node.GetLocalRect();
-            MixF(h, local.x);
-            MixF(h, local.y);
-            MixF(h, local.width);
-            MixF(h, local.height);
+            for (float f : {local.x, local.y, local.width, local.height}) MixF(h, f);
             const Affine2 m = node.GetWorldMatrix();
             for (float f : {m.a, m.b, m.c, m.d, m.tx, m.ty}) MixF(h, f);
             Mix(h, caret ? (std::fmod(Time::unscaledTime, 1.0) < 0.5 ? 3u : 4u) : 5u);
+            // Its block's size is known once it has been laid out with these very settings.
+            const float wrapWidth = label->horizontalOverflow == TextOverflow::Wrap ? std::max(local.width, 0.f) : 0.f;
+            auto it = labels.find(label);
+            if (it != labels.end() && it->second.key == MakeLabelKey(*label, wrapWidth)) {
+                Vector2 quad[4];
+                float bx = 0.f, by = 0.f;
+                Vector2 snap;
+                LabelQuad(node, *label, it->second.width, it->second.height, quad, bx, by, snap);
+                // Pixel snapping moves a block by under a pixel; a caret may stand past its end.
+                cover(quad, 4, caret ? static_cast<float>(label->fontSize) + 4.f : 2.f);
+            } else {
+                mark.bounded = false;
+            }
         }
     }
-    if (node.childCount() == 0) return;
-    if (node.GetComponent<RectMask>()) {
+    const bool masked = node.childCount() > 0 && node.GetComponent<RectMask>();
+    if (masked) {
+        // What the children show changes only inside the old and the new mask.
         const Rect r = node.GetScreenRect();
         Mix(h, 6);
-        MixF(h, r.x);
-        MixF(h, r.y);
-        MixF(h, r.width);
-        MixF(h, r.height);
+        for (float f : {r.x, r.y, r.width, r.height}) MixF(h, f);
+        const Vector2 q[2] = {{r.x, r.y}, {r.x + r.width, r.y + r.height}};
+        cover(q, 2, 1.f);
     }
+    mark.digest = h;
+    mark.x0 = x0;
+    mark.y0 = y0;
+    mark.x1 = x1;
+    mark.y1 = y1;
+    if (x1 < x0) mark.x0 = mark.y0 = mark.x1 = mark.y1 = 0.f; // draws nothing
+    seenMarks[&node] = mark;
+    if (node.childCount() == 0) return;
+    if (masked) Mix(structure, 6);
     for (const auto& child : node.children())
-        if (child && child->activeSelf() && !child->IsDestroyed()) {
-            // The order of siblings is the order of drawing.
-            Mix(h, reinterpret_cast<uintptr_t>(child.get()));
-            DigestNode(*child, engine, h);
-        }
-    Mix(h, 7); // end of children: a node moved out of a mask is not the same picture
+        if (child && child->activeSelf() && !child->IsDestroyed()) ExamineNode(*child, engine, structure);
+    Mix(structure, 7); // end of children: a node moved out of a mask is not the same picture
 }
 
 void SdlRenderer::DrawNode(Node& node, Engine& engine) {
@@ -489,7 +586,7 @@ void SdlRenderer::DrawImage(Node& node, const Image& image) {
     DrawPolygon(screen, uv, image.color, texture);
 }
 
-SdlRenderer::LabelEntry& SdlRenderer::PrepareLabel(const Label& label, float wrapWidth) {
+SdlRenderer::LabelKey SdlRenderer::MakeLabelKey(const Label& label, float wrapWidth) const {
     LabelKey key;
     key.text = label.text();
     key.fontSize = label.fontSize;
@@ -502,7 +599,11 @@ SdlRenderer::LabelEntry& SdlRenderer::PrepareLabel(const Label& label, float wra
     key.r = Color::ToByte(label.color.r);
     key.g = Color::ToByte(label.color.g);
     key.b = Color::ToByte(label.color.b);
+    return key;
+}
 
+SdlRenderer::LabelEntry& SdlRenderer::PrepareLabel(const Label& label, float wrapWidth) {
+    const LabelKey key = MakeLabelKey(label, wrapWidth);
     LabelEntry& entry = labels[&label];
     entry.lastUsed = frame;
     if (entry.key == key && (entry.texture || entry.height > 0)) return entry;
@@ -550,22 +651,17 @@ SdlRenderer::LabelEntry& SdlRenderer::PrepareLabel(const Label& label, float wra
     return entry;
 }
 
-void SdlRenderer::DrawLabel(Node& node, const Label& label, bool caret) {
-    if (label.color.a <= 0.f) return;
-    if (label.text().empty() && !caret) return;
+void SdlRenderer::LabelQuad(Node& node, const Label& label, float bw, float bh, Vector2 quad[4], float& bx,
+                            float& by, Vector2& snap) const {
     const Rect local = node.GetLocalRect();
-    const float wrapWidth = label.horizontalOverflow == TextOverflow::Wrap ? std::max(local.width, 0.f) : 0.f;
-    LabelEntry& entry = PrepareLabel(label, wrapWidth);
-
-    const float bw = entry.width, bh = entry.height;
-    float bx = local.x;
+    bx = local.x;
     switch (HorizontalOf(label.alignment)) {
     case SdlHAlign::Left: break;
     case SdlHAlign::Center: bx = local.x + (local.width - bw) * 0.5f; break;
     case SdlHAlign::Right: bx = local.x + local.width - bw; break;
     }
     // Local space is y-up: `by` is the block's bottom edge.
-    float by = local.y + (local.height - bh) * 0.5f;
+    by = local.y + (local.height - bh) * 0.5f;
     const int v = VerticalOf(label.alignment);
     if (v == 0) by = local.y + local.height - bh;
     else if (v == 2) by = local.y;
@@ -573,11 +669,30 @@ void SdlRenderer::DrawLabel(Node& node, const Label& label, bool caret) {
     const Affine2 world = node.GetWorldMatrix();
     auto toScreen = [&](float x, float y) { return ToScreen(world.Apply({x, y})); };
     // bottom-left, top-left, top-right, bottom-right
-    Vector2 quad[4] = {toScreen(bx, by), toScreen(bx, by + bh), toScreen(bx + bw, by + bh), toScreen(bx + bw, by)};
+    quad[0] = toScreen(bx, by);
+    quad[1] = toScreen(bx, by + bh);
+    quad[2] = toScreen(bx + bw, by + bh);
+    quad[3] = toScreen(bx + bw, by);
     // Whole output pixels keep unrotated text crisp.
     auto pixelSnap = [&](float v) { return std::round(v * rasterScale) / rasterScale - v; };
-    Vector2 snap{pixelSnap(quad[1].x), pixelSnap(quad[1].y)};
-    for (auto& p : quad) p += snap;
+    snap = {pixelSnap(quad[1].x), pixelSnap(quad[1].y)};
+    for (int i = 0; i < 4; ++i) quad[i] += snap;
+}
+
+void SdlRenderer::DrawLabel(Node& node, const Label& label, bool caret) {
+    if (label.color.a <= 0.f) return;
+    if (label.text().empty() && !caret) return;
+    const Rect local = node.GetLocalRect();
+    const float wrapWidth = label.horizontalOverflow == TextOverflow::Wrap ? std::max(local.width, 0.f) : 0.f;
+    LabelEntry& entry = PrepareLabel(label, wrapWidth);
+
+    Vector2 quad[4];
+    float bx = 0.f, by = 0.f;
+    Vector2 snap;
+    LabelQuad(node, label, entry.width, entry.height, quad, bx, by, snap);
+    const float bh = entry.height;
+    const Affine2 world = node.GetWorldMatrix();
+    auto toScreen = [&](float x, float y) { return ToScreen(world.Apply({x, y})); };
 
     const Color tint{1.f, 1.f, 1.f, label.color.a};
     if (entry.texture) {

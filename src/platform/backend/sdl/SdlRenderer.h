@@ -43,18 +43,37 @@ public:
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
     // Clears to the background colour and draws every render root; does not present.
-    void Draw(Engine& engine);
-    // A digest of everything Draw would put on the screen now (what is drawn, where, in which
-    // colour, the output's size and scale): equal digests draw the same picture, so a frame
-    // whose digest matches the last drawn one need not be drawn again. Walks the tree as Draw
-    // does but draws nothing; costs microseconds against the milliseconds of a draw.
-    uint64_t FrameDigest(Engine& engine) const;
+    // With `damage` (canvas units) only that rectangle is cleared and drawn again, the rest of
+    // the target kept as it is.
+    void Draw(Engine& engine, const SDL_Rect* damage = nullptr);
+
+    // What the picture Draw would make now has changed since the last drawn frame that went
+    // through Examine and Commit: nothing, a rectangle of it (canvas units), or all of it.
+    struct Change {
+        bool any = true;
+        bool whole = true;
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    // Walks the tree as Draw does, drawing nothing (microseconds against the milliseconds of a
+    // draw): a digest and the screen bounds of what each node draws, compared with the last
+    // committed ones. A change in what is drawn in which order, or in the output, is whole.
+    Change Examine(Engine& engine);
+    // Whether the target keeps its pixels from one frame to the next (a software renderer's
+    // surface), so that a frame may be drawn only where it changed.
+    bool KeepsPixels() const { return sprites.blitCopies(); }
+    // A rectangle of the canvas in output pixels (inside the letterbox); false when unknown.
+    bool OutputRect(const SDL_Rect& canvas, SDL_Rect& out) const;
+    // The frame just drawn shows what the last Examine saw. A Draw without Commit (a
+    // screenshot, a bench) makes the next change whole.
+    void Commit();
 
     Color background = Color::Black();
 
     // Counters for tests and benchmarks.
     uint64_t labelRasterizations() const { return rasterizations; }
     uint64_t framesDrawn() const { return frame; }
+    // Output pixels drawn by the last Draw (the damage, or the whole output).
+    uint64_t lastDrawnPixels() const { return drawnPixels; }
     size_t cachedLabelCount() const { return labels.size(); }
     size_t scaledSpriteBytes() const { return sprites.scaledBytes(); }
 
@@ -89,7 +108,21 @@ private:
 
     void DrawNode(Node& node, Engine& engine);
     // Kept beside DrawNode: whatever DrawNode reads to draw a node must be fed in here.
-    void DigestNode(Node& node, Engine& engine, uint64_t& h) const;
+    void ExamineNode(Node& node, Engine& engine, uint64_t& structure);
+    // Where a label's text block goes on the screen (bottom-left, top-left, top-right,
+    // bottom-right), its bottom-left corner in local units, and the shift that put it on whole pixels.
+    void LabelQuad(Node& node, const Label& label, float bw, float bh, Vector2 quad[4], float& bx, float& by,
+                   Vector2& snap) const;
+    LabelKey MakeLabelKey(const Label& label, float wrapWidth) const;
+    struct Mark {
+        uint64_t digest = 0;
+        // Screen bounds of what the node draws, canvas units; `bounded` false when unknown.
+        float x0 = 0.f, y0 = 0.f, x1 = 0.f, y1 = 0.f;
+        bool bounded = true;
+    };
+    std::unordered_map<const Node*, Mark> seenMarks, drawnMarks;
+    uint64_t seenStructure = 0, drawnStructure = 0;
+    bool marksValid = false;
     void DrawImage(Node& node, const Image& image);
     void DrawLabel(Node& node, const Label& label, bool caret);
     LabelEntry& PrepareLabel(const Label& label, float wrapWidth);
@@ -126,6 +159,7 @@ private:
     std::vector<ClipRect> clips;
     uint64_t frame = 0;
     uint64_t rasterizations = 0;
+    uint64_t drawnPixels = 0;
     bool caretVisible = false;
     // Output pixels per canvas unit: text is rasterised at the size it is shown, so a large
     // window gets sharp glyphs rather than stretched ones.
