@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "platform/backend/sdl/SdlFontCache.h"
 #include "platform/backend/sdl/SdlTextLayout.h"
@@ -152,7 +154,7 @@ void MixF(uint64_t& h, float f) {
 }
 void MixS(uint64_t& h, const std::string& s) {
     Mix(h, s.size());
-    for (unsigned char c : s) Mix(h, c);
+    Mix(h, std::hash<std::string_view>{}(s));
 }
 void MixColor(uint64_t& h, Color c) {
     Mix(h, (uint64_t{Color::ToByte(c.r)} << 24) | (uint64_t{Color::ToByte(c.g)} << 16) |
