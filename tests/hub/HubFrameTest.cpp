@@ -134,6 +134,7 @@ TEST_F(HubFrame, BackKeyPriorities) {
         std::function<void()> check;
     };
     auto popupText = [this] { return PopupText(); };
+    int dialogueEnds = 0;
     const Case cases[] = {
         {"nothing open asks to quit", [] {},
          [&] { EXPECT_EQ(popupText(), MainScene::TEXT_QUIT); }},
@@ -158,6 +159,23 @@ TEST_F(HubFrame, BackKeyPriorities) {
              EXPECT_TRUE(DialogManager::Instance->isOnDilaog());
              EXPECT_FALSE(PopupManager::Instance->isOnPopup());
              DialogManager::Instance->SetOffDialog();
+         }},
+        {"a finished dialogue closes as its button does",
+         [this, &dialogueEnds] {
+             auto quest = JsonValue::Parse(R"({"questID":1,"state":0,"script":{"clientInfo":{"clientName":"교관",)"
+                                           R"("clientType":1},"startScript":[{"script":"가자!","talker":1}]}})");
+             ASSERT_TRUE(quest && NetworkManager::Instance().mQuestData.SetData(*quest));
+             DialogManager::Instance->SetDialog([&dialogueEnds] { ++dialogueEnds; });
+             for (int i = 0; i < 10 && !Shown("BtnDialogEnd"); ++i) {
+                 Seconds(1.f);
+                 TapAt({360.f, 200.f});
+             }
+             ASSERT_TRUE(Shown("BtnDialogEnd"));
+         },
+         [&dialogueEnds] {
+             EXPECT_FALSE(DialogManager::Instance->isOnDilaog());
+             EXPECT_EQ(dialogueEnds, 1) << "the dialogue's end action runs, as on its button";
+             EXPECT_FALSE(PopupManager::Instance->isOnPopup());
          }},
         {"the shop goes back to main", [this] { hub->SetBtnState(MainScene::BtnStateShop); },
          [this] { EXPECT_EQ(hub->_current_state, MainScene::BtnStateMain); }},
