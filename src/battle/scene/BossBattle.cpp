@@ -366,10 +366,9 @@ void BossBattle::SetEnemyMessage() {
 // ---------------------------------------------------------------- the endings
 
 void BossBattle::SetEndBossBattle() {
-    if (SoundManager* s = SoundManager::Instance) {
+    if (SoundManager* s = SoundManager::Instance)
         s->StopBGM();
-        s->PlayEffects(s->EFFECT_BATTLE_WIN);
-    }
+    kit::PlayEffect(&SoundManager::EFFECT_BATTLE_WIN);
     if (UILabelRewardGold)
         UILabelRewardGold->SetText(std::to_string(rewardGold_));
     if (UILabelRewradCash)
@@ -383,10 +382,9 @@ void BossBattle::SetEndBossBattle() {
 void BossBattle::SetActiveRewardBtn() { SetActive(BtnResultReward, true); }
 
 void BossBattle::SetFailBossBattle() {
-    if (SoundManager* s = SoundManager::Instance) {
+    if (SoundManager* s = SoundManager::Instance)
         s->StopBGM();
-        s->PlayEffects(s->EFFECT_BATTLE_LOSE);
-    }
+    kit::PlayEffect(&SoundManager::EFFECT_BATTLE_LOSE);
     if (FailCharacter)
         FailCharacter->SetHit();
     SetActive(FailBase, true);
