@@ -131,8 +131,11 @@ struct FrontDoorConn : std::enable_shared_from_this<FrontDoorConn> {
     std::size_t drained = 0;
 
     // Read by the registry from other threads: a connection being answered is never displaced;
-    // among the others the one that has waited longest goes first.
+    // among the others one that was never answered goes before a player's kept one, and then
+    // the one that has waited longest. (A flood at the cap turns every connection over within
+    // tens of milliseconds; a kept one between two requests must not be the oldest then.)
     std::atomic<bool> busy{false};
+    std::atomic<bool> answeredOnce{false};
     std::atomic<std::int64_t> waitingSince{NowNs()};
     std::atomic<bool> registered{true};
     // When the current wait runs out; the door's sweep looks at it (no timer per request).
@@ -294,6 +297,7 @@ struct FrontDoorConn : std::enable_shared_from_this<FrontDoorConn> {
             if (self->closed) return;
             if (ec) return self->Close();
             ++self->door.counters.answered;
+            self->answeredOnce = true;
             if (!self->res.keep_alive()) return self->LingerAndClose();
             self->busy = false;
             self->waitingSince = NowNs();
@@ -365,8 +369,15 @@ bool FrontDoor::Impl::Register(const std::shared_ptr<FrontDoorConn>& c) {
         const bool allFull = open >= opt.maxConnections;
         if (peerFull || allFull) {
             auto consider = [&](const std::vector<std::shared_ptr<FrontDoorConn>>& list) {
-                for (const auto& other : list)
-                    if (!other->busy && (!victim || other->waitingSince < victim->waitingSince)) victim = other;
+                for (const auto& other : list) {
+                    if (other->busy) continue;
+                    if (!victim) {
+                        victim = other;
+                        continue;
+                    }
+                    const bool kept = other->answeredOnce, victimKept = victim->answeredOnce;
+                    if (kept != victimKept ? !kept : other->waitingSince < victim->waitingSince) victim = other;
+                }
             };
             if (peerFull) {
                 consider(mine);
