@@ -50,9 +50,18 @@ void GiftPanel::SetGiftUIInfo() {
     const int count = static_cast<int>(MailList::Instance().Mails.size());
     GiftCurrentScrollIdx = 0;
     GiftList.SetContent(ROW_HEIGHT * static_cast<float>(count), 0.f);
-    if (GiftLabelEmpty)
+    if (GiftLabelEmpty) {
+        GiftLabelEmpty->SetText(TEXT_EMPTY);
         GiftLabelEmpty->node->SetActive(count == 0);
+    }
     SetGiftListScrollNodes();
+}
+
+void GiftPanel::SetGiftListFailed() {
+    if (!GiftLabelEmpty)
+        return;
+    GiftLabelEmpty->SetText(TEXT_LIST_FAILED);
+    GiftLabelEmpty->node->SetActive(true);
 }
 
 void GiftPanel::SetGiftListScrollNodes() {

@@ -484,7 +484,12 @@ void InventoryPanel::RequestEquip() {
             if (hub)
                 hub->DressMainCharacters();
         },
-        [](int code, const std::string& message) { ShowError(code, message); }, [](const std::string&) {});
+        [](int code, const std::string& message) { ShowError(code, message); },
+        // A tap that failed must not look ignored.
+        [](const std::string& shown) {
+            if (PopupManager* pm = PopupManager::Instance)
+                pm->SetPopup(shown, nullptr, false, "", "");
+        });
 }
 
 void InventoryPanel::Redraw() {

@@ -1,5 +1,7 @@
 #include "hub/PackagePopup.h"
 
+#include "kit/ScreenRequest.h"
+
 #include "kit/PopupManager.h"
 #include "platform/engine/BehaviourRef.h"
 #include "platform/engine/Button.h"
@@ -104,7 +106,8 @@ void PackagePopup::OnPurchase() {
         [hideIndicator](int code, const std::string& message) {
             hideIndicator();
             Log::Info("PackagePopup: purchase refused (" + std::to_string(code) + ")");
-            ShowMessage("Error : " + message);
+            // The store's and the server's words reach the player only as Korean text.
+            ShowMessage(std::string(TEXT_ERROR_PREFIX) + ScreenRequest::ErrorText(ScreenRequest::Handling::Standard, message));
         },
         [hideIndicator](const std::string& failure) {
             hideIndicator();

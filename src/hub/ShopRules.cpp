@@ -26,6 +26,9 @@ std::string ShopRules::ShortCountdown(double seconds) {
         seconds = 0;
     const double minutes = std::floor(std::fmod(seconds, 3600.0) / 60.0);
     const double secs = std::floor(std::fmod(seconds, 60.0));
+    // With the hours dropped a four-hour wait read "00:00" on every whole hour.
+    if (seconds >= 3600.0)
+        return NumberFormat::Compose("{0}:{1:00}:{2:00}", {std::floor(seconds / 3600.0), minutes, secs});
     return NumberFormat::Compose("{0:00}:{1:00}", {minutes, secs});
 }
 

@@ -17,7 +17,8 @@ public:
     // (100 - percent) / 100 x price, cut to a whole number, as hero-server charges it. The button
     // shows this very number and the money check uses it, so what is shown is what is paid.
     static int64_t DiscountPrice(int64_t price, float percent);
-    // "{0:00}:{1:00}": minutes modulo 60 and seconds (the hours are not shown).
+    // "{0:00}:{1:00}" (minutes and seconds) under an hour; from an hour on the hours lead:
+    // "3:59:59".
     static std::string ShortCountdown(double seconds);
     // Whether the configured renewal interval (milliseconds) renews the offers on a timer at all:
     // a missing row reads 0, and a renewal due at once would re-roll every frame.

@@ -236,8 +236,12 @@ void TrainingPanel::SendTrainingFinish() {
             OnFinishAnswered(false);
             ShowMessage(shown, TextMode::AsTyped);
         },
-        // A failure reopens the bout silently: the next landed hit asks again.
-        [this](const std::string&) { OnFinishAnswered(false); });
+        // The bout stays full and the next landed hit asks again; the player hears why the
+        // gauge did not pay.
+        [this](const std::string& shown) {
+            OnFinishAnswered(false);
+            ShowMessage(shown);
+        });
     if (!sent)
         OnFinishAnswered(false);
 }

@@ -496,7 +496,7 @@ protected:
         const std::string file = (root / ("script" + run + ".json")).string();
         std::ofstream(file) << script;
         std::vector<std::string> args = {hero, "--headless", "--script", file, "--data-dir", (root / "client").string(),
-                                         "--game-url", url, "--device-id", DEVICE, "--seed", "5", "--mute", "--log-level",
+                                         "--game-url", url, "--signin-outcome", "fail", "--device-id", DEVICE, "--seed", "5", "--mute", "--log-level",
                                          "warn", "--request-timeout", TIMEOUT};
         if (!battleAddr.empty()) {
             args.push_back("--battle-addr");

@@ -53,7 +53,7 @@ protected:
         hero::test::HeadlessRun run;
         run.program = hero;
         run.args = {"--headless", "--script", scriptFile, "--data-dir", (root / "client").string(), "--game-url", url,
-                    "--device-id", DEVICE, "--seed", "5", "--mute", "--log-level", "warn"};
+                    "--signin-outcome", "fail", "--device-id", DEVICE, "--seed", "5", "--mute", "--log-level", "warn"};
         return hero::test::RunHeadless(run);
     }
     // Title, touch, the guest offer accepted: the account lands in the hub.
@@ -222,7 +222,7 @@ TEST(HubServerProgram, DevAccountLandsTheClientInTheHub) {
     hero::test::HeadlessRun client;
     client.program = bin + "/hero";
     client.args = {"--headless", "--script", script, "--data-dir", (root / "c").string(),
-                   "--game-url", "http://127.0.0.1:" + std::to_string(port), "--device-id", "dev-1",
+                   "--game-url", "http://127.0.0.1:" + std::to_string(port), "--signin-outcome", "fail", "--device-id", "dev-1",
                    "--mute", "--log-level", "off"};
     Session run = hero::test::RunHeadless(client);
     ::kill(server, SIGTERM);

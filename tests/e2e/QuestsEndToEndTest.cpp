@@ -54,7 +54,7 @@ protected:
         hero::test::HeadlessRun run;
         run.program = hero;
         run.args = {"--headless", "--script", scriptFile, "--data-dir", (root / "client").string(), "--game-url", url,
-                    "--device-id", DEVICE, "--seed", "5", "--mute", "--log-level", "warn"};
+                    "--signin-outcome", "fail", "--device-id", DEVICE, "--seed", "5", "--mute", "--log-level", "warn"};
         run.printWidth = 400;
         return hero::test::RunHeadless(run);
     }

@@ -77,7 +77,7 @@ protected:
         hero::test::HeadlessRun spec;
         spec.program = hero;
         spec.args = {"--headless", "--script", script, "--data-dir", (root / "client").string(), "--game-url",
-                     "http://127.0.0.1:" + std::to_string(server->Port()), "--device-id", DEVICE,
+                     "http://127.0.0.1:" + std::to_string(server->Port()), "--signin-outcome", "fail", "--device-id", DEVICE,
                      "--seed", "5", "--mute", "--log-level", "warn"};
         spec.workDir = root.string();
         spec.env = {{"HERO_AD_SECONDS", "0.5"}};

@@ -159,7 +159,7 @@ TEST_F(ShopPanelTest, TheRenewalCountsDownOnTheServerClockAndRenews) {
     Tap("BtnStateMain");
     ClockForward(61);
     Frames(1);
-    // Hours are not shown: a full hour left reads "00:00" until the first second has gone.
+    // A full hour left shows its hour until the first second has gone.
     ClockForward(0.5);
     Frames(1);
     EXPECT_EQ(TextAt("TimerLabel"), "59:59");
@@ -327,7 +327,7 @@ TEST_F(ShopPanelTest, FreeGemsAfterAVideoThenTheCountdown) {
     Frames(1);
     EXPECT_GT(NetworkManager::Instance().UserData.GetLeftReserveTime1(), 14000.f) << "four hours to wait";
     const std::string timer = TextAt("FreeCash/Timer");
-    EXPECT_TRUE(timer == "59:59" || timer == "00:00") << timer << ": the hours are not shown";
+    EXPECT_TRUE(timer == "3:59:59" || timer == "4:00:00") << timer << ": the four hours to wait show";
     // Not ready: the button does nothing.
     Tap("PopupOkButton");
     Press("BtnFreeCash");
