@@ -26,7 +26,7 @@ public:
     static constexpr int ROW_COUNT = 9;
 
     static constexpr const char* TEXT_GOLD = "골드 x";
-    static constexpr const char* TEXT_CASH = "캐시 x";
+    static constexpr const char* TEXT_CASH = "보석 x";
     static constexpr const char* TEXT_BOX = "상자 x";
     static constexpr const char* TEXT_RANDOM_BOX = "무작위 상자 x";
     static constexpr const char* TEXT_EMPTY = "받은 우편이 없습니다.";

@@ -64,9 +64,9 @@ std::string BannerTitle(int page) {
 const char* const kTabLabels[MainScene::TAB_COUNT] = {"메인", "캐릭터", "훈련", "상점", "우편"};
 const char* const kTabNames[MainScene::TAB_COUNT] = {"BtnStateMain", "BtnStateCharacter", "BtnStateTraining",
                                                      "BtnStateShop", "BtnStateGift"};
-const char* const kTabIcons[MainScene::TAB_COUNT] = {"UI/Common/icon_gold", "UI/Common/stat_icon_1",
-                                                     "UI/Common/stat_icon_2", "UI/Common/icon_cash",
-                                                     "UI/Common/icon_pt"};
+// Tabs have pictures of their own: a currency's or a stat's picture on a tab would name two things.
+const char* const kTabIcons[MainScene::TAB_COUNT] = {"UI/Hub/tab_main", "UI/Hub/tab_character", "UI/Hub/tab_training",
+                                                     "UI/Hub/tab_shop", "UI/Common/icon_mail"};
 
 } // namespace
 

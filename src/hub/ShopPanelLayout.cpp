@@ -298,7 +298,8 @@ void BuildUpgradePage(ShopPanel* p, Node* page) {
                                        {680.f, 126.f});
         row.node()->AddComponent<UINode>()->ID = id;
         LayoutBuilder base = row.Picture("Base", "UI/Character/panel_dark", {0.f, 0.f}, {670.f, 124.f}).Panel();
-        base.Picture("Icon", "UI/Common/stat_icon_" + std::to_string(id + 1), {-290.f, 0.f}, {64.f, 64.f});
+        // Each account upgrade has its own picture, never a stat's.
+        base.Picture("Icon", "UI/Shop/upgrade_icon_" + std::to_string(id), {-290.f, 0.f}, {64.f, 64.f});
         base.UserText("Name", {-110.f, 28.f}, {280.f, 44.f}, 30, kGold, TextAnchor::MiddleLeft)->fontStyle = FontStyle::Bold;
         base.Text("LabelLevel", "", {60.f, 28.f}, {100.f, 44.f}, 26, kPale);
         base.Text("Explain", "", {-60.f, -26.f}, {420.f, 50.f}, 22, kPale, TextAnchor::MiddleLeft);

@@ -32,6 +32,14 @@ public:
     static int SegmentAt(float angle);
     // The fire type a wheel segment (1..8) stands for.
     static int FireTypeOfSegment(int segment);
+    // What a bonus gives, as the player reads it everywhere: "공격력 +5%"; "" for no bonus.
+    static std::string BuffName(int buffType);
+    // A fire bonus with the attack multiplier it gives: "파이어 3 (공격 x1.44)"; "" for none.
+    static std::string FireName(int fireType, float power);
+    // The spin's result: the bonus and how long it runs.
+    static std::string SpinResultText(const std::string& bonus, double secondsLeft);
+    // Asked before a spin that would replace the running bonus.
+    static std::string ReplaceQuestion(const std::string& running, double secondsLeft);
 
     // The "Base/Explain" text of an upgrade at the player's level; none for an id whose text the
     // shop leaves as it is. The server's description is taken without markup.

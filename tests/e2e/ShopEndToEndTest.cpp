@@ -170,7 +170,7 @@ TEST_F(ShopEndToEnd, BuySpinUpgradeAndAStoreProduct) {
     EXPECT_TRUE(Labelled(snaps[1], "판매 완료")) << "the offer shows it is sold";
     EXPECT_TRUE(Labelled(snaps[2], "장비 레벨이 올랐습니다!"));
     EXPECT_TRUE(Labelled(snaps[2], "Lv." + std::to_string(ownedLevel + 1)));
-    EXPECT_TRUE(Labelled(snaps[3], "캐시가 부족합니다."));
+    EXPECT_TRUE(Labelled(snaps[3], "보석이 부족합니다."));
     EXPECT_TRUE(Labelled(snaps[5], "업그레이드 완료!"));
     EXPECT_TRUE(Labelled(snaps[6], "아이템 구입 완료!"));
     EXPECT_EQ(run.Requests("protocolMemberDataEquipBuyU"), 3);

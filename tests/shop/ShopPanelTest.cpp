@@ -93,7 +93,7 @@ TEST_F(ShopPanelTest, ARefusedBuyShowsTheServersMessageAndKeepsTheOffer) {
     const int64_t cash = Cash();
     TapPath("BtnBuyGem");
     ASSERT_TRUE(AwaitShopIdle());
-    EXPECT_EQ(PopupText(), "캐시가 부족합니다.");
+    EXPECT_EQ(PopupText(), "보석이 부족합니다.");
     EXPECT_EQ(Cash(), cash);
     EXPECT_EQ(LocalData::Instance().ShopEquipList.Get(dear).level, 1);
     EXPECT_FALSE(ShownAt("ShopEquip0/Block"));
@@ -291,7 +291,7 @@ TEST_F(ShopPanelTest, UnlockingASlotForGemsAndARefusal) {
     TapPath("ShopBuffSlot2/Btn");
     TapPath("BtnBuySlot");
     ASSERT_TRUE(AwaitShopIdle());
-    EXPECT_EQ(PopupText(), "캐시가 부족합니다.");
+    EXPECT_EQ(PopupText(), "보석이 부족합니다.");
     EXPECT_EQ(BuffList::Instance().Buffs[2].buffSlotState, 1);
     EXPECT_EQ(Stored().buffs.at(2).buffSlotState, 1);
 }

@@ -1,5 +1,7 @@
 #include "battle/scene/BossBattle.h"
 
+#include "kit/NumberFormat.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -377,9 +379,9 @@ void BossBattle::SetEndBossBattle() {
         s->PlayEffects(s->EFFECT_BATTLE_WIN);
     }
     if (UILabelRewardGold)
-        UILabelRewardGold->SetText(std::to_string(rewardGold_));
+        UILabelRewardGold->SetText(NumberFormat::Currency(rewardGold_));
     if (UILabelRewradCash)
-        UILabelRewradCash->SetText(std::to_string(rewardCash_));
+        UILabelRewradCash->SetText(NumberFormat::Currency(rewardCash_));
     SetActive(ResultBase, true);
     if (ResultCharacter && ResultCharacter->Ani)
         ResultCharacter->Ani->Play("CharacterVictory");
