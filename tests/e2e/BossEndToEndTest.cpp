@@ -184,7 +184,7 @@ TEST_F(BossProgramEndToEnd, WinClaimTheDoubledRewardAfterAVideoSeeItInTheHubAndT
     EXPECT_TRUE(Session::HasLabel(later[0], "Lv2"));
     EXPECT_FALSE(Session::HasLabel(later[0], "상자 열기")) << "the reward is presented once";
     EXPECT_TRUE(Session::HasLabel(later[1], "STAGE 2"));
-    EXPECT_TRUE(Session::HasLabel(later[1], "CLEAR"));
+    EXPECT_TRUE(Session::HasLabel(later[1], "완료"));
     const auto last = Stored();
     ASSERT_TRUE(last.has_value());
     EXPECT_EQ(last->member.gold, after->member.gold);

@@ -60,5 +60,23 @@ TEST_F(HubRender, MainOptionsAndADialogue) {
     Shot("hub_dialogue.png");
 }
 
+TEST_F(HubRender, TheMailboxAndItsFailedList) {
+    LoginAndOpenHub();
+    Tap("BtnStateGift");
+    ASSERT_TRUE(AwaitHubIdle());
+    Frames(2);
+    Shot("hub_mailbox.png");
+    Tap("BtnStateMain");
+    Frames(20);
+    server->SetFault({"protocolMemberMailListR", heroserver::FaultKind::Http500, 0, 1});
+    Tap("BtnStateGift");
+    ASSERT_TRUE(AwaitHubIdle());
+    Frames(2);
+    Shot("hub_mailbox_failed_popup.png");
+    Tap("PopupOkButton");
+    Frames(2);
+    Shot("hub_mailbox_failed.png");
+}
+
 } // namespace
 } // namespace hero::test

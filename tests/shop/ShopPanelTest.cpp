@@ -214,6 +214,9 @@ TEST_F(ShopPanelTest, ASpinShowsTheServersResultAndCanBeSkipped) {
     shop->SetShopBuffSlot(0);
     const int64_t cash = Cash();
     TapPath("ShopBuffButtons/BtnSpin");
+    // The account may run a bonus in slot 0: then the spin asks first, and "돌리기" goes on.
+    if (PopupManager::Instance->isOnPopup() && Shown("PopupCloseButton"))
+        Tap("PopupOkButton");
     ASSERT_TRUE(AwaitShopIdle());
     ASSERT_TRUE(shop->isOnShopBuffSpin);
     EXPECT_EQ(Cash(), cash - ConfigDB::Instance().GetConfigInt(ConfigDB::CONFIG_ID_BUFF_SLOT_SPIN_PRICE));
@@ -237,6 +240,24 @@ TEST_F(ShopPanelTest, ASpinShowsTheServersResultAndCanBeSkipped) {
     EXPECT_EQ(ShopRules::SegmentAt(shop->ShopBuffSpinImg->node->localRotation + shop->ShopBuffSpinAni->node->localRotation),
               ShopRules::SegmentAt(ShopRules::BuffAngle(won)));
     EXPECT_TRUE(ShownAt("ShopBuffSlot0/Active/Icon"));
+    // The end names what was won, with its strength and time, and the wheel rests on it.
+    EXPECT_EQ(PopupText().rfind("보너스 획득!\n" + ShopRules::BuffName(won) + "\n남은 시간 ", 0), 0u) << PopupText();
+    const float rest = shop->ShopBuffSpinImg->node->localRotation;
+    Seconds(3.f);
+    EXPECT_FLOAT_EQ(shop->ShopBuffSpinImg->node->localRotation, rest) << "the wheel turned on after the result";
+    Tap("PopupOkButton");
+
+    // A second spin of the running slot asks first; "취소" keeps the gems and the bonus.
+    const int64_t cashBefore = Cash();
+    TapPath("ShopBuffButtons/BtnSpin");
+    EXPECT_NE(PopupText().find(ShopRules::BuffName(won)), std::string::npos) << PopupText();
+    EXPECT_NE(PopupText().find("보너스가 새 보너스로 바뀝니다."), std::string::npos) << PopupText();
+    const int spins = Requests("protocolMemberBuffSlotSpinU");
+    Tap("PopupCloseButton");
+    Seconds(1.f);
+    EXPECT_EQ(Requests("protocolMemberBuffSlotSpinU"), spins) << "nothing was sent";
+    EXPECT_EQ(Cash(), cashBefore);
+    EXPECT_EQ(BuffList::Instance().Buffs[0].buffType, won);
 
     // The fire slot by gems: the profile's new fire type sets the wheel.
     shop->SetShopBuffSlot(ShopPanel::FIRE_SLOT);
@@ -249,6 +270,7 @@ TEST_F(ShopPanelTest, ASpinShowsTheServersResultAndCanBeSkipped) {
     Seconds(5.2f);
     EXPECT_FALSE(shop->isOnShopBuffSpin);
     EXPECT_TRUE(ShownAt("ShopFireSlot/Active/Icon"));
+    EXPECT_EQ(PopupText().rfind("보너스 획득!\n파이어 " + std::to_string(fire), 0), 0u) << PopupText();
 }
 
 TEST_F(ShopPanelTest, AFailedSpinTurnsNothingAndShowsNothingWon) {
