@@ -82,8 +82,8 @@ Vector2 SegmentPos(int k, float radius) {
     return {-radius * std::sin(a), radius * std::cos(a)};
 }
 
-const char* const kBuffNames[8] = {"공격력\n5%", "공격력\n15%", "치명타율\n5%", "치명타율\n15%",
-                                   "훈련\n5%",   "훈련\n15%",   "골드\n5%",     "골드\n15%"};
+const char* const kBuffNames[8] = {"공격력\n+5%", "공격력\n+15%", "치명타율\n+5%", "치명타율\n+15%",
+                                   "훈련\n+5%",   "훈련\n+15%",   "골드\n+5%",     "골드\n+15%"};
 
 // The spin: the wheel's holder turns four times and a bit, slowing down, and ends at rest, so
 // the wheel image under it shows the result's angle.

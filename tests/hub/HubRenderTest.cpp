@@ -71,8 +71,7 @@ TEST_F(HubRender, TheMailboxAndItsFailedList) {
     server->SetFault({"protocolMemberMailListR", heroserver::FaultKind::Http500, 0, 1});
     Tap("BtnStateGift");
     ASSERT_TRUE(AwaitHubIdle());
-    Frames(2);
-    Shot("hub_mailbox_failed_popup.png");
+    EXPECT_EQ(PopupText(), ScreenRequest::TEXT_RETRY);
     Tap("PopupOkButton");
     Frames(2);
     Shot("hub_mailbox_failed.png");
