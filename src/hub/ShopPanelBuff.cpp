@@ -7,6 +7,7 @@
 #include "hub/ShopRules.h"
 #include "hub/ShopSupport.h"
 #include "kit/PopupManager.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/BehaviourRef.h"
 #include "platform/engine/Button.h"
@@ -18,7 +19,6 @@
 #include "platform/engine/Time.h"
 #include "presentation/ObjectSpinEffect.h"
 #include "protocol/NetworkManager.h"
-#include "services/AdManager.h"
 #include "services/SoundManager.h"
 #include "state/BuffList.h"
 #include "tables/ConfigDB.h"
@@ -125,7 +125,7 @@ void ShopPanel::SetShopBuffSlot(int _id) {
 }
 
 void ShopPanel::OnSpinCenter() {
-    ShopSupport::PlayEffect(&SoundManager::EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     if (ShopBuffCurrentSlot == FIRE_SLOT) {
         ShopFireSpinAD();
         return;
@@ -136,7 +136,7 @@ void ShopPanel::OnSpinCenter() {
 }
 
 void ShopPanel::OnSpinAD() {
-    ShopSupport::PlayEffect(&SoundManager::EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     if (ShopBuffCurrentSlot == FIRE_SLOT)
         ShopFireSpinAD();
     else
@@ -144,7 +144,7 @@ void ShopPanel::OnSpinAD() {
 }
 
 void ShopPanel::OnSpinBuy() {
-    ShopSupport::PlayEffect(&SoundManager::EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     if (ShopBuffCurrentSlot == FIRE_SLOT)
         ShopFireSpinCash();
     else
@@ -161,12 +161,8 @@ void ShopPanel::ShopBuffSpinAD() {
         return;
     BehaviourRef<ShopPanel> self(this);
     SpinReplacingAsked([self] {
-        if (PopupManager* pm = PopupManager::Instance)
-            pm->SetPopupWait();
-        AdManager::getInstance().showVideoAd([self] {
-            if (ShopPanel* p = self.Get())
-                p->SendBuffSpin(ConfigDB::PRICE_TYPE_AD);
-        });
+        if (ShopPanel* p = self.Get())
+            kit::WatchVideoThen(p, [p] { p->SendBuffSpin(ConfigDB::PRICE_TYPE_AD); });
     });
 }
 
@@ -262,7 +258,7 @@ void ShopPanel::ShopBuffUnlockSlot() {
                 return;
             p->SetShopBuffSlotState();
             p->SetShopBuffSlot(slot);
-            ShopSupport::ShowMessage(answer.GetText("resultMessage"));
+            kit::ShowMessage(answer.GetText("resultMessage"));
             RefreshGuide(slot);
         });
 }
@@ -272,12 +268,8 @@ void ShopPanel::ShopFireSpinAD() {
         return;
     BehaviourRef<ShopPanel> self(this);
     SpinReplacingAsked([self] {
-        if (PopupManager* pm = PopupManager::Instance)
-            pm->SetPopupWait();
-        AdManager::getInstance().showVideoAd([self] {
-            if (ShopPanel* p = self.Get())
-                p->SendFireSpin(ConfigDB::PRICE_TYPE_AD);
-        });
+        if (ShopPanel* p = self.Get())
+            kit::WatchVideoThen(p, [p] { p->SendFireSpin(ConfigDB::PRICE_TYPE_AD); });
     });
 }
 
@@ -332,7 +324,7 @@ void ShopPanel::StartSpin(float angle) {
     ShopBuffSpinAngle = angle;
     if (ShopBuffSpinImg)
         ShopBuffSpinImg->node->localRotation = ShopBuffSpinAngle;
-    ShopSupport::PlayEffect(&SoundManager::EFFECT_RULLET_START);
+    kit::PlayEffect(&SoundManager::EFFECT_RULLET_START);
     if (ShopBuffSpinAni)
         ShopBuffSpinAni->Play(BUFF_SPIN_CLIP);
     if (ShopBuffSpinEffect) {
@@ -343,7 +335,7 @@ void ShopPanel::StartSpin(float angle) {
     Invoke("ShopBuffEndSpin", SPIN_SECONDS, [this] { ShopBuffEndSpin(); });
 }
 
-void ShopPanel::ShopBuffSpinPlayEndSound() { ShopSupport::PlayEffect(&SoundManager::EFFECT_RULLET_END); }
+void ShopPanel::ShopBuffSpinPlayEndSound() { kit::PlayEffect(&SoundManager::EFFECT_RULLET_END); }
 
 void ShopPanel::ShopBuffEndSpin() {
     isOnShopBuffSpin = false;
@@ -353,7 +345,7 @@ void ShopPanel::ShopBuffEndSpin() {
     double left = 0;
     const std::string won = RunningBonusOfSelectedSlot(&left);
     if (!won.empty())
-        ShopSupport::ShowMessage(ShopRules::SpinResultText(won, left));
+        kit::ShowMessage(ShopRules::SpinResultText(won, left));
 }
 
 void ShopPanel::SkipSpin() {
@@ -370,7 +362,7 @@ void ShopPanel::SkipSpin() {
     }
     CancelInvoke("ShopBuffSpinPlayEndSound");
     CancelInvoke("ShopBuffEndSpin");
-    ShopSupport::PlayEffect(&SoundManager::EFFECT_RULLET_END);
+    kit::PlayEffect(&SoundManager::EFFECT_RULLET_END);
     Invoke("ShopBuffEndSpin", SPIN_SKIP_SECONDS, [this] { ShopBuffEndSpin(); });
 }
 
