@@ -256,7 +256,7 @@ TEST_F(HubFrame, CouponIsRedeemedOnceThenRefused) {
     hub->OptionInputCoupon->SetText("HERO2024");
     Tap("OptionBtnCoupon");
     ASSERT_TRUE(AwaitHubIdle());
-    EXPECT_EQ(PopupText(), "쿠폰 보상으로 골드 3000과 보석 10개를 받았습니다.");
+    EXPECT_EQ(PopupText(), "쿠폰 보상으로 골드 3,000과 보석 10개를 받았습니다.");
     EXPECT_EQ(NetworkManager::Instance().UserData.cash, cash + 10);
     PopupManager::Instance->SetOffPopup();
     Tap("OptionBtnCoupon");

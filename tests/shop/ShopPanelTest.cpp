@@ -362,7 +362,7 @@ TEST_F(ShopPanelTest, AStoreProductIsCreditedOnce) {
     Tap("BtnShopTabCash");
     ASSERT_TRUE(StepUntil([&] { return PriceOf("BtnBuy") != ""; }));
     EXPECT_EQ(TextAt("ShopCashItem0/Name"), ShopDB::Instance().ShopCash.at(0).itemName);
-    EXPECT_EQ(PriceOf("BtnBuy"), "KRW 1,200");
+    EXPECT_EQ(PriceOf("BtnBuy"), "₩1,200");
     const int64_t cash = Cash();
     TapPath("ShopCashItem0/BtnBuy");
     ASSERT_TRUE(StepUntil([&] { return PopupText() == ShopPanel::TEXT_BOUGHT; }));
