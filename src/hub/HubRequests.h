@@ -4,8 +4,8 @@
 namespace hero {
 
 // How the hub handles each request it sends: whether the wait popup shows, and what the player
-// sees on a refusal (the server's message) and on a failure ("다시 시도해주세요." or the failure
-// text itself). Every hub panel sends through a ScreenRequest with the row of its request, so
+// sees on a refusal (the server's message) and on a failure ("다시 시도해주세요.", or the failure
+// text itself when it is Korean player text; a transport's words never). Every hub panel sends through a ScreenRequest with the row of its request, so
 // the whole hub answers alike. Rows whose handling the kit has no word for say so beside them.
 struct HubRequests {
     using O = ScreenRequest::Options;
