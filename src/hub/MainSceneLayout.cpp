@@ -101,10 +101,8 @@ MainScene* MainScene::Build(Node& root) {
     hub->MainIconCharacter = ObjectCharacter::CreateFigure(m, "MainIconCharacter", {-315.f, 385.f}, 0.45f);
 
     Button* quest = IconButton(m, "BtnQuest", "퀘스트", {-280.f, 150.f}, nullptr);
-    Node* questNew = Marker(quest->node, "QuestIconNew", {50.f, 34.f});
-    Node* questDone = Marker(quest->node, "QuestIconComplete", {50.f, 34.f});
-    (void)questNew;
-    (void)questDone;
+    Marker(quest->node, "QuestIconNew", {50.f, 34.f});
+    Marker(quest->node, "QuestIconComplete", {50.f, 34.f});
     IconButton(m, "BtnBoss", "보스", {-280.f, 50.f}, nullptr);
     IconButton(m, "BtnRank", "랭킹", {280.f, 150.f}, nullptr);
     IconButton(m, "BtnOption", "설정", {280.f, 50.f}, [hub] { hub->SetOnOptionUI(); });
@@ -145,7 +143,7 @@ MainScene* MainScene::Build(Node& root) {
     for (int i = 0; i <= hub->_max_banner_id; ++i) {
         float x = -60.f + 30.f * static_cast<float>(i);
         LayoutBuilder(dots).Picture("DotBase" + std::to_string(i), "", {x, 0.f}, {14.f, 14.f},
-                           Color::FromBytes(255, 255, 255, 90)).image;
+                           Color::FromBytes(255, 255, 255, 90));
         Image* on = LayoutBuilder(dots).Picture("Dot" + std::to_string(i), "", {x, 0.f}, {14.f, 14.f}, Color::White()).image;
         hub->BannerIcons.push_back(on->node);
     }
@@ -202,7 +200,7 @@ MainScene* MainScene::Build(Node& root) {
     hub->MainTxtBossLevel = LayoutBuilder(t).Text("MainTxtBossLevel", "", {-200.f, -22.f}, {260.f, 36.f}, 24,
                                             Color::FromBytes(255, 220, 120), TextAnchor::MiddleLeft);
     auto currency = [t](const char* name, const char* icon, float x) {
-        LayoutBuilder(t).Picture(std::string(name) + "Icon", icon, {x, 0.f}, {40.f, 40.f}).image;
+        LayoutBuilder(t).Picture(std::string(name) + "Icon", icon, {x, 0.f}, {40.f, 40.f});
         return LayoutBuilder(t).Text(name, "", {x + 74.f, 0.f}, {104.f, 44.f}, 22, Color::White(), TextAnchor::MiddleLeft);
     };
     hub->MainTxtGold = currency("MainTxtGold", "UI/Common/icon_gold", -40.f);

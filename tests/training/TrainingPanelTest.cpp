@@ -156,6 +156,37 @@ TEST_F(TrainingPanelTest, AFailedAnswerReopensTheBoutAndItsGainsCountOnce) {
     EXPECT_FLOAT_EQ(me().trainingHealthCurrent, was.health - 10.f) << "the server counted one bout";
 }
 
+// A single-stat bout shows its gain at once, so a failed answer must take that very stat back.
+TEST_F(TrainingPanelTest, AFailedSingleStatBoutTakesItsOwnGainBack) {
+    TrainingPanel* p = panel();
+    struct Case {
+        int type;
+        const char* stat;
+        std::function<double()> shown;
+    } cases[] = {
+        {1, "attack", [p] { return static_cast<double>(p->TrainingStatAtk); }},
+        {2, "defence", [p] { return static_cast<double>(p->TrainingStatDef); }},
+        {3, "evasion", [p] { return static_cast<double>(p->TrainingStatEva); }},
+        {4, "critical rate", [p] { return static_cast<double>(p->TrainingStatCriRate); }},
+        {5, "critical attack", [p] { return static_cast<double>(p->TrainingStatCriAtk); }},
+        {6, "super power", [p] { return static_cast<double>(p->TrainingStatSP); }},
+    };
+    int sent = 0;
+    for (const Case& c : cases) {
+        me().nextTrainingType = c.type;
+        me().nextTrainingBigint = 3;
+        me().nextTrainingFloat = 0.25f;
+        server->SetFault({"protocolTrainingFinish", heroserver::FaultKind::Garbage, 0, 1});
+        EndBoutWithOneStrike();
+        ASSERT_FALSE(p->_is_on_training) << c.stat << ": the bout did not end";
+        EXPECT_GT(c.shown(), 0.0) << c.stat << ": the gain is shown while the answer is out";
+        ++sent;
+        ASSERT_TRUE(StepUntil([&] { return Requests("protocolTrainingFinish") == sent && p->_is_on_training; }))
+            << c.stat << ": a failed answer reopens the bout";
+        EXPECT_EQ(c.shown(), 0.0) << c.stat << ": the failed bout's gain is still counted";
+    }
+}
+
 TEST_F(TrainingPanelTest, AtZeroHealthTheServerRefusesAndTheVideoResetLetsTheBoutEnd) {
     TrainingPanel* p = panel();
     // Spend the health with bouts straight to the server, a little apart.
