@@ -326,7 +326,7 @@ std::vector<Walk> Walks() {
     };
     // The free gems beside the free stones (config 31: 5 gems after a video).
     walks.push_back({"FreeGems", HUB + TapNode("BtnStateShop") + TapNode("BtnShopTabUpgrade"),
-                     {Act("protocolADFree", TapNode("BtnFreeCash", 5) + Seconds(2) + Wait(), {RAW}, TapNode("PopupOkButton"),
+                     {Act("protocolADFree", TapNode("BtnFreeCash", 5) + Seconds(2) + Wait(), {TEXT_RETRY}, TapNode("PopupOkButton"),
                           TapNode("BtnFreeCash", 5) + Seconds(2) + Wait(), TapNode("PopupOkButton"))},
                      [](const Account& b, const Account& a) {
                          EXPECT_EQ(a.member.cash, b.member.cash + 5) << "free gems paid other than once";
@@ -811,7 +811,7 @@ const Fault KILL_FAULT = {"Kill9", "answer lost, server killed"};
 const std::string SHOWN_WITHOUT_RETRY = Wait(10);
 
 Walk KillWalk(const char* name, const char* protocol, std::string open, std::string send,
-              std::function<void(const Account&, const Account&)> once, std::vector<std::string> told = {RAW, TEXT_RETRY},
+              std::function<void(const Account&, const Account&)> once, std::vector<std::string> told = {TEXT_RETRY},
               std::string retry = "") {
     Action a = Act(protocol, send, std::move(told), TapNode("PopupOkButton"), retry.empty() ? send : retry,
                    retry.empty() ? TapNode("PopupOkButton") : "");
@@ -834,7 +834,7 @@ const std::vector<Walk>& KillWalks() {
                  },
                  {"아이템 구입 완료!"}, SHOWN_WITHOUT_RETRY),
         KillWalk("Spin", "protocolMemberBuffSlotSpinU", TapNode("BtnStateShop") + TapNode("BtnShopTabBuff"),
-                 TapAt(520, 1100, NET),
+                 TapAt(520, 1100, NET) + CONFIRM_SPIN,
                  [](const Account& b, const Account& a) {
                      EXPECT_EQ(a.member.cash, b.member.cash - 10) << "the spin's 10 gems were charged other than once";
                  }),
