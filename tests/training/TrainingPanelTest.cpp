@@ -184,6 +184,9 @@ TEST_F(TrainingPanelTest, AFailedSingleStatBoutTakesItsOwnGainBack) {
         ASSERT_TRUE(StepUntil([&] { return Requests("protocolTrainingFinish") == sent && p->_is_on_training; }))
             << c.stat << ": a failed answer reopens the bout";
         EXPECT_EQ(c.shown(), 0.0) << c.stat << ": the failed bout's gain is still counted";
+        // The player is told the bout did not pay, and reads it before striking again.
+        EXPECT_TRUE(PopupShows(ScreenRequest::TEXT_RETRY)) << c.stat;
+        PopupManager::Instance->SetOffPopup();
     }
 }
 
