@@ -121,7 +121,7 @@ void PopupManager::OnEscape() {
 bool PopupManager::HandleBack() {
     if (!isOnPopup())
         return false;
-    if (!forced_)
+    if (!forced_ && BackKeyCloses)
         OnEscape();
     return true;
 }

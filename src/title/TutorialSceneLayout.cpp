@@ -110,8 +110,9 @@ TutorialScene* TutorialScene::Build(Node& root) {
 
     BattleHudLayout::BuildBackground(screen);
 
-    // Taps count over the ground, not over the bubbles at the top and bottom.
-    solo->InputArea = LayoutBuilder(screen).Panel("InputArea", {0.f, 40.f}, {720.f, 900.f}).node();
+    // Taps count anywhere below the enemy's bar: "touch the screen" is what the hint says. The
+    // instructor's bubble at the bottom is hidden while the fight takes taps.
+    solo->InputArea = LayoutBuilder(screen).Panel("InputArea", {0.f, -60.f}, {720.f, 1160.f}).node();
 
     const BattlePlayerLayout::SoloStage stage = BattlePlayerLayout::BuildSoloStage(screen, HERO_SEAT, "LabelNickname", -125.f);
     solo->mBattlePlayer = stage.row;
@@ -128,7 +129,8 @@ TutorialScene* TutorialScene::Build(Node& root) {
     scene->ObjMessage = ObjDialogNode::Create(screen, "ObjMessage");
     scene->ObjMessage->node->anchoredPosition = {0.f, -505.f};
 
-    PopupManager::Create(&root);
+    // The tutorial takes no back key, not even to close a message.
+    PopupManager::Create(&root)->BackKeyCloses = false;
     scene->Setup();
     return scene;
 }

@@ -65,6 +65,15 @@ TEST_F(BossRender, FightWinAndFail) {
     ASSERT_EQ(boss->phase(), BossBattle::Phase::Won);
     RealSeconds(7.f);
     Shot("boss_win.png", {"ResultBase", "BtnGetRewardLabel"});
+    // After a refused claim: the message over the panel, which now also offers the way out.
+    boss->BtnResultExit->SetActive(true);
+    PopupManager::Instance->SetPopup("보스 전투 기록이 없습니다.", nullptr, false, "", "");
+    Frames(2);
+    Shot("boss_claim_refused.png", {}, false);
+    PopupManager::Instance->SetOffPopup();
+    Frames(2);
+    Shot("boss_claim_refused_panel.png", {"BtnResultExit"}, false);
+    boss->BtnResultExit->SetActive(false);
     // Claimed against a start the hub's row would have sent: the hub presents the reward.
     bool started = false;
     NetworkManager::Instance().RequestBossStart([&](const JsonValue&) { started = true; }, {}, {});

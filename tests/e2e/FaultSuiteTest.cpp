@@ -391,10 +391,10 @@ std::vector<Walk> Walks() {
     Action start = Act("protocolMemberBossStartU", TapNode("BtnBoss", 5) + TapAt(480, 637, 300));
     start.retry = fight;
     start.settle = 300;
-    // When the claim that timed out landed late, the retry is refused; a second press must then
-    // take the player home with the message instead of keeping a panel that is always refused.
+    // When the claim that timed out landed late, the retry is refused, and so is every further
+    // press; the panel stays, and its way out (shown since the first failure) takes the player home.
     const std::string claimedLate = TapNode("PopupOkButton") + TapNode("BtnGetReward", 300) + Seconds(1) +
-                                    TapNode("PopupOkButton");
+                                    TapNode("PopupOkButton") + TapNode("BtnResultExit", 300);
     Action clear = Act("protocolMemberBossClearU", TapNode("BtnGetReward"), {TEXT_RETRY}, TapNode("PopupOkButton"), "",
                        Seconds(3) + claimedLate);
     clear.settle = 300;

@@ -113,6 +113,43 @@ TEST_F(TrainingPanelTest, AFullBoutPaysTheAnnouncedGainAndBringsTheNextTarget) {
     }
 }
 
+// A currency bout shows its own picture and the announced amount in the product effect, and
+// leaves the stat totals of the visit alone.
+TEST_F(TrainingPanelTest, CurrencyBoutsShowTheirIconAndAmount) {
+    TrainingPanel* p = panel();
+    const struct {
+        int type;
+        const char* icon;
+    } cases[] = {
+        {ConfigDB::TRAINING_TYPE_CASH, "UI/Common/icon_cash"},
+        {ConfigDB::TRAINING_TYPE_MONEY, "UI/Common/icon_gold"},
+        {ConfigDB::TRAINING_TYPE_PT, "UI/Common/icon_pt"},
+    };
+    auto statTexts = [p] {
+        return p->TrainingInfoStateAtk->text() + p->TrainingInfoStateDef->text() + p->TrainingInfoStateEva->text() +
+               p->TrainingInfoStateCriRate->text() + p->TrainingInfoStateCriAtk->text() + p->TrainingInfoStateSP->text();
+    };
+    const std::string stats = statTexts();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.icon);
+        p->TrainingProductFinishObj->SetActive(false);
+        p->TrainingProductFinishIcon->sprite = nullptr;
+        me().nextTrainingType = c.type;
+        me().nextTrainingBigint = 1200 + c.type;
+        p->SetTrainingCompleteEffect(c.type, me().nextTrainingBigint, 0.5f);
+        Frames(1);
+        EXPECT_TRUE(p->TrainingProductFinishObj->activeSelf());
+        EXPECT_EQ(p->TrainingProductFinishLabel->text(), "+" + std::to_string(1200 + c.type));
+        EXPECT_TRUE(p->TrainingProductFinishLabel->node->activeSelf());
+        const Sprite* expected = Resources::LoadSprite(c.icon);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(p->TrainingProductFinishIcon->sprite, expected);
+        EXPECT_EQ(p->TrainingStatAtk + p->TrainingStatCriAtk + p->TrainingStatSP, 0);
+        EXPECT_EQ(p->TrainingStatDef + p->TrainingStatEva + p->TrainingStatCriRate, 0.f);
+        EXPECT_EQ(statTexts(), stats);
+    }
+}
+
 TEST_F(TrainingPanelTest, AFailedAnswerReopensTheBoutAndItsGainsCountOnce) {
     TrainingPanel* p = panel();
     // The client shows what the profile announces: an all-stat bout of 2 and 0.05.

@@ -6,6 +6,7 @@
 #include "platform/engine/Animator.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
+#include "platform/engine/KeyShortcut.h"
 #include "platform/engine/Label.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/UINode.h"
@@ -74,6 +75,7 @@ BattleHudLayout::SuperPower BattleHudLayout::BuildSuperPower(Node* parent, Vecto
                                            {130.f, 130.f}, 24, std::move(onClick));
     Node* btn = button->node;
     sp.button = btn;
+    KeyShortcut::Attach(button, KeyCode::S);
     Image* on = LayoutBuilder(btn).Picture("SPIconOn", "Effect/super_power", {}, {120.f, 120.f}).image;
     LayoutBuilder(on->node).Text("Label", "SP", {}, {120.f, 60.f}, 40, Color::White())->fontStyle = FontStyle::Bold;
     sp.iconOn = on->node;

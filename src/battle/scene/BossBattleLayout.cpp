@@ -117,6 +117,10 @@ void BuildResult(BossBattle* scene, Node* root) {
                                        {260.f, 96.f}, 30, [scene] { scene->GetRewardAD(); });
     buttons->SetActive(false);
     scene->BtnResultReward = buttons;
+    Button* exit = LayoutBuilder(w).TextButton("BtnResultExit", "UI/Common/button_gray", "나가기", {0.f, -190.f},
+                                               {220.f, 76.f}, 30, [scene] { scene->ExitScene(); });
+    exit->node->SetActive(false);
+    scene->BtnResultExit = exit->node;
 }
 
 void BuildFail(BossBattle* scene, Node* root) {
