@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "battle/TcpManager.h"
+#include "hub/GiftPanel.h"
 #include "hub/PackagePopup.h"
 #include "hub/RatePopup.h"
 #include "platform/engine/Image.h"
@@ -94,6 +95,26 @@ TEST_F(HubFrame, TheMailboxTabAsksTheServerOnceAndAgainOnlyOnAForcedRedraw) {
     EXPECT_TRUE(Shown("BaseGift"));
     ASSERT_TRUE(AwaitHubIdle());
     EXPECT_EQ(Requests("protocolMemberMailListR"), 2);
+}
+
+TEST_F(HubFrame, AMailboxListThatFailedSaysSoAndTheTabTappedAgainAsksAgain) {
+    LoginAndOpenHub();
+    server->SetFault({"protocolMemberMailListR", heroserver::FaultKind::Http500, 0, 1});
+    Tap("BtnStateGift");
+    ASSERT_TRUE(AwaitHubIdle());
+    EXPECT_EQ(PopupText(), ScreenRequest::TEXT_RETRY);
+    Tap("PopupOkButton");
+    EXPECT_TRUE(Shown("GiftLabelEmpty"));
+    EXPECT_EQ(Text("GiftLabelEmpty"), GiftPanel::TEXT_LIST_FAILED);
+    // From where the player stands: the same tab again.
+    Tap("BtnStateGift");
+    ASSERT_TRUE(AwaitHubIdle());
+    EXPECT_EQ(Requests("protocolMemberMailListR"), 2);
+    EXPECT_FALSE(PopupManager::Instance->isOnPopup()) << PopupText();
+    EXPECT_NE(Text("GiftLabelEmpty"), GiftPanel::TEXT_LIST_FAILED);
+    Tap("BtnStateGift");
+    Frames(5);
+    EXPECT_EQ(Requests("protocolMemberMailListR"), 2) << "a list that arrived is not asked again";
 }
 
 TEST_F(HubFrame, TabBarEasesToTheSelectedTabAndSnaps) {
@@ -253,7 +274,7 @@ TEST_F(HubFrame, CouponIsRedeemedOnceThenRefused) {
     hub->OptionInputCoupon->SetText("HERO2024");
     Tap("OptionBtnCoupon");
     ASSERT_TRUE(AwaitHubIdle());
-    EXPECT_EQ(PopupText(), "쿠폰 보상으로 골드 3000과 보석 10개를 받았습니다.");
+    EXPECT_EQ(PopupText(), "쿠폰 보상으로 골드 3,000과 보석 10개를 받았습니다.");
     EXPECT_EQ(NetworkManager::Instance().UserData.cash, cash + 10);
     PopupManager::Instance->SetOffPopup();
     Tap("OptionBtnCoupon");

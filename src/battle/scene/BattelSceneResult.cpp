@@ -144,7 +144,7 @@ void BattelScene::FillResultRow(size_t i) {
         if (Image* img = gauge->GetComponent<Image>())
             img->SetFillAmount(fraction);
     if (Label* gold = LabelAt(row, "Reward"))
-        gold->SetText(std::to_string(r.RewardGold));
+        gold->SetText(NumberFormat::Currency(r.RewardGold));
 
     Node* prizes = row->Find("Rewards");
     int slot = 0;

@@ -1,5 +1,7 @@
 #include "battle/scene/BossBattle.h"
 
+#include "kit/NumberFormat.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -370,9 +372,9 @@ void BossBattle::SetEndBossBattle() {
         s->StopBGM();
     kit::PlayEffect(&SoundManager::EFFECT_BATTLE_WIN);
     if (UILabelRewardGold)
-        UILabelRewardGold->SetText(std::to_string(rewardGold_));
+        UILabelRewardGold->SetText(NumberFormat::Currency(rewardGold_));
     if (UILabelRewradCash)
-        UILabelRewradCash->SetText(std::to_string(rewardCash_));
+        UILabelRewradCash->SetText(NumberFormat::Currency(rewardCash_));
     SetActive(ResultBase, true);
     if (ResultCharacter && ResultCharacter->Ani)
         ResultCharacter->Ani->Play("CharacterVictory");
