@@ -613,10 +613,14 @@ void SdlBackend::Render(Engine& engine) {
         return;
     }
     // A software window keeps its pixels between frames; a GPU's back buffer does not.
-    const bool partial = !change.whole && change.any && !redrawWanted_ && !stale && drawer->KeepsPixels();
+    bool partial = !change.whole && change.any && !redrawWanted_ && !stale && drawer->KeepsPixels();
+    const SDL_Rect damage{change.x, change.y, change.w, change.h};
     if (partial) {
-        const SDL_Rect damage{change.x, change.y, change.w, change.h};
         drawer->Draw(engine, &damage);
+        // Drawn again whole below when it resampled something under the clip.
+        partial = !drawer->lastDamageInexact();
+    }
+    if (partial) {
         // Only the damage goes to the screen: a whole window's copy costs more than the draw.
         SDL_RenderFlush(renderer);
         SDL_Rect out{};

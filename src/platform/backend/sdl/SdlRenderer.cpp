@@ -175,6 +175,8 @@ SdlRenderer::~SdlRenderer() {
 
 void SdlRenderer::Draw(Engine& engine, const SDL_Rect* damage) {
     if (!damage) marksValid = false;
+    damaging = damage != nullptr;
+    inexact = false;
     ++frame;
     sprites.NextFrame();
     caretVisible = std::fmod(Time::unscaledTime, 1.0) < 0.5;
@@ -708,6 +710,8 @@ void SdlRenderer::DrawLabel(Node& node, const Label& label, bool caret) {
                 dst.h = (th + 0.5f) / outScaleY;
             }
             if (Visible(dst)) {
+                if (static_cast<int>(dst.w * outScaleX) != tw || static_cast<int>(dst.h * outScaleY) != th)
+                    inexact = inexact || damaging;
                 SDL_SetTextureColorMod(entry.texture, 255, 255, 255);
                 SDL_SetTextureAlphaMod(entry.texture, Color::ToByte(label.color.a));
                 SDL_RenderCopyF(renderer, entry.texture, nullptr, &dst);
@@ -807,6 +811,7 @@ bool SdlRenderer::DrawRect(const SDL_FRect& dst, Color color, SDL_Texture* textu
     SDL_SetTextureAlphaMod(drawn, mod.a);
     // An opaque picture drawn at full alpha is a plain copy; blending it would change nothing.
     SDL_SetTextureBlendMode(drawn, opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (srcRect.w != ow || srcRect.h != oh) inexact = inexact || damaging;
     SDL_RenderCopyF(renderer, drawn, &srcRect, &dstRect);
     return true;
 }
@@ -830,6 +835,7 @@ void SdlRenderer::DrawPolygon(const std::vector<Vector2>& screen, const std::vec
         y1 = std::max(y1, p.y);
     }
     if (!Visible(SDL_FRect{x0, y0, x1 - x0, y1 - y0})) return;
+    inexact = inexact || damaging;
     std::vector<SDL_Vertex> verts(screen.size());
     for (size_t i = 0; i < screen.size(); ++i) {
         verts[i].position = {screen[i].x, screen[i].y};

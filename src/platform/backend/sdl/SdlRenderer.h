@@ -72,6 +72,10 @@ public:
     // Counters for tests and benchmarks.
     uint64_t labelRasterizations() const { return rasterizations; }
     uint64_t framesDrawn() const { return frame; }
+    // Whether the last Draw with damage resampled something through the clip (a scaled copy,
+    // geometry): SDL then samples a clipped picture a little differently from a whole one, so
+    // the frame must be drawn whole to be the same picture.
+    bool lastDamageInexact() const { return inexact; }
     // Output pixels drawn by the last Draw (the damage, or the whole output).
     uint64_t lastDrawnPixels() const { return drawnPixels; }
     size_t cachedLabelCount() const { return labels.size(); }
@@ -160,6 +164,8 @@ private:
     uint64_t frame = 0;
     uint64_t rasterizations = 0;
     uint64_t drawnPixels = 0;
+    bool damaging = false;
+    bool inexact = false;
     bool caretVisible = false;
     // Output pixels per canvas unit: text is rasterised at the size it is shown, so a large
     // window gets sharp glyphs rather than stretched ones.
