@@ -300,7 +300,8 @@ TEST_F(SdlWindowTest, AStillPictureIsDrawnOnceAndEveryChangeOnTheNextFrame) {
     EXPECT_GE(backend.framesSkipped(), 10u);
 
     // Whether only the changed rectangle is drawn again: a change of what is drawn, in which
-    // order, or of text not yet laid out, redraws the whole frame.
+    // order, of text not yet laid out, or one where geometry (turned, filled) lies under the
+    // change, redraws the whole frame.
     constexpr bool PART = true, WHOLE = false;
     const struct {
         const char* change;
@@ -310,10 +311,10 @@ TEST_F(SdlWindowTest, AStillPictureIsDrawnOnceAndEveryChangeOnTheNextFrame) {
         {"moved by a pixel", PART, [&] { block->anchoredPosition.x += 1.f; }},
         {"colour", PART, [&] { blockImage->color = Color(0.f, 1.f, 1.f, 1.f); }},
         {"fade", PART, [&] { blockImage->color.a = 0.6f; }},
-        {"turned", PART, [&] { block->localRotation = 30.f; }},
-        {"scaled", PART, [&] { block->localScale = {1.4f, 1.4f}; }},
-        {"fill", PART, [&] { barImage->SetFillAmount(0.75f); }},
         {"text moved across the block", PART, [&] { text->anchoredPosition = {210.f, -290.f}; }},
+        {"scaled", PART, [&] { block->localScale = {1.4f, 1.4f}; }},
+        {"turned", WHOLE, [&] { block->localRotation = 30.f; }},
+        {"fill", WHOLE, [&] { barImage->SetFillAmount(0.75f); }},
         {"text", WHOLE, [&] { label->SetText("골드 200"); }},
         {"text colour", WHOLE, [&] { label->color = Color(1.f, 0.8f, 0.f, 1.f); }},
         {"hidden", WHOLE, [&] { inside->SetActive(false); }},
