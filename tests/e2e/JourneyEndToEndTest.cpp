@@ -57,8 +57,9 @@ protected:
     }
 
     // Runs the script in the window; the screen is large enough for the canvas at full size.
+    // Every frame drawn only where it changed is checked against a whole one (an error if not).
     int Play(const std::string& script, std::vector<Json>& events) {
-        const std::string cmd = "cd " + Quote(root.string()) + " && xvfb-run -a -s '-screen 0 800x1400x24' " +
+        const std::string cmd = "cd " + Quote(root.string()) + " && HERO_VERIFY_PARTIAL_FRAMES=1 xvfb-run -a -s '-screen 0 800x1400x24' " +
                                 Quote(hero) + " --script " + Quote(script) + " --data-dir " +
                                 Quote((root / "client").string()) + " --mute --device-id journey-e2e --seed 7 > out.jsonl 2> err.txt";
         int status = std::system(cmd.c_str());

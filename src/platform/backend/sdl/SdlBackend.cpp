@@ -256,6 +256,10 @@ bool SdlBackend::Open(const Options& options, std::string& error) {
     if (restore && remembered.fullscreen) SetFullscreen(true);
 
     skipUnchanged_ = options.skipUnchangedFrames;
+    // A check for tests and for whoever changes the drawing: each frame drawn only where it
+    // changed is compared with a whole one (slow), and a difference logged as an error.
+    if (const char* verify = std::getenv("HERO_VERIFY_PARTIAL_FRAMES"); verify && std::strcmp(verify, "1") == 0)
+        verifyPartial_ = true;
     redrawWanted_ = true;
     audioEnabled = options.audio;
     muted_ = false;
@@ -620,6 +624,7 @@ void SdlBackend::Render(Engine& engine) {
         // Drawn again whole below when it resampled something under the clip.
         partial = !drawer->lastDamageInexact();
     }
+    if (partial && verifyPartial_) VerifyPartialFrame(engine, damage);
     if (partial) {
         // Only the damage goes to the screen: a whole window's copy costs more than the draw.
         SDL_RenderFlush(renderer);
@@ -637,6 +642,27 @@ void SdlBackend::Render(Engine& engine) {
     drawer->Commit();
     ++presented_;
     redrawWanted_ = false;
+}
+
+void SdlBackend::VerifyPartialFrame(Engine& engine, const SDL_Rect& damage) {
+    auto read = [this](std::vector<Uint32>& out) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        out.assign(static_cast<size_t>(w) * h, 0u);
+        SDL_RenderSetLogicalSize(renderer, 0, 0);
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), w * 4);
+        SDL_RenderSetLogicalSize(renderer, SdlRenderer::LOGICAL_WIDTH, SdlRenderer::LOGICAL_HEIGHT);
+    };
+    std::vector<Uint32> part, whole;
+    read(part);
+    drawer->Draw(engine);
+    read(whole);
+    size_t differ = 0;
+    for (size_t i = 0; i < part.size() && i < whole.size(); ++i) differ += part[i] != whole[i];
+    if (differ > 0)
+        Log::Error("window: a frame drawn only where it changed (" + std::to_string(damage.x) + "," +
+                   std::to_string(damage.y) + " " + std::to_string(damage.w) + "x" + std::to_string(damage.h) +
+                   ") differs from a whole one in " + std::to_string(differ) + " pixels");
 }
 
 float SdlBackend::MeasureText(std::string_view utf8, int fontSize, FontStyle style) {

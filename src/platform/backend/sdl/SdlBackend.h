@@ -139,6 +139,8 @@ private:
     bool ownsVideo = false;
     bool muted_ = false;
     bool skipUnchanged_ = true;
+    bool verifyPartial_ = false;
+    void VerifyPartialFrame(Engine& engine, const SDL_Rect& damage);
     bool redrawWanted_ = true;
     uint64_t lastDrawTicks_ = 0;
     uint64_t presented_ = 0;
