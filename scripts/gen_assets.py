@@ -769,6 +769,8 @@ def main():
     gen_shop_assets.draw(sys.modules[__name__])
     import gen_quests_assets
     gen_quests_assets.draw(sys.modules[__name__])
+    import gen_monster_assets
+    gen_monster_assets.draw(sys.modules[__name__])
     total = sum(os.path.getsize(p) for p in WRITTEN)
     print("wrote %d files, %d KiB" % (len(WRITTEN), total // 1024), file=sys.stderr)
 

@@ -25,6 +25,9 @@ class HeadlessBackend;
 //     steps again and again until the condition holds (checked before each round), N rounds at most;
 //     with while_scene|while_node|while_text instead, only while it holds (times 1 is an "if")
 //   {"read_node": "Name"} (the readable texts under that node, in draw order)
+//   {"check_layout": true}: one {"event": "layout", "problems": [...]} line for the screen as it
+//     is drawn: labels whose text overflows their rect, touchable nodes not wholly on the screen
+//     and visible labels that overlap (damage numbers aside), each naming the node
 // What the battle client tells the battle scene is printed as {"event": "battle", "call": ...}
 // lines, the results with the game-over call.
 // A wait or until condition "A|B" holds when either does. A wait or until repeat that gives up
@@ -45,7 +48,7 @@ public:
     struct Step {
         enum class Kind {
             WaitFrames, WaitSeconds, Tap, TapText, TapNode, Type, Back, Screenshot, Snapshot,
-            WaitNode, WaitText, WaitScene, Repeat, ReadNode
+            WaitNode, WaitText, WaitScene, Repeat, ReadNode, CheckLayout
         } kind;
         long long frames = 0;
         double seconds = 0.0;
@@ -80,6 +83,7 @@ public:
 
     // Prints {"event":"snapshot"|"final", "scene":..., "labels":[...], "popups":[...]}.
     static void PrintSnapshot(const char* eventName);
+    static void PrintLayout();
 
 private:
     void StepFrames(long long n);

@@ -1,8 +1,10 @@
 #include "platform/engine/Label.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Node.h"
 
 namespace hero {
 
@@ -82,6 +84,46 @@ float Label::GetPreferredHeight() const {
     if (any)
         total += engine.LineHeight(lineMax) * lineSpacing;
     return total;
+}
+
+std::vector<TextRun> Label::GetRunsAt(int size) const {
+    std::vector<TextRun> runs = GetRuns();
+    if (size == fontSize || fontSize <= 0)
+        return runs;
+    const float k = static_cast<float>(size) / static_cast<float>(fontSize);
+    for (TextRun& r : runs)
+        r.fontSize = std::max(1, static_cast<int>(std::lround(r.fontSize * k)));
+    return runs;
+}
+
+int Label::GetFittedFontSize(Vector2 box) const {
+    if (!shrinkToFit || text_.empty() || minFontSize >= fontSize)
+        return fontSize;
+    GetRuns();
+    if (fitVersion_ == version_ && fitKey_ == runsKey_ && fitBox_ == box)
+        return fitSize_;
+    Engine& engine = Engine::Get();
+    const bool wrap = horizontalOverflow == TextOverflow::Wrap;
+    int size = fontSize;
+    for (; size > minFontSize; --size) {
+        Vector2 drawn = engine.MeasureTextBlock(GetRunsAt(size), wrap ? box.x : 0.f, size, lineSpacing);
+        if (drawn.x <= box.x + 0.5f && drawn.y <= box.y + 0.5f)
+            break;
+    }
+    fitVersion_ = version_;
+    fitKey_ = runsKey_;
+    fitBox_ = box;
+    fitSize_ = size;
+    return size;
+}
+
+Vector2 Label::GetDrawnSize() const {
+    if (text_.empty())
+        return {};
+    const Vector2 box = node ? node->GetSize() : Vector2{};
+    const int size = GetFittedFontSize(box);
+    const bool wrap = horizontalOverflow == TextOverflow::Wrap;
+    return Engine::Get().MeasureTextBlock(GetRunsAt(size), wrap ? std::max(box.x, 0.f) : 0.f, size, lineSpacing);
 }
 
 std::string Label::GetPlainText() const {

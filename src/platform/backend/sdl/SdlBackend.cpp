@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/backend/sdl/SdlFontCache.h"
+#include "platform/backend/sdl/SdlTextLayout.h"
 #include "platform/backend/sdl/SdlRenderer.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
@@ -429,6 +430,14 @@ float SdlBackend::MeasureText(std::string_view utf8, int fontSize, FontStyle sty
     if (!font || TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0)
         return Engine::DefaultMeasureText(utf8, fontSize, style);
     return static_cast<float>(w);
+}
+
+Vector2 SdlBackend::MeasureTextBlock(const std::vector<TextRun>& runs, float wrapWidth, int baseSize, float lineSpacing) {
+    SdlFontCache& fonts = SdlFontCache::Instance();
+    if (!fonts.HasFont())
+        return Backend::MeasureTextBlock(runs, wrapWidth, baseSize, lineSpacing);
+    SdlTextLayout layout = SdlTextLayout::Build(fonts, runs, wrapWidth, baseSize, lineSpacing);
+    return {layout.Width(), layout.Height()};
 }
 
 bool SdlBackend::CanDrawCharacter(char32_t codePoint) {
