@@ -457,8 +457,8 @@ void ScriptRunner::PrintLayout() {
     Json j = EventJson("layout");
     j["scene"] = SceneManager::GetActiveSceneName();
     Json problems = Json::array();
-    // Damage numbers fly and stack on purpose.
-    for (const LayoutProblem& p : LayoutCheck::Run({"DamageBase"})) {
+    // Damage numbers, bullets and muzzle flashes fly over everything on purpose.
+    for (const LayoutProblem& p : LayoutCheck::Run({"DamageBase", "BulletBase", "FireBase"})) {
         Json o;
         o["kind"] = LayoutCheck::KindName(p.kind);
         o["node"] = p.node;

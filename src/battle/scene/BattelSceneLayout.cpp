@@ -83,7 +83,7 @@ void BuildLog(BattelScene* scene, Node* root) {
 
 void BuildSuperPower(BattelScene* scene, Node* root) {
     BattleHudLayout::SuperPower sp =
-        BattleHudLayout::BuildSuperPower(root, {318.f, -380.f}, {44.f, 220.f}, {300.f, -560.f},
+        BattleHudLayout::BuildSuperPower(root, {318.f, -380.f}, {44.f, 220.f}, {276.f, -566.f},
                                          [scene] { scene->SetMySuperPower(); }, BattleHudLayout::BurstEnd::Hide);
     scene->SPArea = sp.area;
     scene->SPGauge = sp.gauge;
@@ -123,11 +123,11 @@ void BuildResultPopup(BattelScene* scene, Node* root) {
     Image* window = UIFactory::Picture(popup, "ResultWindow", "UI/Common/popup_bg", {0.f, 0.f}, {680.f, 1080.f});
     window->raycastTarget = true;
     Node* w = window->node;
-    Label* win = UIFactory::Text(w, "ResultBGWin", "승리!", {0.f, 470.f}, {600.f, 90.f}, 64,
+    Label* win = UIFactory::Text(w, "ResultBGWin", "승리!", {0.f, 482.f}, {600.f, 90.f}, 64,
                                  Color::FromBytes(230, 150, 20));
     win->fontStyle = FontStyle::Bold;
     scene->ResultBGWin = win->node;
-    Label* lose = UIFactory::Text(w, "ResultBGLose", "패배...", {0.f, 470.f}, {600.f, 90.f}, 64,
+    Label* lose = UIFactory::Text(w, "ResultBGLose", "패배...", {0.f, 482.f}, {600.f, 90.f}, 64,
                                   Color::FromBytes(110, 110, 140));
     lose->fontStyle = FontStyle::Bold;
     scene->ResultBGLose = lose->node;
@@ -159,17 +159,19 @@ void BuildResultPopup(BattelScene* scene, Node* root) {
         for (int s = 0; s < PRIZE_SLOTS; ++s) {
             Image* slot = UIFactory::Picture(prizes, "Reward" + std::to_string(s), "", {-70.f + 70.f * s, 0.f},
                                              {60.f, 60.f}, Color::White());
-            Label* label = UIFactory::Text(slot->node, "Label", "", {14.f, -20.f}, {44.f, 24.f}, 22, kInk,
+            Label* label = UIFactory::Text(slot->node, "Label", "", {14.f, -20.f}, {44.f, 30.f}, 22, kInk,
                                            TextAnchor::MiddleLeft);
             label->fontStyle = FontStyle::Bold;
+            label->shrinkToFit = true;
             slot->node->SetActive(false);
         }
         row->SetActive(false);
 
         Node* holder = UIFactory::Box(heroes, "ResultCharacter" + std::to_string(i), {-220.f, y}, {150.f, 156.f});
         if (i == 0) {
+            // A faint glow: the rank number beside it stays readable.
             Image* fx = UIFactory::Picture(holder, "Effect", "Effect/super_power", {0.f, 10.f}, {170.f, 170.f},
-                                           Color::FromBytes(255, 230, 120, 200));
+                                           Color::FromBytes(255, 230, 120, 110));
             fx->raycastTarget = false;
             fx->node->SetActive(false);
         }
@@ -254,9 +256,9 @@ BattelScene* BattelScene::Build(Node& root) {
     }
     Node* bubbles = UIFactory::Stretch(stage, "EnemyMessageBase");
     constexpr auto Markup = BattleHudLayout::BubbleText::Markup;
-    scene->EnemyMessage[0] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage0", {-190.f, -10.f}, Markup);
-    scene->EnemyMessage[1] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage1", {190.f, -10.f}, Markup);
-    scene->EnemyMessage[2] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage2", {0.f, 20.f}, Markup);
+    scene->EnemyMessage[0] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage0", {-190.f, -70.f}, Markup);
+    scene->EnemyMessage[1] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage1", {190.f, -70.f}, Markup);
+    scene->EnemyMessage[2] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage2", {0.f, -40.f}, Markup);
 
     BuildHud(scene, screen);
     BuildLog(scene, screen);

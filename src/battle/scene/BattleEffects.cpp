@@ -91,6 +91,7 @@ void BuildBubble(Node& n, bool ex) {
     auto* text = textNode->AddComponent<Label>();
     text->fontSize = 22;
     text->fontStyle = FontStyle::Bold;
+    text->shrinkToFit = true;
     text->color = Color::FromBytes(40, 30, 30);
     text->alignment = TextAnchor::MiddleCenter;
     text->raycastTarget = false;

@@ -108,6 +108,11 @@ public:
     void SetMessageHit(Node* _pos);
     void SetMessageMiss(Node* _pos);
     Node* GetEffectMessage(Node* _pos, const EffectTemplate* _obj);
+    // Hides the bubbles on show that `bubble` overlaps.
+    void DismissBubblesUnder(Node* bubble);
+    // Moves a new damage number up until it covers no number on show.
+    void StackDamageNumber(Node* number);
+    static constexpr int STACK_ROUNDS = 6;
     void SetClear();
     void SetClearEnemy();
 

@@ -99,7 +99,7 @@ struct Walker {
 
         if (const Image* img = node.GetComponent<Image>(); img && img->color.a >= OCCLUDING_ALPHA)
             if (auto r = clipped(bounds))
-                items.push_back({Drawn::What::Picture, &node, *r, items.size()});
+                items.push_back({Drawn::What::Picture, &node, *r, items.size(), free});
         if (const Label* label = node.GetComponent<Label>(); label && label->color.a > 0.f && !label->GetPlainText().empty()) {
             const Vector2 drawn = label->GetDrawnSize();
             const Rect textRect = ScreenBounds(node, TextRect(*label, local, drawn));
@@ -132,11 +132,24 @@ struct Walker {
             Visit(*c, childClip, free);
     }
 
+    // Hidden behind a later picture that covers it whole: a popup and its dim, a panel, a tab's
+    // lit face with its own label.
     bool Occluded(const Drawn& d) const {
         for (size_t j = d.order + 1; j < items.size(); ++j)
             if (items[j].what == Drawn::What::Picture && !items[j].node->IsChildOf(d.node) && Covers(items[j].rect, d.rect))
                 return true;
         return false;
+    }
+    // A picture drawn over part of the text (an icon, a bubble, a spark) hides that part.
+    const Drawn* CoveredBy(const Drawn& d) const {
+        for (size_t j = d.order + 1; j < items.size(); ++j) {
+            const Drawn& o = items[j];
+            if (o.what != Drawn::What::Picture || o.free || o.node->IsChildOf(d.node))
+                continue;
+            if (auto r = Intersect(o.rect, d.rect); r && r->width >= MIN_OVERLAP && r->height >= MIN_OVERLAP)
+                return &o;
+        }
+        return nullptr;
     }
 };
 
@@ -147,6 +160,7 @@ const char* LayoutCheck::KindName(LayoutProblem::Kind kind) {
     case LayoutProblem::Kind::Overflow: return "overflow";
     case LayoutProblem::Kind::Offscreen: return "offscreen";
     case LayoutProblem::Kind::Overlap: return "overlap";
+    case LayoutProblem::Kind::Covered: return "covered";
     }
     return "?";
 }
@@ -172,8 +186,11 @@ std::vector<LayoutProblem> LayoutCheck::Run(const std::vector<std::string>& free
         for (const LayoutProblem& p : w.overflows)
             if (p.node == d.node->GetPath())
                 out.push_back(p);
-        if (!d.free)
-            texts.push_back(&d);
+        if (d.free)
+            continue;
+        texts.push_back(&d);
+        if (const Drawn* cover = w.CoveredBy(d))
+            out.push_back({LayoutProblem::Kind::Covered, d.node->GetPath(), cover->node->GetPath(), d.label->GetPlainText()});
     }
     for (size_t i = 0; i < texts.size(); ++i)
         for (size_t j = i + 1; j < texts.size(); ++j)
