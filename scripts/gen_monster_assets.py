@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Monster art: the fifteen monsters of the monster table (battle figure and boss-list picture in
-one), their hit and death frames, the training targets and the quest givers' portraits.
+one), their hit and death frames, the training targets, the quest givers' portraits, and the
+"knocked out" stars over a hero the monster hit.
 
 Every monster is its own figure drawn after its name (a slime is a blob, a golem stacked stone,
 a mole a mound with claws), so no two share a silhouette. Run alone to redraw only these
@@ -399,6 +400,18 @@ def draw(ga):
             fn(c, broken)
             c.outline(BLACK, 2)
             c.save("UI/Training/robot_%d%s" % (kind, "_broken" if broken else ""))
+
+    # ---- a hero knocked out: stars circling over the head ----
+    c = Canvas(128, 64)
+    c.ellipse(64, 34, 54, 16, (255, 255, 255, 0))
+    for k in range(36):
+        a = k * math.pi / 18
+        c.ellipse(64 + 50 * math.cos(a), 34 + 14 * math.sin(a), 2, 2, (255, 240, 170, 200))
+    for k, col in enumerate(((255, 220, 60), (255, 255, 255), (255, 180, 40), (255, 240, 120))):
+        a = k * math.pi / 2 + 0.4
+        c.star(64 + 50 * math.cos(a), 34 + 14 * math.sin(a), 13, rgba(col))
+    c.outline(BLACK, 2)
+    c.save("Effect/player_hit")
 
     # ---- quest givers' portraits: faces ----
 

@@ -148,7 +148,7 @@ TutorialScene* TutorialScene::Build(Node& root) {
         container->SetActive(seat == BattleSoloSystem::MY_SEAT);
     }
     Node* enemyBase = row->node->Find(BattlePlayerLayout::ENEMY_BASE);
-    scene->Enemy = BattlePlayerLayout::BuildEnemy(enemyBase, "TrainingEnemy", "UI/Training/robot_0", ENEMY_POS, ENEMY_SIZE);
+    scene->Enemy = BattlePlayerLayout::BuildEnemy(enemyBase, "TrainingEnemy", "UI/Boss/boss_list_img_2001", ENEMY_POS, ENEMY_SIZE);
 
     scene->ObjUI1 = BuildEnemyBar(solo, screen);
     scene->ObjUI2 = BuildSuperPower(solo, scene, screen);

@@ -33,6 +33,7 @@ const Color kInk = Color::FromBytes(60, 45, 35);
 const Color kBar = Color::FromBytes(10, 14, 30, 220);
 
 // The monsters a room may bring, each with its own figure.
+constexpr Vector2 BANNER_POS{0.f, -250.f};
 constexpr int MONSTER_IDS[] = {1001, 1002, 1003, 1004, 1005};
 constexpr Vector2 MONSTER_POS{0.f, -250.f};
 constexpr Vector2 MONSTER_SIZE{420.f, 420.f};
@@ -107,10 +108,11 @@ void BuildEffects(BattelScene* scene, Node* root) {
                {"EnemyAttackBGMiss", Color(1.f, 1.f, 1.f, 1.f), 0.18f}});
     scene->EnemyDeadEffect = BattleHudLayout::BuildDeadEffect(root, MONSTER_POS, {520.f, 520.f});
 
+    // Over the monster, clear of the heroes' names and the monster's line.
     scene->LabelReady = BattleHudLayout::BuildBanner(root, "LabelReady", "MessageReady", "준비!",
-                                                     Color::FromBytes(255, 226, 90), 1.2f, 0.4f);
+                                                     Color::FromBytes(255, 226, 90), 1.2f, 0.4f, BANNER_POS);
     scene->LabelStart = BattleHudLayout::BuildBanner(root, "LabelStart", "MessageStart", "전투 시작!",
-                                                     Color::FromBytes(255, 120, 80), 1.2f, 0.4f);
+                                                     Color::FromBytes(255, 120, 80), 1.2f, 0.4f, BANNER_POS);
     scene->LabelStart->onClipEnd = [n = scene->LabelStart->node](const std::string&) { n->SetActive(false); };
 }
 
@@ -182,8 +184,8 @@ void BuildResultPopup(BattelScene* scene, Node* root) {
         UIFactory::Picture(holder, "MyCharacter", "UI/Common/indicator", {-62.f, -40.f}, {26.f, 26.f},
                            Color::FromBytes(255, 214, 60))
             ->node->SetActive(false);
-        Image* hit = UIFactory::Picture(holder, "HitEffect", "Effect/player_hit", {0.f, 0.f}, {120.f, 120.f},
-                                        Color(1.f, 1.f, 1.f, 0.7f));
+        // Knocked out: stars circle over the head, the face stays seen.
+        Image* hit = UIFactory::Picture(holder, "HitEffect", "Effect/player_hit", {0.f, 52.f}, {120.f, 60.f});
         hit->raycastTarget = false;
         hit->node->SetActive(false);
         holder->SetActive(false);

@@ -424,7 +424,8 @@ Routine BattlePlayer::EnemyAttackProcess(int _track, bool _isHit) {
     if (seat && EffectFactory::Instance)
         if (Node* fx = EffectFactory::Instance->GetEffect(EffectPlayerHit)) {
             Adopt(fx, seat, 1.f);
-            fx->anchoredPosition = {};
+            // The stars circle over the head.
+            fx->anchoredPosition = {0.f, seat->GetSize().y * 0.38f};
             Restart(fx);
         }
     if (_isHit) {
