@@ -143,14 +143,15 @@ def draw(ga):
         c.ellipse(64, 118, 62, 14, (110, 80, 40, 255))                     # dirt mound
         for x in (14, 40, 90, 116):
             c.ellipse(x, 108, 10, 7, (140, 100, 55, 255))
-        c.ellipse(64, 72, 44, 48, rgba(m))                                 # round body
-        c.ellipse(64, 86, 26, 26, (200, 160, 120, 255))                    # belly
+        c.ellipse(64, 74, 34, 44, rgba(m))                                 # tall body out of the ground
+        c.ellipse(64, 88, 20, 22, (200, 160, 120, 255))                    # belly
         c.ellipse(64, 58, 12, 9, (250, 150, 170, 255))                     # pink nose
-        for side in (-1, 1):                                               # big digging claws
-            x = 64 + side * 44
-            c.ellipse(x, 92, 14, 10, (240, 200, 170, 255))
+        for side in (-1, 1):                                               # big digging claws, raised
+            x = 64 + side * 48
+            c.line(64 + side * 28, 76, x, 40, 10, rgba(m))
+            c.ellipse(x, 34, 14, 10, (240, 200, 170, 255))
             for k in range(3):
-                c.polygon([(x - 10 + 8 * k, 98), (x - 6 + 8 * k, 98), (x - 8 + 8 * k, 110)], WHITE)
+                c.polygon([(x - 10 + 8 * k, 28), (x - 6 + 8 * k, 28), (x - 8 + 8 * k, 14)], WHITE)
         if p == "idle":
             c.line(42, 42, 50, 44, 3, BLACK)                               # tiny squinting eyes
             c.line(78, 44, 86, 42, 3, BLACK)

@@ -135,8 +135,13 @@ struct Walker {
     // Hidden behind a later picture that covers it whole: a popup and its dim, a panel, a tab's
     // lit face with its own label.
     bool Occluded(const Drawn& d) const {
+        // Only the part on the screen can be seen.
+        const Rect screen{0.f, 0.f, Camera::SCREEN_WIDTH, Camera::SCREEN_HEIGHT};
+        const std::optional<Rect> seen = Intersect(d.rect, screen);
+        if (!seen)
+            return true;
         for (size_t j = d.order + 1; j < items.size(); ++j)
-            if (items[j].what == Drawn::What::Picture && !items[j].node->IsChildOf(d.node) && Covers(items[j].rect, d.rect))
+            if (items[j].what == Drawn::What::Picture && !items[j].node->IsChildOf(d.node) && Covers(items[j].rect, *seen))
                 return true;
         return false;
     }
