@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Monster art: the fifteen monsters of the monster table (battle figure and boss-list picture in
 one), their hit and death frames, the training targets, the quest givers' portraits, and the
-"knocked out" stars over a hero the monster hit.
+"knocked out" stars over a hero the monster hit, and the heroes' hands in each skin's colour
+(laid over the attacking arm, whose own hand is drawn in one colour for every skin).
 
 Every monster is its own figure drawn after its name (a slime is a blob, a golem stacked stone,
 a mole a mound with claws), so no two share a silhouette. Run alone to redraw only these
@@ -413,6 +414,19 @@ def draw(ga):
         c.star(64 + 50 * math.cos(a), 34 + 14 * math.sin(a), 13, rgba(col))
     c.outline(BLACK, 2)
     c.save("Effect/player_hit")
+
+    # ---- hands in the skin's colour, one per attack frame, placed as the arm's own hand ----
+    import random as _random
+    head_dir = os.path.join(ga.ROOT, "Hero", "Head")
+    skins = sorted(int(f[5:-4]) for f in os.listdir(head_dir) if f.startswith("head_") and f.endswith(".png"))
+    for skin_id in skins:
+        col = ga.SKIN[(skin_id - 1) % 16] if skin_id <= 16 else ga.SKIN[_random.Random(skin_id).randrange(16)]
+        for frame in (1, 2, 3):
+            reach = [0, 0, 14, 26][frame % 4]
+            c = Canvas(64, 64)
+            c.ellipse(32 + reach, 31, 9, 9, rgba(col))
+            c.outline(BLACK, 2)
+            c.save("Hero/Arms/hand_%d_%d" % (skin_id, frame))
 
     # ---- quest givers' portraits: faces ----
 

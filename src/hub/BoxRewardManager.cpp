@@ -158,6 +158,13 @@ void BoxRewardManager::ShowReward() {
     EffectPos = BoxSlotRules::DrawBoardPlaces(static_cast<int>(RewardTypes.size()), static_cast<int>(Slots.size()));
     RewardTypes.resize(EffectPos.size());
     filled_.assign(RewardTypes.size(), false);
+    // The drawn places stand side by side in the middle of the board in the order of the kinds,
+    // so one reward or four read plainly.
+    const float n = static_cast<float>(EffectPos.size());
+    for (size_t k = 0; k < EffectPos.size(); ++k) {
+        Node* place = Slots[static_cast<size_t>(EffectPos[k])];
+        place->anchoredPosition = {(static_cast<float>(k) - (n - 1.f) * 0.5f) * (place->sizeDelta.x + PLACE_GAP), 0.f};
+    }
 
     Show(RewardBase, true);
     _slot_active_count = 0;

@@ -144,7 +144,7 @@ void BuildEquipPage(ShopPanel* p, Node* page) {
         cell.Picture("ItemIcon", "", {0.f, 10.f}, {96.f, 96.f});
         cell.Picture("IconEquip", "UI/Shop/icon_equip", {-56.f, 58.f}, {34.f, 34.f}).image->node->SetActive(false);
         cell.Picture("IconUp", "UI/Shop/icon_up", {56.f, 58.f}, {34.f, 34.f}).image->node->SetActive(false);
-        cell.UserText("Name", {0.f, -58.f}, {150.f, 36.f}, 19, kInk);
+        cell.UserText("Name", {0.f, -58.f}, {150.f, 36.f}, 19, kInk)->shrinkToFit = true;
         LayoutBuilder block = cell.Picture("Block", "", {0.f, 0.f}, {156.f, 160.f}, Color::FromBytes(20, 20, 30, 150)).Panel();
         LayoutBuilder stampCell = block.Picture("Stamp", "UI/Shop/sold", {0.f, 0.f}, {136.f, 54.f}).Panel();
         stampCell.Text("Label", "판매 완료", {0.f, 0.f}, {130.f, 50.f}, 26, Color::White())->fontStyle = FontStyle::Bold;

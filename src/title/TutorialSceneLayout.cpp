@@ -84,9 +84,9 @@ Node* BuildSuperPower(BattleSoloSystem* solo, TutorialScene* scene, Node* root) 
     }, true);
     scene->GuideSuperPower = guide;
 
-    // The banner announcing the hero's super power.
+    // The banner announcing the hero's super power, over the enemy and clear of the hint's portrait.
     solo->SPLabelActive =
-        BattleHudLayout::BuildSuperPowerBanner(root, "SPLabelActive", {-150.f, 380.f}, {380.f, 62.f}, 26, "슈퍼파워!");
+        BattleHudLayout::BuildSuperPowerBanner(root, "SPLabelActive", {0.f, 235.f}, {380.f, 62.f}, 26, "슈퍼파워!");
     return ui;
 }
 
