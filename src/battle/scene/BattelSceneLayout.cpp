@@ -125,11 +125,11 @@ void BuildResultPopup(BattelScene* scene, Node* root) {
     Image* window = UIFactory::Picture(popup, "ResultWindow", "UI/Common/popup_bg", {0.f, 0.f}, {680.f, 1080.f});
     window->raycastTarget = true;
     Node* w = window->node;
-    Label* win = UIFactory::Text(w, "ResultBGWin", "승리!", {0.f, 482.f}, {600.f, 90.f}, 64,
+    Label* win = UIFactory::Text(w, "ResultBGWin", "승리!", {0.f, 478.f}, {600.f, 80.f}, 56,
                                  Color::FromBytes(230, 150, 20));
     win->fontStyle = FontStyle::Bold;
     scene->ResultBGWin = win->node;
-    Label* lose = UIFactory::Text(w, "ResultBGLose", "패배...", {0.f, 482.f}, {600.f, 90.f}, 64,
+    Label* lose = UIFactory::Text(w, "ResultBGLose", "패배...", {0.f, 478.f}, {600.f, 80.f}, 56,
                                   Color::FromBytes(110, 110, 140));
     lose->fontStyle = FontStyle::Bold;
     scene->ResultBGLose = lose->node;
