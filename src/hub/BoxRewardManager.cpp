@@ -185,7 +185,13 @@ void BoxRewardManager::ShowReward() {
         }
         UIProductMoveEffect* e = Effects[i];
         Show(e->node, true);
-        e->Setup(EffectRootPos, Slots[static_cast<size_t>(EffectPos[i])], arrived);
+        // The spark that flew there goes once its place is filled: it would sit on the tile.
+        NodeRef spark(e->node);
+        e->Setup(EffectRootPos, Slots[static_cast<size_t>(EffectPos[i])], [arrived, spark] {
+            if (Node* n = spark.Get())
+                n->SetActive(false);
+            arrived();
+        });
     }
 }
 

@@ -320,6 +320,15 @@ TEST_F(BoxSlotPanelTest, TheBoardShowsItsRewardsSideBySideInTheMiddleAndTheLonge
     }
 }
 
+TEST_F(BoxSlotPanelTest, SparksThatFlewToTheirPlacesLeaveTheBoardClear) {
+    reward->SetReward(*JsonValue::Parse(R"({"rewardGold":1200,"rewardCash":3,"rewardItemID":101,"rewardEquipID":12})"));
+    Seconds(1.05f);
+    ASSERT_TRUE(PresentationEnds()); // no skip: every spark flies all the way
+    EXPECT_EQ(FilledPlaces().size(), 4u);
+    for (UIProductMoveEffect* e : reward->Effects)
+        EXPECT_FALSE(e->node->activeSelf()) << e->node->name << " still sits on a filled place";
+}
+
 TEST_F(BoxSlotPanelTest, ABoardWithFewerPlacesThanRewardsStillEnds) {
     // Three places for four rewards: three are shown and the exit comes.
     reward->Slots.resize(3);
