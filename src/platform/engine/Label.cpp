@@ -99,8 +99,10 @@ std::vector<TextRun> Label::GetRunsAt(int size) const {
 int Label::GetFittedFontSize(Vector2 box) const {
     if (!shrinkToFit || text_.empty() || minFontSize >= fontSize)
         return fontSize;
-    GetRuns();
-    if (fitVersion_ == version_ && fitKey_ == runsKey_ && fitBox_ == box)
+    // Colour is left out of the key: a fading label keeps its size without measuring again.
+    const int key = ((fontSize * 31 + static_cast<int>(fontStyle)) * 7 + (richText ? 1 : 0)) * 131 + minFontSize * 3 +
+                    static_cast<int>(horizontalOverflow) + static_cast<int>(lineSpacing * 1000.f) * 17;
+    if (fitVersion_ == version_ && fitKey_ == key && fitBox_ == box)
         return fitSize_;
     Engine& engine = Engine::Get();
     const bool wrap = horizontalOverflow == TextOverflow::Wrap;
@@ -111,7 +113,7 @@ int Label::GetFittedFontSize(Vector2 box) const {
             break;
     }
     fitVersion_ = version_;
-    fitKey_ = runsKey_;
+    fitKey_ = key;
     fitBox_ = box;
     fitSize_ = size;
     return size;
