@@ -457,8 +457,9 @@ void ScriptRunner::PrintLayout() {
     Json j = EventJson("layout");
     j["scene"] = SceneManager::GetActiveSceneName();
     Json problems = Json::array();
-    // Damage numbers, bullets and muzzle flashes fly over everything on purpose.
-    for (const LayoutProblem& p : LayoutCheck::Run({"DamageBase", "BulletBase", "FireBase"})) {
+    // Damage numbers, bullets, muzzle flashes and the monster's aim at a hero cross everything
+    // for a moment, on purpose.
+    for (const LayoutProblem& p : LayoutCheck::Run({"DamageBase", "BulletBase", "FireBase", "AttackLine"})) {
         Json o;
         o["kind"] = LayoutCheck::KindName(p.kind);
         o["node"] = p.node;
