@@ -26,8 +26,13 @@ class HeadlessBackend;
 //     with while_scene|while_node|while_text instead, only while it holds (times 1 is an "if")
 //   {"read_node": "Name"} (the readable texts under that node, in draw order)
 //   {"check_layout": true}: one {"event": "layout", "problems": [...]} line for the screen as it
-//     is drawn: labels whose text overflows their rect, touchable nodes not wholly on the screen
-//     and visible labels that overlap (damage numbers aside), each naming the node
+//     is drawn: labels whose text overflows their rect, touchable nodes not wholly on the screen,
+//     visible labels that overlap and labels a picture covers in part (damage numbers aside),
+//     each naming the node
+//   {"key": "Space"} a key pressed and released: Escape, Return, Space, Backspace, Tab, Left, Right,
+//     Up, Down, F1, F11, F12, 1 to 5, S; "Alt+Return" with Alt held (the window's full screen)
+//   {"wheel": [x, y, notches]} the mouse wheel turned over a point (notches > 0 away from the
+//     player, fractions as a trackpad sends them)
 // What the battle client tells the battle scene is printed as {"event": "battle", "call": ...}
 // lines, the results with the game-over call.
 // A wait or until condition "A|B" holds when either does. A wait or until repeat that gives up
@@ -43,17 +48,22 @@ public:
         virtual void QueueTap(Vector2 canvasPos) = 0;
         virtual void QueueKey(KeyCode key) = 0;
         virtual void QueueText(const std::string& utf8) = 0;
+        // With Alt held: only a window has keys of its own (Alt+Return), so by default nothing.
+        virtual void QueueAltKey(KeyCode key) {}
+        virtual void QueueWheel(Vector2 canvasPos, Vector2 notches) = 0;
     };
 
     struct Step {
         enum class Kind {
             WaitFrames, WaitSeconds, Tap, TapText, TapNode, Type, Back, Screenshot, Snapshot,
-            WaitNode, WaitText, WaitScene, Repeat, ReadNode, CheckLayout
+            WaitNode, WaitText, WaitScene, Repeat, ReadNode, Key, Wheel, CheckLayout
         } kind;
         long long frames = 0;
         double seconds = 0.0;
         Vector2 point{};
         std::string text;
+        KeyCode key = KeyCode::Escape; // Key (`frames` 1 with Alt held)
+        float notches = 0.f;           // Wheel
         // Repeat: what ends it (WaitNode, WaitText or WaitScene, with `text`), and its rounds.
         Kind until = Kind::WaitFrames;
         bool whileHolds = false; // while_: rounds only as long as the condition holds

@@ -91,9 +91,8 @@ void BossListPopup::SetBossUIInfo() {
     if (BossEndNode)
         BossEndNode->anchoredPosition = {0.f, -h};
     const float height = h + LIST_FOOT;
-    // Opens at the bottom, where the newest boss is, on a row's edge: the two rows shown, the
-    // newest last, are both whole (the bottom itself would cut the row above in half).
-    const float y = std::max(0.f, std::floor((height - VIEW_HEIGHT) / ROW_HEIGHT) * ROW_HEIGHT);
+    // Opens at the bottom, where the newest boss is.
+    const float y = std::max(0.f, height - VIEW_HEIGHT);
     BossList.SetContent(height, y);
     BossCurrentScrollIdx = static_cast<int>(std::trunc(y / ROW_HEIGHT));
     SetBossListScrollNodes();
