@@ -36,8 +36,8 @@ public:
     // Size of styled runs laid out as they are drawn: words wrap within wrapWidth (<= 0: only
     // explicit breaks). The default lays out with MeasureText and LineHeight.
     virtual Vector2 MeasureTextBlock(const std::vector<TextRun>& runs, float wrapWidth, int baseSize, float lineSpacing);
-    // Whether the UI font has a glyph for a character (one it lacks would draw as a box). The
-    // default knows the UI font lacks pictographs (emoji).
+    // Whether a font of the backend has a glyph for a character (one none has would draw as a
+    // box). The default knows the UI font lacks pictographs (emoji).
     virtual bool CanDrawCharacter(char32_t codePoint);
 
     // Audio. `music` sounds share one stream (starting one stops the other); effects overlap.

@@ -5,6 +5,7 @@
 #include "platform/engine/Backend.h"
 #include "platform/engine/Graphic.h"
 #include "platform/engine/RichText.h"
+#include "platform/engine/Vector2.h"
 
 namespace hero {
 
