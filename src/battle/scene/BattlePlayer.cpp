@@ -308,8 +308,9 @@ void BattlePlayer::Land(bool _my_bullet, Vector2 _target, int64_t _damage, const
 }
 
 void BattlePlayer::StackDamageNumber(Node* number) {
-    // Numbers land on the same few points: one that would cover a number still showing starts
-    // just above it, so each can be read as they rise together.
+    // Numbers land on the same few points: one that would cover a number still showing goes
+    // beside it, or above when both sides are taken. Side by side they rise in columns and
+    // never cross; one above another can be caught up by the newer, faster one.
     Label* mine = number->GetComponent<Label>();
     Node* layer = number->parent();
     if (!mine || !layer)
@@ -319,8 +320,7 @@ void BattlePlayer::StackDamageNumber(Node* number) {
         return Vector2{d.x * std::abs(n.localScale.x), d.y * std::abs(n.localScale.y)};
     };
     const Vector2 size = textSize(*number, *mine);
-    for (int round = 0; round < STACK_ROUNDS; ++round) {
-        bool moved = false;
+    auto covers = [&] {
         const Vector2 at = number->GetWorldPosition();
         for (const auto& other : layer->children()) {
             if (other.get() == number || !other->activeSelf() || other->IsDestroyed())
@@ -330,13 +330,16 @@ void BattlePlayer::StackDamageNumber(Node* number) {
                 continue;
             const Vector2 o = other->GetWorldPosition();
             const Vector2 os = textSize(*other, *l);
-            if (std::abs(o.x - at.x) * 2.f < size.x + os.x && std::abs(o.y - at.y) * 2.f < size.y + os.y) {
-                number->anchoredPosition.y += (o.y + (size.y + os.y) * 0.5f) - at.y;
-                moved = true;
-                break;
-            }
+            if (std::abs(o.x - at.x) * 2.f < size.x + os.x && std::abs(o.y - at.y) * 2.f < size.y + os.y)
+                return true;
         }
-        if (!moved)
+        return false;
+    };
+    const Vector2 base = number->anchoredPosition;
+    const Vector2 step{size.x + STACK_GAP, size.y};
+    for (const Vector2 k : STACK_PLACES) {
+        number->anchoredPosition = {base.x + k.x * step.x, base.y + k.y * step.y};
+        if (!covers())
             return;
     }
 }

@@ -110,9 +110,13 @@ public:
     Node* GetEffectMessage(Node* _pos, const EffectTemplate* _obj);
     // Hides the bubbles on show that `bubble` overlaps.
     void DismissBubblesUnder(Node* bubble);
-    // Moves a new damage number up until it covers no number on show.
+    // Moves a new damage number beside or above the numbers on show until it covers none.
     void StackDamageNumber(Node* number);
-    static constexpr int STACK_ROUNDS = 6;
+    // Places tried in turn, in steps of the number's size: where it landed, then beside, then up.
+    static constexpr Vector2 STACK_PLACES[] = {{0.f, 0.f},  {1.f, 0.f},  {-1.f, 0.f}, {2.f, 0.f}, {-2.f, 0.f},
+                                               {0.f, 1.f},  {1.f, 1.f},  {-1.f, 1.f}, {0.f, 2.f}, {1.f, 2.f},
+                                               {-1.f, 2.f}, {0.f, 3.f}};
+    static constexpr float STACK_GAP = 6.f;
     void SetClear();
     void SetClearEnemy();
 
