@@ -116,7 +116,8 @@ public:
     static constexpr Vector2 STACK_PLACES[] = {{0.f, 0.f},  {1.f, 0.f},  {-1.f, 0.f}, {2.f, 0.f}, {-2.f, 0.f},
                                                {0.f, 1.f},  {1.f, 1.f},  {-1.f, 1.f}, {0.f, 2.f}, {1.f, 2.f},
                                                {-1.f, 2.f}, {0.f, 3.f}};
-    static constexpr float STACK_GAP = 6.f;
+    // Wide enough that two numbers side by side never read as one.
+    static constexpr float STACK_GAP = 26.f;
     void SetClear();
     void SetClearEnemy();
 
