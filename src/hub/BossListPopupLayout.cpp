@@ -48,7 +48,7 @@ BossListPopup* BossListPopup::Build(Node* root) {
         reward.Text("RewardGem", "", {110.f, 0.f}, {120.f, 36.f}, 22, kInk, TextAnchor::MiddleLeft);
         r.TextButton("BtnStart", "UI/Common/button_yellow", "도전", {120.f, -12.f}, {220.f, 50.f}, 28,
                      [panel] { panel->OnBossStart(); });
-        r.Text("ClearLabel", "CLEAR", {120.f, -12.f}, {220.f, 50.f}, 32, Color::FromBytes(60, 160, 80))->fontStyle =
+        r.Text("ClearLabel", "완료", {120.f, -12.f}, {220.f, 50.f}, 32, Color::FromBytes(60, 160, 80))->fontStyle =
             FontStyle::Bold;
         row->SetActive(false);
         panel->BossNodes.push_back(row);

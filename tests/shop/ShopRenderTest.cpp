@@ -63,6 +63,15 @@ TEST_F(ShopRender, PagesAndPackagePopup) {
     Seconds(2.f);
     Shot("shop_buff_fire_spin.png");
     Seconds(4.f);
+    // The end names what was won, the wheel resting on it.
+    Shot("shop_buff_result.png");
+    Tap("PopupOkButton");
+    // A spin over a running bonus asks before the gems go.
+    shop->SetShopBuffSlot(0);
+    Press("ShopBuffButtons/BtnSpin");
+    Frames(3);
+    Shot("shop_buff_replace.png");
+    Tap("PopupCloseButton");
 
     Tap("BtnShopTabUpgrade");
     Seconds(1.f);
