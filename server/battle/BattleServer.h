@@ -50,6 +50,9 @@ struct BattleServerOptions {
     std::uint64_t randomSeed = 0; // 0 = seeded from the system
     // Gold, boxes and ranking points by rank (required: from the rules file).
     BattlePayouts payouts;
+    // Costume pieces bots dress in, equipment ids by slot (skin, shirts, pants, hair, face, head,
+    // decoration); an empty slot leaves a bot in the first human's piece.
+    std::vector<std::vector<int>> botWardrobe;
 };
 
 // The stand-in battle server: the binary battle protocol over TCP on its own thread. Start and

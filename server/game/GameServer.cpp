@@ -246,6 +246,11 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
         if (!monsters.empty()) bo.monsters = monsters;
         bo.randomSeed = options.randomSeed;
         bo.payouts = d.service.Rules().battlePayouts;
+        // Bots dress from the equipment table, slot by slot (equipment types 1 to 7).
+        bo.botWardrobe.assign(7, {});
+        for (const auto& e : d.service.Rules().Equips())
+            if (e.equipType >= 1 && e.equipType <= 7)
+                bo.botWardrobe[static_cast<size_t>(e.equipType - 1)].push_back(e.equipID);
         if (options.battleRoomWaitMs > 0) bo.fillWaitMs = options.battleRoomWaitMs;
         if (options.battleMaxConnectionsPerPeer > 0) bo.maxConnectionsPerPeer = options.battleMaxConnectionsPerPeer;
         bo.maxConnections = battleTotal;
