@@ -409,6 +409,8 @@ bool GameServer::ParseFaults(const std::string& text, std::vector<FaultSwitch>* 
 
 void GameServer::AdvanceClock(std::int64_t ms) { impl_->service.AdvanceClock(ms); }
 
+GameService* GameServer::Service() { return &impl_->service; }
+
 std::int64_t GameServer::NowMs() const { return impl_->service.Now(); }
 
 } // namespace heroserver

@@ -8,6 +8,7 @@
 namespace heroserver {
 
 class BattleAccounts;
+class GameService;
 
 // What a fault switch does to the answer of one protocol name. Every kind except Delay leaves the
 // account untouched: the request is handled inside its transaction and rolled back.
@@ -84,6 +85,9 @@ public:
     // The account store as the battle server sees it (valid while running; tests and an
     // embedding that runs its own battle server).
     BattleAccounts* Accounts();
+
+    // The rules and store behind the endpoint (valid while running; operator jobs).
+    GameService* Service();
 
     // Moves the server clock forward (tests of timers); cumulative.
     void AdvanceClock(std::int64_t ms);
