@@ -199,6 +199,7 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
     settings.dataDir = options.dataDir;
     settings.storeKey = options.storeKey.empty() ? EnvOr("HERO_STORE_KEY", DEFAULT_STORE_KEY) : options.storeKey;
     settings.devRequests = options.devRequests;
+    if (options.bossClearFloorMs >= 0) settings.bossClearFloorMs = options.bossClearFloorMs;
     settings.randomSeed = options.randomSeed;
     if (!d.service.Open(std::move(rules), settings, error)) return false;
     if (options.seedRanking && !d.service.SeedRankingPlayers(error)) {

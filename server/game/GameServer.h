@@ -38,6 +38,8 @@ struct GameServerOptions {
     std::size_t maxBodyBytes = 1 << 20;
     std::vector<FaultSwitch> faults; // also read from HERO_SERVER_FAULTS when empty
     bool devRequests = false;        // allows the developer-only "protocolShopBuyUTemp"
+    // The shortest time a boss fight can take, start to clear; -1 = the rules' 5.5 s.
+    int bossClearFloorMs = -1;
     // Guest accounts (device id, nickname) made past the tutorial at start (developer set-ups).
     std::vector<std::pair<std::string, std::string>> devAccounts;
     std::uint64_t randomSeed = 0;    // 0 = seeded from the system

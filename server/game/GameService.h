@@ -27,6 +27,8 @@ public:
         std::string dataDir;
         std::string storeKey;
         bool devRequests = false;
+        // The shortest time from a boss start to its clear (the ready phase and the win's ending).
+        std::int64_t bossClearFloorMs = 5500;
         std::uint64_t randomSeed = 0;
     };
     struct Answer {
