@@ -8,6 +8,7 @@
 #include "platform/engine/BackKeyDispatcher.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Color.h"
+#include "platform/engine/SceneInstance.h"
 #include "platform/engine/Vector2.h"
 #include "platform/json/Json.h"
 #include "hub/HubPanel.h"
@@ -39,7 +40,7 @@ struct AudioClip;
 // The hub scene's controller ("MainScene"): owns every hub panel, wires them on creation, runs the
 // first frame and the every-frame order, the bottom tab bar, the top bar, the back key, the news
 // ticker, the banner carousel, the options popup and the hand-over to a battle.
-class MainScene : public Behaviour {
+class MainScene : public Behaviour, public SceneInstance<MainScene> {
 public:
     static constexpr const char* SCENE_NAME = "MainScene";
 
@@ -68,10 +69,8 @@ public:
 
     static constexpr const char* TEXT_QUIT = "진짜 갈려고??";
     static constexpr const char* TEXT_NOT_READY = "준비중입니다.";
-    static constexpr const char* TEXT_RETRY = "다시 시도해주세요.";
 
     // The live hub, or null while no hub scene is loaded.
-    static inline MainScene* Instance = nullptr;
     // Shown once in the message popup on the next first frame of a hub.
     static inline std::string OnLoadSceneMessage;
 
@@ -208,8 +207,10 @@ public:
     void ScrollBannerNodes();
     void SetBannerPos();
     void UpdateBanner(float dt);
-    // Distance the strip jumps when the page wraps between the last and the first page.
-    float BannerWrapDistance() const { return _banner_depth * static_cast<float>(_max_banner_id); }
+    // Distance the strip jumps when the page wraps between the last and the first page: a whole
+    // cycle of pages. The strip carries a copy of the last page before the first and of the first
+    // after the last, so the jump shows the same picture and the glide goes on across the wrap.
+    float BannerWrapDistance() const { return _banner_depth * static_cast<float>(_max_banner_id + 1); }
 
     // The back key's priority list (the hub's entry of the back-key dispatcher; the message popup
     // takes the key first while it is open). Public so tests can run it without a key event.

@@ -6,6 +6,7 @@
 #include "platform/engine/BackKeyDispatcher.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Label.h"
+#include "platform/engine/SceneInstance.h"
 
 namespace hero {
 
@@ -15,14 +16,13 @@ class Node;
 // The one modal message window of a scene: a message with an OK button (and a decline button
 // when the caller gives an action to confirm), or the wait popup with a busy indicator and no
 // button while a request is in flight. The most recently created one is Instance.
-class PopupManager : public Behaviour {
+class PopupManager : public Behaviour, public SceneInstance<PopupManager> {
 public:
     static constexpr const char* DEFAULT_OK_LABEL = "그래!";
     static constexpr const char* DEFAULT_CLOSE_LABEL = "아니";
     static constexpr const char* WAIT_MESSAGE = "잠시 기다려주세요...";
     static constexpr int SORTING_ORDER = 100;
 
-    static inline PopupManager* Instance = nullptr;
 
     Node* CanvasRoot = nullptr;
     Node* PopupBase = nullptr;
@@ -36,6 +36,9 @@ public:
     float BtnXPos = 140.f;
     float BtnYPos = 0.f;
     std::function<void()> PopupProcess;
+    // False in a scene that takes no back key at all (the tutorial): the key then leaves an open
+    // popup as it is, and still goes no further.
+    bool BackKeyCloses = true;
 
     // Builds the popup's canvas on the scene root and its controller.
     static PopupManager* Create(Node* sceneRoot);
@@ -56,7 +59,8 @@ public:
     // A single OK button that runs an action (the table-load retry): the only way on.
     bool isForcedPopup() const { return isOnPopup() && forced_; }
     // The back key while open: a message popup closes (OnEscape); the wait popup and a forced
-    // popup keep it, so the player is never left without their button. False while closed.
+    // popup keep it, so the player is never left without their button, and so does every popup
+    // while BackKeyCloses is off. False while closed.
     bool HandleBack();
 
 protected:

@@ -8,6 +8,7 @@
 #include "kit/ObjDialogNode.h"
 #include "kit/PopupManager.h"
 #include "kit/SceneLoader.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Input.h"
@@ -91,7 +92,7 @@ void TutorialScene::Register() {
     SceneManager::Register(SCENE_NAME, [](Node& root) { Build(root); });
 }
 
-void TutorialScene::Awake() { Instance = this; }
+void TutorialScene::Awake() { ClaimInstance(); }
 
 // What the controller sets up on creation; its layout is bound only after it is attached.
 void TutorialScene::Setup() {
@@ -129,8 +130,7 @@ void TutorialScene::Start() {
 void TutorialScene::OnDestroy() {
     // The pauses and the slow motion change process-wide time: never leave them behind.
     SlowMotion::Restore();
-    if (Instance == this)
-        Instance = nullptr;
+    ReleaseInstance();
 }
 
 // ---------------------------------------------------------------- the step machine
@@ -198,6 +198,14 @@ void TutorialScene::Act(int value) {
         break;
     case 53:
         Time::timeScale = 1.f;
+        // The lesson's super power is seen working: the enemy's next blow comes a full period
+        // after it is fired, and a blow still stunning the hero from before the lesson ends now.
+        // Otherwise a blow due within the five seconds would stun the hero through most of it.
+        _boss_attack_timer = 0.f;
+        if (IsInvoking("SetEnemyAttackEnd")) {
+            CancelInvoke("SetEnemyAttackEnd");
+            SetEnemyAttackEnd();
+        }
         SetActive(GuideSuperPower, false);
         SetOffMessage();
         SetToastMessage();
@@ -261,7 +269,7 @@ bool TutorialScene::PressedThisFrame() {
     for (int i = 0; i < Input::touchCount(); ++i)
         if (Input::GetTouch(i).phase == TouchPhase::Began)
             return true;
-    return Input::touchCount() == 0 && Input::GetMouseButtonDown(0);
+    return Input::touchCount() == 0 && (Input::GetMouseButtonDown(0) || Input::GetFieldKeyDown());
 }
 
 void TutorialScene::Update(float dt) {
@@ -375,10 +383,7 @@ void TutorialScene::SetEnemyAttackEnd() {
 }
 
 void TutorialScene::SetSlowMotion(float _time) {
-    StartRoutine(SlowMotion::Play(_time, [] {
-        if (SoundManager* s = SoundManager::Instance)
-            s->PlayEffects(s->EFFECT_ENEMY_DEAD_START);
-    }));
+    StartRoutine(SlowMotion::Play(_time, [] { kit::PlayEffect(&SoundManager::EFFECT_ENEMY_DEAD_START); }));
 }
 
 // ---------------------------------------------------------------- leaving
