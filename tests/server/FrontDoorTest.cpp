@@ -270,6 +270,34 @@ TEST_F(FrontDoorTest, RealPlayersAreAnsweredQuicklyBesideSlowIdleAndFloodingPeer
                 ms.size(), ms[ms.size() / 2], p95, ms.back(), opened.load(), answered411.load(), flooded.load(), budget);
 }
 
+// At the total cap a flood of fresh connections turns the registry over in milliseconds; a
+// player's kept connection waiting between two requests is older than all of them, and must
+// still not be the one to make room while a never-answered one is there.
+TEST_F(FrontDoorTest, AFloodAtTheCapDisplacesNeverAnsweredConnectionsBeforeAPlayersKeptOne) {
+    server->Stop();
+    options.maxConnections = 8;
+    StartServer();
+    const std::int64_t uid = GuestLogin();
+    ASSERT_GT(uid, 0);
+    const std::string read = Post(Request("protocolMemberDataR", DEVICE, uid).dump());
+    RawSocket player;
+    ASSERT_TRUE(player.Connect(server->Port(), "127.0.0.1"));
+    ASSERT_TRUE(player.Send(read));
+    ASSERT_TRUE(player.ReadAnswer());
+    std::this_thread::sleep_for(Ms(50));
+    std::vector<RawSocket> flood(40);
+    for (std::size_t i = 0; i < flood.size(); ++i)
+        ASSERT_TRUE(flood[i].Connect(server->Port(), ("127.0.4." + std::to_string(1 + i)).c_str()));
+    std::this_thread::sleep_for(Ms(200));
+    ASSERT_TRUE(player.Send(read));
+    std::optional<std::string> answer = player.ReadAnswer();
+    ASSERT_TRUE(answer) << "the player's kept connection was displaced";
+    EXPECT_EQ(Status(answer), "HTTP/1.1 200");
+    int displaced = 0;
+    for (auto& s : flood) displaced += !s.Alive();
+    EXPECT_GE(displaced, 32) << "the flood's own oldest connections make room";
+}
+
 // A household or a school behind one NAT is one address: all of them play, while a peer at the
 // same address trickles more connections than the per-address cap.
 TEST_F(FrontDoorTest, ManyPlayersBehindOneAddressPlayBesideASlowPeerThere) {
