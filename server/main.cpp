@@ -26,7 +26,7 @@ void OnSignal(int) { g_stop = true; }
 
 const char* const USAGE =
     "usage: hero-server [--port P] [--data DIR] [--host H] [--tables DIR] [--battle-port B | --no-battle]\n"
-    "                   [--battle-room-wait MS]\n"
+    "                   [--battle-room-wait MS] [--metrics]\n"
     "                   [--fault NAME:KIND[:MS][:COUNT]]... [--seed N] [--dev] [--log-level LEVEL]\n"
     "  --port P         HTTP port of the game server (default 8080; 0 = any free port)\n"
     "  --data DIR       folder of the account store (default ./hero-server-data)\n"
@@ -41,6 +41,7 @@ const char* const USAGE =
     "  --dev            accept developer-only requests (protocolShopBuyUTemp)\n"
     "  --dev-account DEVICE:NICKNAME  with --dev: make that guest account past the tutorial at start\n"
     "  --log-level L    debug, info, warn, error or off\n"
+    "  --metrics        serve GET /metrics (Prometheus text) on the game port, to this machine only\n"
     "The cipher key and the store key come from HERO_CRYPTO_KEY and HERO_STORE_KEY.\n"
     "Operator commands (each takes --data DIR, default ./hero-server-data):\n"
     "  hero-server backup FILE      a consistent copy of the store, also while a server runs on it\n"
@@ -200,6 +201,8 @@ int main(int argc, char** argv) {
             if (value.empty() || *end != '\0' || ms < 1 || ms > 600000)
                 return Fail("--battle-room-wait needs milliseconds from 1 to 600000");
             options.battleRoomWaitMs = static_cast<int>(ms);
+        } else if (flag == "--metrics") {
+            options.metricsPage = true;
         } else if (flag == "--no-battle") {
             options.battlePort = -1;
         } else if (flag == "--data") {

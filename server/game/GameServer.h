@@ -59,6 +59,17 @@ struct GameServerOptions {
     int maxConnections = 0;
     int connectionIdleMs = 0;        // a kept connection without a next request closes; 0 = 5 s
     int maxRequestsPerConnection = 0; // then the connection closes after its answer; 0 = 100
+    // A battle LOGIN is seated only from the address the member's last game request came from,
+    // within this long; 0 = 10 minutes, -1 = from anywhere (a battle server without a front door).
+    int battleLoginWindowMs = 0;
+    // Per remote address: logins (a burst, then so many a minute) and new accounts. 0 = the
+    // defaults: 30 logins at once then 30 a minute; 10 accounts at once then 2 a minute.
+    double loginBurst = 0, loginsPerMinute = 0;
+    double accountBurst = 0, accountsPerMinute = 0;
+    // The limits leave the host's own machine alone unless this is set (tests, the flood figures).
+    bool limitLoopback = false;
+    // Serves GET /metrics (Prometheus text) to the host's own machine only; off by default.
+    bool metricsPage = false;
 };
 
 // The stand-in game server: the HTTP protocol on its own threads over an SQLite account store.
