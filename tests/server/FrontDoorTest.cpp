@@ -48,6 +48,21 @@ int Descriptors() {
     return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536));
 }
 
+// A stall shows as seconds (a held request waits out a 5 s deadline); the player's reads stay
+// under 100 ms at the 95th percentile. Under the sanitizers every request costs several times
+// as much on the CI's two cores, so only the stall itself is looked for there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double STALL_MS = 500.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr double STALL_MS = 500.0;
+#else
+constexpr double STALL_MS = 100.0;
+#endif
+#else
+constexpr double STALL_MS = 100.0;
+#endif
+
 class FrontDoorTest : public ServerFixture {
 protected:
     static ordered_json Request(const std::string& protocol, const std::string& device = DEVICE, std::int64_t uid = 0) {
@@ -261,7 +276,7 @@ TEST_F(FrontDoorTest, RealPlayersAreAnsweredQuicklyBesideSlowIdleAndFloodingPeer
     std::sort(ms.begin(), ms.end());
     const double p95 = ms[ms.size() * 95 / 100];
     EXPECT_EQ(failed, 0);
-    EXPECT_LT(p95, 100.0) << "median " << ms[ms.size() / 2] << " ms, worst " << ms.back() << " ms over " << ms.size();
+    EXPECT_LT(p95, STALL_MS) << "median " << ms[ms.size() / 2] << " ms, worst " << ms.back() << " ms over " << ms.size();
     EXPECT_GT(answered411.load(), 0);
     EXPECT_GT(opened.load(), budget) << "the crowd was smaller than meant";
     EXPECT_GT(flooded.load(), 0);
