@@ -263,7 +263,7 @@ void FiveClientsEndToEnd::PlayTheRoom(const std::string& listen, const std::stri
         } else {
             args.insert(args.end(), {"--battle-addr", address + ":" + battlePort});
         }
-        args.insert(args.end(), {"--device-id", PLAYERS_OF_THE_ROOM[i].device, "--seed", std::to_string(20 + i), "--log-level", "warn"});
+        args.insert(args.end(), {"--signin-outcome", "fail", "--device-id", PLAYERS_OF_THE_ROOM[i].device, "--seed", std::to_string(20 + i), "--log-level", "warn"});
         pids[i] = Launch(args, dir / "events.jsonl", dir / "stderr.txt");
         ASSERT_GT(pids[i], 0);
     }

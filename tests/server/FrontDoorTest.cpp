@@ -140,7 +140,9 @@ TEST_F(FrontDoorTest, MalformedHeadsAreRefusedAtOnceAndReachNoHandler) {
         EXPECT_EQ(Status(answer), c.status) << c.what;
         // The request deadline is 5 s: a refusal at once is not a time-out.
         EXPECT_LT(took, 1000) << c.what;
-        if (answer) EXPECT_NE(answer->find("Connection: close"), std::string::npos) << c.what;
+        if (answer) {
+            EXPECT_NE(answer->find("Connection: close"), std::string::npos) << c.what;
+        }
     }
     EXPECT_NE(Nickname(uid), "밀수") << "a refused request reached the handlers";
 
@@ -174,14 +176,18 @@ TEST_F(FrontDoorTest, TheBodyLimitIsOneNumberForEveryContentType) {
         ASSERT_TRUE(s.Send(Post(atLimit, label)));
         std::optional<std::string> answer = s.ReadAnswer();
         EXPECT_EQ(Status(answer), "HTTP/1.1 200") << type;
-        if (answer) EXPECT_EQ(Body(*answer).value("resultCode", 0), 1) << type;
+        if (answer) {
+            EXPECT_EQ(Body(*answer).value("resultCode", 0), 1) << type;
+        }
 
         RawSocket over;
         ASSERT_TRUE(over.Connect(server->Port()));
         over.Send(Post(overLimit, label));
         std::optional<std::string> refused = over.ReadToEnd();
         EXPECT_EQ(Status(refused), "HTTP/1.1 400") << type;
-        if (refused) EXPECT_NE(refused->find("too large"), std::string::npos) << type;
+        if (refused) {
+            EXPECT_NE(refused->find("too large"), std::string::npos) << type;
+        }
     }
 }
 
