@@ -15,6 +15,8 @@
 #include <thread>
 
 #include <httplib.h>
+
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "tests/support/HeadlessRun.h"
@@ -45,16 +47,20 @@ protected:
     }
     // Serves on a port of its own choosing, read from the program's first line, so no other
     // process can take the port between a choice and the bind.
-    void Start() {
+    void Start(std::vector<std::string> extra = {}) {
         const std::string out = (root / "server.out").string();
         fs::remove(out);
+        std::vector<std::string> args = {program, "--port", "0", "--no-battle", "--data", data, "--dev",
+                                         "--dev-account", std::string(DEVICE) + ":운영", "--seed", "1"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
         pid = ::fork();
         if (pid == 0) {
             ::freopen(out.c_str(), "w", stdout);
             ::freopen((root / "server.err").string().c_str(), "a", stderr);
-            const std::string account = std::string(DEVICE) + ":운영";
-            ::execl(program.c_str(), program.c_str(), "--port", "0", "--no-battle", "--data", data.c_str(), "--dev",
-                    "--dev-account", account.c_str(), "--seed", "1", static_cast<char*>(nullptr));
+            ::execv(argv[0], argv.data());
             ::_exit(127);
         }
         // The first line names the address once the server listens.
@@ -203,6 +209,35 @@ TEST_F(OperatorCommands, AGrantReachesThePlayerOnceAsAGiftMailAndATakeBackStopsA
     ASSERT_EQ(shown.status, 0);
     EXPECT_NE(shown.out.find("\"nickname\": \"운영\""), std::string::npos) << shown.out;
     EXPECT_EQ(shown.out.find(DEVICE), std::string::npos) << "the device id is a guest's login: never shown";
+}
+
+} // namespace
+
+namespace {
+
+// The operator's page as the service runs it: off without the flag, Prometheus text with it.
+TEST_F(OperatorCommands, MetricsAreServedOnlyWithTheFlag) {
+    auto page = [&] {
+        httplib::Client c("127.0.0.1", port);
+        c.set_read_timeout(5, 0);
+        return c.Get("/metrics");
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    auto off = page();
+    ASSERT_TRUE(off);
+    EXPECT_EQ(off->status, 405);
+    Stop();
+
+    ASSERT_NO_FATAL_FAILURE(Start({"--metrics"}));
+    ASSERT_NO_FATAL_FAILURE(Login());
+    auto on = page();
+    ASSERT_TRUE(on);
+    ASSERT_EQ(on->status, 200);
+    EXPECT_NE(on->get_header_value("Content-Type").find("text/plain; version=0.0.4"), std::string::npos);
+    for (const char* line : {"hero_requests_total{kind=\"protocolLogin\",result=\"ok\"} 1\n",
+                             "hero_request_duration_seconds_count 1\n", "hero_store_bytes "})
+        EXPECT_NE(on->body.find(line), std::string::npos) << line << " missing from:\n" << on->body;
+    EXPECT_EQ(on->body.find("hero_battle_rooms"), std::string::npos) << "no battle server runs";
 }
 
 } // namespace
