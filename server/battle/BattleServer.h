@@ -92,7 +92,7 @@ public:
     // Player texts of the server's refusals.
     static constexpr const char* TEXT_UNKNOWN_MEMBER = "계정 정보를 찾을 수 없습니다.";
     static constexpr const char* TEXT_ALREADY_IN_BATTLE = "이미 전투에 참가 중인 계정입니다.";
-    static constexpr const char* TEXT_LOGIN_NOT_CONFIRMED = "계정을 확인할 수 없습니다. 메인 화면으로 돌아가 다시 시도해주세요.";
+    static constexpr const char* TEXT_LOGIN_NOT_CONFIRMED = "계정을 확인할 수 없습니다. 게임을 다시 시작한 뒤 시도해주세요.";
 
     BattleServer();
     ~BattleServer();
