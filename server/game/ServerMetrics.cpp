@@ -59,11 +59,13 @@ std::string ServerMetrics::Render(const Gauges& g) const {
 
 AddressLimiter::Bucket& AddressLimiter::Refill(const std::string& address, std::chrono::steady_clock::time_point now) {
     // Full buckets hold nothing worth keeping; dropped when the table grows past many addresses.
-    if (buckets_.size() > 50000)
+    if (buckets_.size() > pruneAt_) {
         std::erase_if(buckets_, [&](const auto& e) {
             const double minutes = std::chrono::duration<double, std::ratio<60>>(now - e.second.at).count();
             return e.second.tokens + minutes * perMinute_ >= burst_;
         });
+        pruneAt_ = std::max<std::size_t>(50000, buckets_.size() * 2);
+    }
     auto [it, fresh] = buckets_.try_emplace(address);
     Bucket& b = it->second;
     if (fresh) {

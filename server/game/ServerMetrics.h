@@ -69,6 +69,7 @@ private:
     double burst_, perMinute_;
     std::mutex mutex_;
     std::unordered_map<std::string, Bucket> buckets_;
+    std::size_t pruneAt_ = 50000; // a sweep only when the table has doubled since the last one
 };
 
 } // namespace heroserver

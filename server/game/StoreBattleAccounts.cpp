@@ -18,7 +18,10 @@ void StoreBattleAccounts::NoteGameRequest(std::int64_t memberUID, const std::str
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(seenMutex_);
     // One entry per account that ever played since start; stale ones go when the table grows.
-    if (seen_.size() > 100000) std::erase_if(seen_, [&](const auto& e) { return now - e.second.at > confirmWindow_; });
+    if (seen_.size() > pruneAt_) {
+        std::erase_if(seen_, [&](const auto& e) { return now - e.second.at > confirmWindow_; });
+        pruneAt_ = std::max<std::size_t>(100000, seen_.size() * 2);
+    }
     Seen& s = seen_[memberUID];
     s.peer = peer;
     s.at = now;

@@ -32,6 +32,7 @@ private:
     };
     std::mutex seenMutex_;
     std::unordered_map<std::int64_t, Seen> seen_;
+    std::size_t pruneAt_ = 100000; // so a table of fresh entries is not swept on every request
     std::chrono::milliseconds confirmWindow_{std::chrono::minutes(10)};
 };
 
