@@ -26,7 +26,8 @@ void OnSignal(int) { g_stop = true; }
 
 const char* const USAGE =
     "usage: hero-server [--port P] [--data DIR] [--host H] [--tables DIR] [--battle-port B | --no-battle]\n"
-    "                   [--battle-room-wait MS] [--metrics]\n"
+    "                   [--battle-room-wait MS] [--metrics] [--login-limit N/M] [--account-limit N/M]\n"
+    "                   [--battle-login-window S]\n"
     "                   [--fault NAME:KIND[:MS][:COUNT]]... [--seed N] [--dev] [--log-level LEVEL]\n"
     "  --port P         HTTP port of the game server (default 8080; 0 = any free port)\n"
     "  --data DIR       folder of the account store (default ./hero-server-data)\n"
@@ -42,6 +43,11 @@ const char* const USAGE =
     "  --dev-account DEVICE:NICKNAME  with --dev: make that guest account past the tutorial at start\n"
     "  --log-level L    debug, info, warn, error or off\n"
     "  --metrics        serve GET /metrics (Prometheus text) on the game port, to this machine only\n"
+    "  --login-limit N/M    logins per address: N at once, then M a minute (default 30/30)\n"
+    "  --account-limit N/M  new accounts per address: N at once, then M a minute (default 10/2);\n"
+    "                   this machine's own addresses are outside both limits\n"
+    "  --battle-login-window S  a battle login is seated only from the address of the member's\n"
+    "                   game requests of the last S seconds (default 600; 0 = from anywhere)\n"
     "The cipher key and the store key come from HERO_CRYPTO_KEY and HERO_STORE_KEY.\n"
     "Operator commands (each takes --data DIR, default ./hero-server-data):\n"
     "  hero-server backup FILE      a consistent copy of the store, also while a server runs on it\n"
@@ -55,6 +61,18 @@ const char* const USAGE =
 int Fail(const std::string& message) {
     std::fprintf(stderr, "hero-server: %s\n%s", message.c_str(), USAGE);
     return 2;
+}
+
+// "N/M": a burst and a rate a minute, both positive.
+bool ParseLimit(const std::string& text, double* burst, double* perMinute) {
+    const auto slash = text.find('/');
+    if (slash == std::string::npos) return false;
+    auto number = [](const std::string& s, double* out) {
+        char* end = nullptr;
+        *out = std::strtod(s.c_str(), &end);
+        return !s.empty() && *end == '\0' && *out > 0 && *out <= 1e6;
+    };
+    return number(text.substr(0, slash), burst) && number(text.substr(slash + 1), perMinute);
 }
 
 bool ParseInt64(const std::string& text, std::int64_t* out) {
@@ -201,6 +219,17 @@ int main(int argc, char** argv) {
             if (value.empty() || *end != '\0' || ms < 1 || ms > 600000)
                 return Fail("--battle-room-wait needs milliseconds from 1 to 600000");
             options.battleRoomWaitMs = static_cast<int>(ms);
+        } else if (flag == "--login-limit" || flag == "--account-limit") {
+            double burst = 0, perMinute = 0;
+            if (!takeValue(&value) || !ParseLimit(value, &burst, &perMinute))
+                return Fail(flag + " needs N/M: N at once, then M a minute (positive numbers)");
+            (flag == "--login-limit" ? options.loginBurst : options.accountBurst) = burst;
+            (flag == "--login-limit" ? options.loginsPerMinute : options.accountsPerMinute) = perMinute;
+        } else if (flag == "--battle-login-window") {
+            std::int64_t seconds = 0;
+            if (!takeValue(&value) || !ParseInt64(value, &seconds) || seconds < 0 || seconds > 86400)
+                return Fail("--battle-login-window needs seconds from 0 to 86400");
+            options.battleLoginWindowMs = seconds == 0 ? -1 : static_cast<int>(seconds * 1000);
         } else if (flag == "--metrics") {
             options.metricsPage = true;
         } else if (flag == "--no-battle") {

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/LocalAddress.h"
 
 namespace {
 
@@ -238,6 +239,39 @@ TEST_F(OperatorCommands, MetricsAreServedOnlyWithTheFlag) {
                              "hero_request_duration_seconds_count 1\n", "hero_store_bytes "})
         EXPECT_NE(on->body.find(line), std::string::npos) << line << " missing from:\n" << on->body;
     EXPECT_EQ(on->body.find("hero_battle_rooms"), std::string::npos) << "no battle server runs";
+}
+
+} // namespace
+
+namespace {
+
+// The limits as an operator sets them, tried from this machine's network address (its own
+// loopback is outside them); bad values stop the program with the reason.
+TEST_F(OperatorCommands, TheLimitFlagsSetThePerAddressLimits) {
+    for (const char* bad : {"--account-limit=10", "--account-limit=0/2", "--login-limit=5/x", "--account-limit=nan/1",
+                            "--battle-login-window=-1"}) {
+        Command c = Run(std::string(bad) + " --port 0 --no-battle --data " + data);
+        EXPECT_EQ(c.status, 2) << bad;
+        EXPECT_NE(c.out.find(std::string(bad).substr(0, std::string(bad).find('=')) + " needs"), std::string::npos) << c.out;
+    }
+    const std::string lan = hero::test::NonLoopbackAddress();
+    if (lan.empty()) GTEST_SKIP() << "this machine has no non-loopback IPv4 address to come from";
+    ASSERT_NO_FATAL_FAILURE(Start({"--host", "0.0.0.0", "--account-limit", "2/0.001", "--battle-login-window", "0"}));
+    httplib::Client c(lan, port);
+    c.set_read_timeout(5, 0);
+    auto login = [&](const std::string& device) {
+        auto r = c.Post("/protocolTest.api",
+                        Json{{"requestProtocol", "protocolLogin"}, {"accountType", 0}, {"accountID", device},
+                             {"deviceID", device}, {"appVersion", "1.0.1"}}
+                            .dump(),
+                        "application/json");
+        return r && r->status == 200 ? Json::parse(r->body, nullptr, false) : Json();
+    };
+    EXPECT_EQ(login("limit-1").value("resultCode", -1), 1);
+    EXPECT_EQ(login("limit-2").value("resultCode", -1), 1);
+    const Json third = login("limit-3");
+    EXPECT_EQ(third.value("resultCode", -1), 0);
+    EXPECT_NE(third.value("resultMessage", "").find("새 계정을 너무 많이"), std::string::npos) << third.dump();
 }
 
 } // namespace
