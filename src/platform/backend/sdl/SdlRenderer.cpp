@@ -345,13 +345,16 @@ void SdlRenderer::ExamineNode(Node& node, Engine& engine, uint64_t& structure) {
             MixColor(h, label->color);
             const Rect local = node.GetLocalRect();
             for (float f : {local.x, local.y, local.width, local.height}) MixF(h, f);
+            const int drawSize = label->GetFittedFontSize({local.width, local.height});
+            Mix(h, static_cast<uint64_t>(drawSize));
             const Affine2 m = node.GetWorldMatrix();
             for (float f : {m.a, m.b, m.c, m.d, m.tx, m.ty}) MixF(h, f);
             Mix(h, caret ? (std::fmod(Time::unscaledTime, 1.0) < 0.5 ? 3u : 4u) : 5u);
             // Its block's size is known once it has been laid out with these very settings.
             const float wrapWidth = label->horizontalOverflow == TextOverflow::Wrap ? std::max(local.width, 0.f) : 0.f;
             auto it = labels.find(label);
-            if (it != labels.end() && it->second.key == MakeLabelKey(*label, wrapWidth)) {
+            if (it != labels.end() &&
+                it->second.key == MakeLabelKey(*label, wrapWidth, drawSize)) {
                 Vector2 quad[4];
                 float bx = 0.f, by = 0.f;
                 Vector2 snap;
@@ -590,10 +593,10 @@ void SdlRenderer::DrawImage(Node& node, const Image& image) {
     DrawPolygon(screen, uv, image.color, texture);
 }
 
-SdlRenderer::LabelKey SdlRenderer::MakeLabelKey(const Label& label, float wrapWidth) const {
+SdlRenderer::LabelKey SdlRenderer::MakeLabelKey(const Label& label, float wrapWidth, int drawSize) const {
     LabelKey key;
     key.text = label.text();
-    key.fontSize = label.fontSize;
+    key.fontSize = drawSize;
     key.fontStyle = label.fontStyle;
     key.alignment = label.alignment;
     key.richText = label.richText;
@@ -606,8 +609,8 @@ SdlRenderer::LabelKey SdlRenderer::MakeLabelKey(const Label& label, float wrapWi
     return key;
 }
 
-SdlRenderer::LabelEntry& SdlRenderer::PrepareLabel(const Label& label, float wrapWidth) {
-    const LabelKey key = MakeLabelKey(label, wrapWidth);
+SdlRenderer::LabelEntry& SdlRenderer::PrepareLabel(const Label& label, float wrapWidth, int drawSize) {
+    const LabelKey key = MakeLabelKey(label, wrapWidth, drawSize);
     LabelEntry& entry = labels[&label];
     entry.lastUsed = frame;
     if (entry.key == key && (entry.texture || entry.height > 0)) return entry;
@@ -625,8 +628,10 @@ SdlRenderer::LabelEntry& SdlRenderer::PrepareLabel(const Label& label, float wra
     } else if (!key.text.empty()) {
         runs.push_back({key.text, label.fontSize, base, IsBold(label.fontStyle), false});
     }
+    // A label shrunk to fit draws every run smaller alike.
     const float scale = rasterScale;
-    auto scaled = [scale](int size) { return std::max(1, static_cast<int>(std::lround(size * scale))); };
+    const float shrink = label.fontSize > 0 ? static_cast<float>(drawSize) / label.fontSize : 1.f;
+    auto scaled = [scale, shrink](int size) { return std::max(1, static_cast<int>(std::lround(size * shrink * scale))); };
     for (auto& r : runs) {
         r.fontSize = scaled(r.fontSize);
         if (IsItalic(label.fontStyle)) r.italic = true;
@@ -688,7 +693,7 @@ void SdlRenderer::DrawLabel(Node& node, const Label& label, bool caret) {
     if (label.text().empty() && !caret) return;
     const Rect local = node.GetLocalRect();
     const float wrapWidth = label.horizontalOverflow == TextOverflow::Wrap ? std::max(local.width, 0.f) : 0.f;
-    LabelEntry& entry = PrepareLabel(label, wrapWidth);
+    LabelEntry& entry = PrepareLabel(label, wrapWidth, label.GetFittedFontSize({local.width, local.height}));
 
     Vector2 quad[4];
     float bx = 0.f, by = 0.f;

@@ -117,7 +117,7 @@ private:
     // bottom-right), its bottom-left corner in local units, and the shift that put it on whole pixels.
     void LabelQuad(Node& node, const Label& label, float bw, float bh, Vector2 quad[4], float& bx, float& by,
                    Vector2& snap) const;
-    LabelKey MakeLabelKey(const Label& label, float wrapWidth) const;
+    LabelKey MakeLabelKey(const Label& label, float wrapWidth, int drawSize) const;
     struct Mark {
         uint64_t digest = 0;
         // Screen bounds of what the node draws, canvas units; `bounded` false when unknown.
@@ -129,7 +129,7 @@ private:
     bool marksValid = false;
     void DrawImage(Node& node, const Image& image);
     void DrawLabel(Node& node, const Label& label, bool caret);
-    LabelEntry& PrepareLabel(const Label& label, float wrapWidth);
+    LabelEntry& PrepareLabel(const Label& label, float wrapWidth, int drawSize);
     // True when the quad (bottom-left, top-left, top-right, bottom-right) is an upright rectangle.
     bool AxisAligned(const Vector2 quad[4], SDL_FRect& out) const;
     // Inside the screen and the current clip.
