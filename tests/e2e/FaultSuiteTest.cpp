@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 
 #include "server/store/AccountStore.h"
 #include "tests/support/KeptLogs.h"
+#include "tests/support/ReadyLine.h"
 #include "tests/support/StoredAccount.h"
 
 namespace {
@@ -39,16 +42,23 @@ const char* const TEXT_TABLE_LOAD_FAILED = "네트워크 접속 상태를 확인
 const char* const TEXT_GUEST_OFFER_START = "로그인에 실패하였습니다.";
 // In `told`: the failure's own text, shown as it is ("raw" handling), or the retry text when empty.
 const char* const RAW = "<the failure text>";
-// The client gives up after this; delay and no-answer outlast it.
-const char* const TIMEOUT = "2";
+// The client gives up after this where the fault is a silence (delay and no-answer outlast it),
+// so such a case waits seconds, not the default half minute, on every request it faults. The
+// other faults keep the client's own time-out: a short one would only make an answer that is
+// merely slow on a busy machine (or under the sanitizers) a failure of the suite.
+const char* const SHORT_TIMEOUT = "2";
 
 struct Fault {
     const char* name;
-    const char* spec; // KIND[:MS] of hero-server's --fault
+    const char* spec;          // KIND[:MS] of hero-server's --fault
+    const char* timeout = nullptr; // the client's --request-timeout; none: its default
 };
 const Fault FAULTS[] = {
-    {"DelayPastTimeout", "delay:4000"}, {"NoAnswer", "noanswer:6000"}, {"Garbage", "garbage:0"},
-    {"Truncated", "truncated:0"},       {"Http500", "http500:0"},
+    {"DelayPastTimeout", "delay:4000", SHORT_TIMEOUT},
+    {"NoAnswer", "noanswer:6000", SHORT_TIMEOUT},
+    {"Garbage", "garbage:0"},
+    {"Truncated", "truncated:0"},
+    {"Http500", "http500:0"},
 };
 
 std::string Wait(int frames = NET) { return R"({"wait_frames": )" + std::to_string(frames) + "}, "; }
@@ -394,6 +404,7 @@ Child Launch(std::vector<std::string> args, const std::string& errPath, const st
     envp.push_back(nullptr);
     c.pid = ::fork();
     if (c.pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test killed at its time-out
         ::dup2(fds[1], 1);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (err >= 0)
@@ -450,32 +461,26 @@ protected:
             *why = "hero-server could not be started";
             return false;
         }
-        char* line = nullptr;
-        size_t cap = 0;
-        const ssize_t n = ::getline(&line, &cap, server.out);
-        const std::string first = n > 0 ? std::string(line, static_cast<size_t>(n)) : "";
-        std::free(line);
-        const size_t at = first.find("http://127.0.0.1:");
-        if (at == std::string::npos) {
-            *why = "hero-server did not say its port: " + first;
+        // It says its ports once it listens; the client starts only then.
+        hero::test::LineReader lines(::fileno(server.out));
+        const auto game = lines.WaitFor("game server on http://127.0.0.1:", std::chrono::seconds(60), why);
+        if (!game) {
+            *why = "hero-server did not say its port: " + *why;
             StopServer();
             return false;
         }
-        url = first.substr(at, first.find_first_of(" \n", at) - at);
+        const size_t at = game->find("http://127.0.0.1:");
+        url = game->substr(at, game->find_first_of(" \n", at) - at);
         battleAddr.clear();
         if (battle) {
-            line = nullptr;
-            cap = 0;
-            const ssize_t m = ::getline(&line, &cap, server.out);
-            const std::string second = m > 0 ? std::string(line, static_cast<size_t>(m)) : "";
-            std::free(line);
-            const size_t on = second.find("battle server on ");
-            if (on == std::string::npos) {
-                *why = "hero-server did not say its battle port: " + second;
+            const auto second = lines.WaitFor("battle server on ", std::chrono::seconds(60), why);
+            if (!second) {
+                *why = "hero-server did not say its battle port: " + *why;
                 StopServer();
                 return false;
             }
-            battleAddr = second.substr(on + 17, second.find_first_of(" \n", on + 17) - on - 17);
+            const size_t on = second->find("battle server on ") + 17;
+            battleAddr = second->substr(on, second->find_first_of(" \n", on) - on);
         }
         return true;
     }
@@ -497,7 +502,11 @@ protected:
         std::ofstream(file) << script;
         std::vector<std::string> args = {hero, "--headless", "--script", file, "--data-dir", (root / "client").string(),
                                          "--game-url", url, "--device-id", DEVICE, "--seed", "5", "--mute", "--log-level",
-                                         "warn", "--request-timeout", TIMEOUT};
+                                         "warn"};
+        if (const char* timeout = GetParam().fault->timeout) {
+            args.push_back("--request-timeout");
+            args.push_back(timeout);
+        }
         if (!battleAddr.empty()) {
             args.push_back("--battle-addr");
             args.push_back(battleAddr);

@@ -1,5 +1,6 @@
 #include "TitleFixture.h"
 
+#include "platform/engine/Button.h"
 #include "platform/engine/InputField.h"
 #include "platform/engine/Animator.h"
 #include "presentation/ObjectCharacter.h"
@@ -78,11 +79,14 @@ TEST_F(TitleFlow, FreshInstallSignsInAsGuestNamesTheHeroAndEntersTheTutorial) {
     EXPECT_EQ(Requests("protocolMemberDataNicknameGenderU"), 0);
 
     TypeNickname("영웅");
-    Tap("BtnInputNickname");
-    // A second tap while the name is on its way sends nothing more.
-    Tap("BtnInputNickname");
+    // A second tap while the name is on its way sends nothing more. On loopback the answer can be
+    // in within a frame, so both taps come before the next frame: what is tested is the guard.
+    Node* send = Find("BtnInputNickname");
+    ASSERT_TRUE(send && send->GetComponent<Button>());
+    send->GetComponent<Button>()->Click();
     EXPECT_TRUE(Shown("ObjNicknameIndicator"));
     EXPECT_FALSE(Shown("LabelNicknameMessage"));
+    send->GetComponent<Button>()->Click();
     ASSERT_TRUE(StepUntil([] { return SceneManager::GetActiveSceneName() == "TutorialScene"; }));
     Frames(2);
     EXPECT_EQ(Requests("protocolMemberDataNicknameGenderU"), 1);
