@@ -1,4 +1,5 @@
 #include "TitleFixture.h"
+#include "tests/support/ClosedPort.h"
 
 #include "platform/engine/Button.h"
 #include "platform/engine/InputField.h"
@@ -165,13 +166,15 @@ TEST_F(TitleFlow, TableLoadFailureOffersARetryThatWorksOnceTheServerIsBack) {
     EXPECT_FALSE(Shown("TitleBase"));
     EXPECT_FALSE(Shown("PopupCloseButton")); // only OK
 
-    int port = server->Port();
+    // Down: its port held refusing, so nothing else on the machine answers there meanwhile.
     StopServer();
+    hero::test::ClosedPort down;
+    ASSERT_GT(down.Port(), 0);
+    NetworkManager::Instance().SetServerBase("http://127.0.0.1:" + std::to_string(down.Port()));
     Tap("PopupOkButton");
     ASSERT_TRUE(StepUntil([this] { return PopupText() == TitleScene::TEXT_TABLE_LOAD_FAILED; }, 40.f));
     EXPECT_EQ(Requests("protocolDBR"), 2);
 
-    options.port = port;
     StartServer();
     Tap("PopupOkButton");
     ASSERT_TRUE(StepUntil([this] { return Shown("TitleBase"); }));
