@@ -135,6 +135,9 @@ std::shared_ptr<HttpRequest> HttpClient::Post(const std::string& url, std::strin
     }
     request->easy_ = easy;
     active_.push_back(request.get());
+    // Starts the exchange now rather than at the next frame's poll, so a local answer is in by
+    // then. Only transfers move here; the caller's handlers still run on a later frame.
+    Poll();
     return request;
 }
 
@@ -144,6 +147,15 @@ void HttpClient::Poll() {
     CURLM* multi = static_cast<CURLM*>(multi_);
     int running = 0;
     curl_multi_perform(multi, &running);
+    // A step can leave a socket ready at once (a connect that completed, a request sent and its
+    // answer already in): take those without waiting, a few rounds at most, so one poll carries
+    // an exchange as far as it can go without blocking the frame.
+    for (int round = 0; running > 0 && round < 4; ++round) {
+        int ready = 0;
+        if (curl_multi_poll(multi, nullptr, 0, 0, &ready) != CURLM_OK || ready == 0)
+            break;
+        curl_multi_perform(multi, &running);
+    }
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
         if (msg->msg != CURLMSG_DONE)
