@@ -8,6 +8,7 @@
 #include "hub/MainScene.h"
 #include "kit/NumberFormat.h"
 #include "kit/PopupManager.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Label.h"
 #include "platform/engine/Node.h"
@@ -79,7 +80,7 @@ void BossListPopup::SetOffBossUI() { Root->SetActive(false); }
 
 void BossListPopup::SetOnBossUI() {
     SetBossUIInfo();
-    hubwidgets::PlayButtonSound();
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     Root->SetActive(true);
     Root->SetAsLastSibling();
 }
@@ -103,7 +104,7 @@ void BossListPopup::SetBossListScrollNodes() {
 }
 
 void BossListPopup::OnBossStart() {
-    hubwidgets::PlayButtonSound();
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     if (!BossList::Instance().GetCurrentBoss())
         return;
     request_.Send(
@@ -118,7 +119,7 @@ void BossListPopup::OnBossStart() {
             Log::Info(std::string("boss list: boss started, handing over to ") + BOSS_SCENE);
             if (!SceneManager::IsRegistered(BOSS_SCENE)) {
                 // A build without the boss fight: say so rather than stay silent.
-                HubShowMessage(MainScene::TEXT_NOT_READY);
+                kit::ShowMessage(MainScene::TEXT_NOT_READY);
                 return;
             }
             if (hub) {

@@ -6,6 +6,7 @@
 #include "kit/NumberFormat.h"
 #include "hub/MainScene.h"
 #include "hub/QuestPopup.h"
+#include "kit/ScreenJobs.h"
 #include "platform/process/ProcessState.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
@@ -32,11 +33,6 @@ const ResetHook resetHook{ResetPhase::Scenes, [] { BoxRewardManager::RewardInfos
 } // namespace
 
 namespace {
-
-void PlaySound(const AudioClip* SoundManager::*clip) {
-    if (SoundManager* s = SoundManager::Instance)
-        s->PlayEffects(s->*clip);
-}
 
 void Show(Node* n, bool on) {
     if (n)
@@ -69,11 +65,10 @@ void PlaceIcon(Image* icon, const Sprite* sprite, bool byPivot, Vector2 box) {
 
 } // namespace
 
-void BoxRewardManager::Awake() { Instance = this; }
+void BoxRewardManager::Awake() { ClaimInstance(); }
 
 void BoxRewardManager::OnDestroy() {
-    if (Instance == this)
-        Instance = nullptr;
+    ReleaseInstance();
 }
 
 void BoxRewardManager::Collect() {
@@ -125,7 +120,7 @@ void BoxRewardManager::SetReward(const JsonValue& N) {
         Show(e->node, false);
     CancelInvoke("ShowReward");
 
-    PlaySound(&SoundManager::EFFECT_BOX_OPEN_START);
+    kit::PlayEffect(&SoundManager::EFFECT_BOX_OPEN_START);
     BoxDB& boxes = BoxDB::Instance();
     if (BoxBeforeImg)
         BoxBeforeImg->sprite = boxes.GetBoxImg(RewardBoxType);
@@ -138,7 +133,7 @@ void BoxRewardManager::SetReward(const JsonValue& N) {
 }
 
 void BoxRewardManager::ShowReward() {
-    PlaySound(&SoundManager::EFFECT_BOX_OPEN);
+    kit::PlayEffect(&SoundManager::EFFECT_BOX_OPEN);
     for (UIProductMoveEffect* e : Effects)
         Show(e->node, false);
     for (Node* s : Slots)
@@ -235,7 +230,7 @@ void BoxRewardManager::SetSlot(int _index) {
     if (label)
         label->SetText(text);
     Show(place, true);
-    PlaySound(&SoundManager::EFFECT_BOX_OPEN_ITEM);
+    kit::PlayEffect(&SoundManager::EFFECT_BOX_OPEN_ITEM);
     if (static_cast<size_t>(_index) < filled_.size() && !filled_[static_cast<size_t>(_index)]) {
         filled_[static_cast<size_t>(_index)] = true;
         ++_slot_active_count;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "hub/HubPanel.h"
+#include "platform/engine/SceneInstance.h"
 #include "platform/json/Json.h"
 
 namespace hero {
@@ -18,7 +19,7 @@ class UIProductMoveEffect;
 // Hidden -> the box opens (1 s) -> one particle per reward flies to its board place -> all places
 // filled -> the exit button -> hidden. A press, or the back key, skips to all places filled.
 // Its layout is built by Build (BoxRewardManagerLayout.cpp) under "BaseBoxReward".
-class BoxRewardManager : public HubPanel {
+class BoxRewardManager : public HubPanel, public SceneInstance<BoxRewardManager> {
 public:
     static constexpr const char* ROOT_NAME = "BaseBoxReward";
     // Reward kinds on the board, in the order they are shown.
@@ -54,7 +55,6 @@ public:
 
     // A reward answer waiting for the next hub start (from the boss battle or the tutorial).
     static inline std::optional<JsonValue> RewardInfos;
-    static inline BoxRewardManager* Instance = nullptr;
 
     void OnHubCreate() override;
     bool isOnPopup() const override { return isOnReward(); }

@@ -10,13 +10,13 @@
 #include "hub/ShopPanel.h"
 #include "kit/NumberFormat.h"
 #include "kit/PopupManager.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/BehaviourRef.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Label.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/UINode.h"
 #include "protocol/NetworkManager.h"
-#include "services/AdManager.h"
 #include "services/SoundManager.h"
 #include "state/BoxList.h"
 #include "state/BuffList.h"
@@ -27,11 +27,6 @@
 namespace hero {
 
 namespace {
-
-void PlayButton() {
-    if (SoundManager* s = SoundManager::Instance)
-        s->PlayEffects(s->EFFECT_BUTTON);
-}
 
 void Show(Node* n, bool on) {
     if (n)
@@ -101,7 +96,7 @@ bool BoxSlotPanel::OnBackKey() {
 }
 
 void BoxSlotPanel::ShowBoxArea() {
-    PlayButton();
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     Show(BuffArea, false);
     Show(BoxArea, true);
     SetBoxList();
@@ -109,7 +104,7 @@ void BoxSlotPanel::ShowBoxArea() {
 }
 
 void BoxSlotPanel::ShowBuffArea() {
-    PlayButton();
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     Show(BoxArea, false);
     Show(BuffArea, true);
     SetBuffList();
@@ -225,7 +220,7 @@ void BoxSlotPanel::SetBoxPopup(int _slot) {
     if (BoxPopupImg)
         BoxPopupImg->sprite = BoxDB::Instance().GetBoxImg(row ? m->boxType : BoxDB::BOX_TYPE_1);
     Show(BoxPopupBase, true);
-    PlayButton();
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
 }
 
 void BoxSlotPanel::SetBoxPopupUpdate() {
@@ -249,7 +244,7 @@ void BoxSlotPanel::OnBoxPopupStart() {
             SetOffBoxPopup();
             SetBoxList();
             RefreshGuide();
-            PlayButton();
+            kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
         });
 }
 
@@ -277,21 +272,14 @@ void BoxSlotPanel::OnBoxPopupAD() {
     if (request_.busy())
         return;
     const int slot = BoxPopupCurrentSlot;
-    if (PopupManager::Instance)
-        PopupManager::Instance->SetPopupWait();
-    BehaviourRef<BoxSlotPanel> self(this);
-    AdManager::getInstance().showVideoAd([self, slot] {
-        // The video may end after the hub has gone.
-        BoxSlotPanel* panel = self.Get();
-        if (!panel)
-            return;
-        panel->request_.Send(
+    kit::WatchVideoThen(this, [this, slot] {
+        request_.Send(
             "box slot open after video",
             [slot](auto ok, auto err, auto fail) {
                 NetworkManager::Instance().RequestSlotOpenAD(slot, std::move(ok), std::move(err), std::move(fail));
             },
             HubRequests::SlotOpenCashOrAD,
-            [panel](const JsonValue& answer) { panel->OnBoxOpened(answer, true); });
+            [this](const JsonValue& answer) { OnBoxOpened(answer, true); });
     });
 }
 
@@ -379,7 +367,7 @@ void BoxSlotPanel::OpenShopAtBuffSlot(int _slot) {
 }
 
 void BoxSlotPanel::OnBuffEmpty(int _index) {
-    PlayButton();
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     if (_index == 0) {
         if (NetworkManager::Instance().UserData.fireEndTime < NetworkManager::Instance().GetServerNow())
             OpenShopAtBuffSlot(FIRE_SHOP_SLOT);
@@ -392,12 +380,12 @@ void BoxSlotPanel::OnBuffEmpty(int _index) {
 }
 
 void BoxSlotPanel::OnBuffImg(int _index) {
-    PlayButton();
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     OpenShopAtBuffSlot(_index == 0 ? FIRE_SHOP_SLOT : _index - 1);
 }
 
 void BoxSlotPanel::OnBuffLock(int _index) {
-    PlayButton();
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     OpenShopAtBuffSlot(_index - 1);
 }
 

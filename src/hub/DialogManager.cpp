@@ -44,11 +44,10 @@ DialogManager* DialogManager::Create(Node* parent) {
     return d;
 }
 
-void DialogManager::Awake() { Instance = this; }
+void DialogManager::Awake() { ClaimInstance(); }
 
 void DialogManager::OnDestroy() {
-    if (Instance == this)
-        Instance = nullptr;
+    ReleaseInstance();
 }
 
 void DialogManager::SetDialog(std::function<void()> _onend) {
@@ -131,6 +130,13 @@ void DialogManager::SetEndDialog() {
 void DialogManager::SetOffDialog() { DialogBase->SetActive(false); }
 
 bool DialogManager::isOnDilaog() const { return DialogBase && DialogBase->activeSelf(); }
+
+bool DialogManager::OnBackKey() {
+    if (!isOnDilaog())
+        return false;
+    SetEndDialog();
+    return true;
+}
 
 void DialogManager::Update(float) {
     if (!isOnDilaog() || !Input::GetMouseButtonDown())

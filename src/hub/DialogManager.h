@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/SceneInstance.h"
 #include "platform/json/Json.h"
 
 namespace hero {
@@ -15,10 +16,9 @@ class ScrollView;
 // Plays the current quest's dialogue in a scrolling window: one bubble per line, typed out,
 // the player tapping to go on. The script is copied when the dialogue opens, so an answer that
 // replaces the quest meanwhile does not change what is being played.
-class DialogManager : public Behaviour {
+class DialogManager : public Behaviour, public SceneInstance<DialogManager> {
 public:
     static constexpr float LINE_HEIGHT = 250.f;
-    static inline DialogManager* Instance = nullptr;
 
     // Builds the dialogue window on `parent` (hidden) with its controller.
     static DialogManager* Create(Node* parent);
@@ -40,6 +40,9 @@ public:
     void SetEndDialog();
     void SetOffDialog();
     bool isOnDilaog() const;
+    // The back key while the window is shown: a finished dialogue closes as its button does; one
+    // still being told keeps the key, so no line is skipped. False while closed.
+    bool OnBackKey();
     void SetMessage();
     int LineCount() const;
 

@@ -8,6 +8,7 @@
 #include "hub/HubWidgets.h"
 #include "hub/MainScene.h"
 #include "kit/PopupManager.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/BehaviourRef.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Label.h"
@@ -15,7 +16,6 @@
 #include "platform/engine/UINode.h"
 #include "platform/log/Log.h"
 #include "protocol/NetworkManager.h"
-#include "services/AdManager.h"
 #include "services/SoundManager.h"
 #include "state/MailList.h"
 #include "tables/ConfigDB.h"
@@ -118,7 +118,7 @@ void GiftPanel::OnRowReceive(Node* row) {
     auto* id = row->GetComponent<UINode>();
     if (!id || id->ID < 0)
         return;
-    hubwidgets::PlayButtonSound();
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     GetMailGift(id->ID);
 }
 
@@ -130,21 +130,20 @@ void GiftPanel::OnRowAD(Node* row) {
     const MailList::MailMember& mail = list.Mails[id->ID];
     if (mail.giftType >= 0)
         return;
-    hubwidgets::PlayButtonSound();
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     // The list may change while the video plays: collect the mail by its id, not its place.
     const int64_t uid = mail.mailUID;
-    BehaviourRef<GiftPanel> self(this);
-    AdManager::getInstance().showVideoAd([self, uid] {
-        GiftPanel* panel = self.Get();
-        if (!panel)
-            return;
-        const auto& mails = MailList::Instance().Mails;
-        for (int i = 0; i < static_cast<int>(mails.size()); ++i)
-            if (mails[i].mailUID == uid) {
-                panel->GetMailGift(i);
-                return;
-            }
-    });
+    kit::WatchVideoThen(
+        this,
+        [this, uid] {
+            const auto& mails = MailList::Instance().Mails;
+            for (int i = 0; i < static_cast<int>(mails.size()); ++i)
+                if (mails[i].mailUID == uid) {
+                    GetMailGift(i);
+                    return;
+                }
+        },
+        kit::VideoWait::None);
 }
 
 void GiftPanel::GetMailGift(int _idx) {
@@ -166,7 +165,7 @@ void GiftPanel::GetMailGift(int _idx) {
             const JsonValue& box = answer["boxType"];
             const bool noBox = !box.Exists() || box.IsNull() || (box.IsString() && box.AsStringView().empty());
             if (noBox) {
-                HubShowMessage(answer.GetText("resultMessage"));
+                kit::ShowMessage(answer.GetText("resultMessage"));
                 return;
             }
             if (PopupManager::Instance)

@@ -43,15 +43,14 @@ bool isBuffQuestInProgress() {
 } // namespace
 
 void GuideManager::Init() {
-    Instance = this;
+    ClaimInstance();
     Show(GuideMainBoard, _onGameStart);
     _onGameStart = false;
     SetGuide();
 }
 
 void GuideManager::OnDestroy() {
-    if (Instance == this)
-        Instance = nullptr;
+    ReleaseInstance();
 }
 
 void GuideManager::SetGuide() {

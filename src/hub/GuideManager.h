@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/SceneInstance.h"
 
 namespace hero {
 
@@ -11,9 +12,8 @@ class Node;
 // It keeps no state but `_onGameStart`; SetGuide recomputes every marker from the player state.
 // Panels put their own markers into the lists below while their layout is built (the frame
 // creates the guide layer first); a missing marker is skipped.
-class GuideManager : public Behaviour {
+class GuideManager : public Behaviour, public SceneInstance<GuideManager> {
 public:
-    static inline GuideManager* Instance = nullptr;
     // True until the first hub of the process has made its guide layer.
     static inline bool _onGameStart = true;
 

@@ -4,6 +4,7 @@
 
 #include "kit/LayoutBuilder.h"
 #include "kit/PopupManager.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/RectMask.h"
@@ -38,17 +39,6 @@ void HubListView::SetContent(float height, float y) const {
     const float range = std::max(0.f, content->sizeDelta.y - view->GetSize().y);
     content->anchoredPosition.y = std::clamp(y, 0.f, range);
     scroll->StopMovement();
-}
-
-void HubShowMessage(const std::string& text) {
-    PopupManager* pm = PopupManager::Instance;
-    if (!pm)
-        return;
-    // An answer without a message only closes the wait popup: an empty box tells the player nothing.
-    if (text.empty())
-        pm->SetOffPopup();
-    else
-        pm->SetPopup(text, nullptr, false, "", "", TextMode::AsTyped);
 }
 
 } // namespace hero

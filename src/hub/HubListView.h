@@ -21,9 +21,6 @@ struct HubListView {
     void SetContent(float height, float y) const;
 };
 
-// The hub's message popup with a text shown as given (server texts are not markup).
-void HubShowMessage(const std::string& text);
-
 } // namespace hero
 
 namespace hero {

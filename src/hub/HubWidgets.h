@@ -8,8 +8,6 @@ class Node;
 // Small widget helpers the hub's panels and popups share.
 namespace hubwidgets {
 
-// The click every hub button makes (the sound manager is made if there is none yet).
-void PlayButtonSound();
 // The label on the node at `path` under `base`; null when either is missing.
 Label* LabelAt(Node* base, const char* path);
 

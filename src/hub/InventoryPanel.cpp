@@ -11,6 +11,7 @@
 #include "hub/UIUpgradePopup.h"
 #include "kit/NumberFormat.h"
 #include "kit/PopupManager.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Label.h"
@@ -32,11 +33,6 @@
 namespace hero {
 
 namespace {
-
-void Play(const AudioClip* SoundManager::*clip) {
-    if (SoundManager* s = SoundManager::Instance)
-        s->PlayEffects(s->*clip);
-}
 
 void Shown(Node* n, bool shown) {
     if (n)
@@ -108,7 +104,7 @@ void InventoryPanel::OnHubCreate() {
         Button* b = tab->GetOrAddComponent<Button>();
         const int type = CellID(tab);
         b->onClick = [this, type] {
-            Play(&SoundManager::EFFECT_BUTTON);
+            kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
             SetInventoryType(type);
         };
     }
@@ -118,7 +114,7 @@ void InventoryPanel::OnHubCreate() {
         InventoryItemBtnEquipOne->onClick = [this] { RequestEquip(); };
     if (InventoryItemBtnSell)
         InventoryItemBtnSell->onClick = [this] {
-            Play(&SoundManager::EFFECT_BUTTON);
+            kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
             OpenSellPopup();
         };
     if (InventoryItemBtnUpgrade)
@@ -330,7 +326,7 @@ void InventoryPanel::OnCellTap(Node* cell) {
         SetInventoryItemInfoRoot(cell);
     SetInventoryBtnState();
     SetInventoryCharacterState();
-    Play(&SoundManager::EFFECT_CLICK_INVENTORY);
+    kit::PlayEffect(&SoundManager::EFFECT_CLICK_INVENTORY);
 }
 
 void InventoryPanel::SetInventoryItemInfoRoot(Node* _node) {
@@ -363,7 +359,7 @@ void InventoryPanel::SetInventoryItemInfoRoot(Node* _node) {
 }
 
 void InventoryPanel::OnWornSlot(int type) {
-    Play(&SoundManager::EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     SetInventoryType(type);
 }
 
@@ -480,7 +476,7 @@ void InventoryPanel::RequestEquip() {
         [this, unequip](const JsonValue&) {
             Redraw();
             if (!unequip)
-                Play(&SoundManager::EFFECT_EQUIP);
+                kit::PlayEffect(&SoundManager::EFFECT_EQUIP);
             if (hub)
                 hub->DressMainCharacters();
         },
@@ -535,7 +531,7 @@ void InventoryPanel::OpenSellPopup() {
 }
 
 void InventoryPanel::OnSellConfirm() {
-    Play(&SoundManager::EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     if (_sell_current_equip < 0)
         return;
     if (PopupManager* pm = PopupManager::Instance)
@@ -561,21 +557,21 @@ void InventoryPanel::RequestSell() {
             Redraw();
             if (GuideManager::Instance)
                 GuideManager::Instance->SetGuide();
-            Play(&SoundManager::EFFECT_SELL_EQUIP);
+            kit::PlayEffect(&SoundManager::EFFECT_SELL_EQUIP);
         });
 }
 
 // ---------------------------------------------------------------- upgrade and use
 
 void InventoryPanel::OnUpgradeButton() {
-    Play(&SoundManager::EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     const EquipList::EquipMember* piece = SelectedPiece();
     if (piece && UpgradePopup && !request_.busy())
         UpgradePopup->SetEquip(*piece);
 }
 
 void InventoryPanel::OnUseButton() {
-    Play(&SoundManager::EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     const UIItemInfo* card = InventoryItemInfoRoot;
     if (!card || card->GetCurrentType() != UIItemInfo::TYPE_ITEM || !UpgradePopup || request_.busy())
         return;

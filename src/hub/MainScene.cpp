@@ -18,6 +18,7 @@
 #include "hub/ShopPanel.h"
 #include "hub/TrainingPanel.h"
 #include "kit/SceneLoader.h"
+#include "kit/ScreenJobs.h"
 #include "platform/process/ProcessState.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Image.h"
@@ -50,16 +51,6 @@ Color LerpColour(Color a, Color b, float t) {
     return Color(Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t));
 }
 
-void PlayEffect(const AudioClip* SoundManager::*clip) {
-    SoundManager& s = SoundManager::Ensure();
-    s.PlayEffects(s.*clip);
-}
-
-void ShowMessage(const std::string& text) {
-    if (PopupManager* pm = PopupManager::Instance)
-        pm->SetPopup(text, nullptr, false, "", "", TextMode::AsTyped);
-}
-
 void SaveLocal() {
     if (auto error = LocalData::Instance().SaveFile())
         Log::Warn("hub: local save not written: " + *error);
@@ -87,7 +78,7 @@ void MainScene::Register() {
     calls.showMessage = [](const std::string& text) {
         if (Instance)
             Instance->connectingBattle_ = false;
-        ShowMessage(text);
+        kit::ShowMessage(text);
     };
     BossBattle::OnRewardInfos = [](const JsonValue& answer) { BoxRewardManager::RewardInfos = answer; };
     SceneLoader::SetHubRewardInfos = [](const JsonValue& summary) { BoxRewardManager::RewardInfos = summary; };
@@ -97,12 +88,11 @@ void MainScene::Register() {
     };
 }
 
-void MainScene::Awake() { Instance = this; }
+void MainScene::Awake() { ClaimInstance(); }
 
 void MainScene::OnDestroy() {
     BackKeyDispatcher::Unregister(backEntry_);
-    if (Instance == this)
-        Instance = nullptr;
+    ReleaseInstance();
 }
 
 // In the creation order.
@@ -120,7 +110,7 @@ void MainScene::Create() {
     if (created_)
         return;
     created_ = true;
-    Instance = this;
+    ClaimInstance();
     // Effects pooled by a battle or boss scene are put away whenever the hub comes back.
     if (EffectFactory::Instance)
         EffectFactory::Instance->SetClear();
@@ -172,7 +162,7 @@ void MainScene::Start() {
     if (!OnLoadSceneMessage.empty()) {
         std::string message = std::move(OnLoadSceneMessage);
         OnLoadSceneMessage.clear();
-        ShowMessage(message);
+        kit::ShowMessage(message);
     }
     for (HubPanel* p : Panels())
         p->OnHubFirstFrame();
@@ -356,61 +346,41 @@ void MainScene::TabBarStep() {
 void MainScene::OnBackKey() {
     if (NetworkManager::Instance().UserData.isOnTutorial())
         return;
+    // The rating popup is answered with its buttons only. An open message popup has taken the
+    // key already: its own entry sits above the hub's.
     if (mRatePopup && mRatePopup->isOnPopup())
         return;
-    PopupManager* pm = PopupManager::Instance;
-    if (pm && pm->isOnPopup()) {
-        pm->OnEscape();
+    if (mPackagePopup && mPackagePopup->OnBackKey())
         return;
-    }
-    if (mPackagePopup && mPackagePopup->isOnPopup()) {
-        mPackagePopup->OnEscape();
-        return;
-    }
     if (!BaseMain->activeSelf()) {
-        if (BaseCharacter->activeSelf() && mInventoryPanel && mInventoryPanel->OnBackKey())
+        HubPanel* tab = nullptr;
+        if (BaseCharacter->activeSelf())
+            tab = mInventoryPanel;
+        else if (BaseTraining->activeSelf())
+            tab = mTrainingPanel;
+        if (!tab || !tab->OnBackKey())
+            SetBtnState(BtnStateMain);
+        return;
+    }
+    for (HubPanel* p : std::initializer_list<HubPanel*>{mBoxSlotPanel, mQuestPopup, mBossListPopup, mRankingPopup})
+        if (p && p->OnBackKey())
             return;
-        if (BaseTraining->activeSelf() && mTrainingPanel) {
-            mTrainingPanel->OnBackKey();
-            return;
-        }
-        SetBtnState(BtnStateMain);
-        return;
-    }
-    if (mBoxSlotPanel && mBoxSlotPanel->OnBackKey())
-        return;
-    if (mQuestPopup && mQuestPopup->isOnPopup()) {
-        mQuestPopup->SetOffQuestUI();
-        return;
-    }
-    if (BaseBoss->activeSelf()) {
-        if (!mBossListPopup || !mBossListPopup->OnBackKey())
-            BaseBoss->SetActive(false);
-        return;
-    }
-    if (BaseRank->activeSelf()) {
-        if (!mRankingPopup || !mRankingPopup->OnBackKey())
-            BaseRank->SetActive(false);
-        return;
-    }
     if (BaseOption->activeSelf()) {
         SetOffOptionUI();
         return;
     }
-    if (mBoxRewardManager && mBoxRewardManager->isOnPopup()) {
-        mBoxRewardManager->SkipEffect();
+    if (mBoxRewardManager && mBoxRewardManager->OnBackKey())
         return;
-    }
-    if (mDialogManager && mDialogManager->isOnDilaog())
+    if (mDialogManager && mDialogManager->OnBackKey())
         return;
-    if (pm)
+    if (PopupManager* pm = PopupManager::Instance)
         pm->SetPopup(TEXT_QUIT, [] { Application::Quit(); }, false, "", "");
 }
 
 // ---------------------------------------------------------------- options
 
 void MainScene::SetOnOptionUI() {
-    PlayEffect(&SoundManager::EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     RedrawOptionToggles();
     BaseOption->SetActive(true);
 }
@@ -433,28 +403,28 @@ void MainScene::RedrawOptionToggles() {
 void MainScene::SetOptionBGM() {
     SoundManager& s = SoundManager::Ensure();
     s.SetBGM(!SoundManager::isOnBGM());
-    PlayEffect(&SoundManager::EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     RedrawOptionToggles();
 }
 
 void MainScene::SetOptionSFX() {
     SoundManager& s = SoundManager::Ensure();
     s.SetEffect(!SoundManager::isOnEffect());
-    PlayEffect(&SoundManager::EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     RedrawOptionToggles();
 }
 
-void MainScene::SetOptionLink1() { PlayEffect(&SoundManager::EFFECT_BUTTON); }
+void MainScene::SetOptionLink1() { kit::PlayEffect(&SoundManager::EFFECT_BUTTON); }
 
 void MainScene::SetOptionLink2() {
-    PlayEffect(&SoundManager::EFFECT_BUTTON);
-    ShowMessage(TEXT_NOT_READY);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
+    kit::ShowMessage(TEXT_NOT_READY);
 }
 
 void MainScene::SetOptionSendCoupon() {
     if (!OptionInputCoupon || OptionInputCoupon->text().empty())
         return;
-    PlayEffect(&SoundManager::EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     std::string coupon = OptionInputCoupon->text();
     request_.Send(
         "coupon",
@@ -463,8 +433,7 @@ void MainScene::SetOptionSendCoupon() {
         },
         HubRequests::ActiveCoupon,
         [this](const JsonValue& answer) {
-            if (PopupManager* pm = PopupManager::Instance)
-                pm->SetPopup(answer.GetText("resultMessage"), nullptr, false, "", "", TextMode::AsTyped);
+            kit::ShowMessage(answer.GetText("resultMessage"));
             if (mGuideManager)
                 mGuideManager->SetGuide();
         });
@@ -479,7 +448,7 @@ void MainScene::StartBattle() {
     const State state = tcp.GetState();
     if (connectingBattle_ || state == State::Connecting || state == State::Connected || state == State::Disconnecting)
         return;
-    PlayEffect(&SoundManager::EFFECT_HERO_SP);
+    kit::PlayEffect(&SoundManager::EFFECT_HERO_SP);
     connectingBattle_ = true;
     tcp.socketConnect();
 }
@@ -493,7 +462,7 @@ void MainScene::LeaveHubFor(const std::string& scene) {
     SceneManager::LoadScene(scene);
 }
 
-void MainScene::PlaySoundEffect(const AudioClip* _effect) { SoundManager::Ensure().PlayEffects(_effect); }
+void MainScene::PlaySoundEffect(const AudioClip* _effect) { kit::PlayEffect(_effect); }
 
 // ---------------------------------------------------------------- quest icons and hint markers
 

@@ -8,6 +8,7 @@
 #include "platform/engine/BackKeyDispatcher.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Color.h"
+#include "platform/engine/SceneInstance.h"
 #include "platform/engine/Vector2.h"
 #include "platform/json/Json.h"
 #include "hub/HubPanel.h"
@@ -39,7 +40,7 @@ struct AudioClip;
 // The hub scene's controller ("MainScene"): owns every hub panel, wires them on creation, runs the
 // first frame and the every-frame order, the bottom tab bar, the top bar, the back key, the news
 // ticker, the banner carousel, the options popup and the hand-over to a battle.
-class MainScene : public Behaviour {
+class MainScene : public Behaviour, public SceneInstance<MainScene> {
 public:
     static constexpr const char* SCENE_NAME = "MainScene";
 
@@ -68,10 +69,8 @@ public:
 
     static constexpr const char* TEXT_QUIT = "진짜 갈려고??";
     static constexpr const char* TEXT_NOT_READY = "준비중입니다.";
-    static constexpr const char* TEXT_RETRY = "다시 시도해주세요.";
 
     // The live hub, or null while no hub scene is loaded.
-    static inline MainScene* Instance = nullptr;
     // Shown once in the message popup on the next first frame of a hub.
     static inline std::string OnLoadSceneMessage;
 

@@ -1,6 +1,7 @@
 #include "hub/PackagePopup.h"
 
 #include "kit/PopupManager.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/BehaviourRef.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
@@ -15,11 +16,6 @@ namespace hero {
 
 namespace {
 
-void ShowMessage(const std::string& text) {
-    if (PopupManager* pm = PopupManager::Instance)
-        pm->SetPopup(text, nullptr, false, "", "", TextMode::AsTyped);
-}
-
 const ShopDB::ShopMember* PackageAt(int id) {
     const auto& packages = ShopDB::Instance().ShopPackage;
     return id >= 0 && id < static_cast<int>(packages.size()) ? &packages[static_cast<size_t>(id)] : nullptr;
@@ -27,11 +23,10 @@ const ShopDB::ShopMember* PackageAt(int id) {
 
 } // namespace
 
-void PackagePopup::Awake() { Instance = this; }
+void PackagePopup::Awake() { ClaimInstance(); }
 
 void PackagePopup::OnDestroy() {
-    if (Instance == this)
-        Instance = nullptr;
+    ReleaseInstance();
 }
 
 bool PackagePopup::isOnPopup() const { return PopupBase && PopupBase->activeSelf() && Root && Root->activeSelf(); }
@@ -73,13 +68,20 @@ void PackagePopup::OnEscape() {
     SetOffPopup();
 }
 
+bool PackagePopup::OnBackKey() {
+    if (!isOnPopup())
+        return false;
+    OnEscape();
+    return true;
+}
+
 void PackagePopup::OnPurchase() {
     if (PopupIndicator && PopupIndicator->activeSelf())
         return;
     const ShopDB::ShopMember* package = PackageAt(_current_package_id);
     if (!package) {
         Log::Warn("PackagePopup: no package product for banner " + std::to_string(_current_package_id));
-        ShowMessage(TEXT_FAIL);
+        kit::ShowMessage(TEXT_FAIL);
         return;
     }
     BillingManager& billing = BillingManager::Instance();
@@ -99,17 +101,17 @@ void PackagePopup::OnPurchase() {
             hideIndicator();
             if (PackagePopup* p = self.Get())
                 p->SetOffPopup();
-            ShowMessage(TEXT_BOUGHT);
+            kit::ShowMessage(TEXT_BOUGHT);
         },
         [hideIndicator](int code, const std::string& message) {
             hideIndicator();
             Log::Info("PackagePopup: purchase refused (" + std::to_string(code) + ")");
-            ShowMessage("Error : " + message);
+            kit::ShowMessage("Error : " + message);
         },
         [hideIndicator](const std::string& failure) {
             hideIndicator();
             Log::Info("PackagePopup: purchase failed: " + failure);
-            ShowMessage(TEXT_FAIL);
+            kit::ShowMessage(TEXT_FAIL);
         },
         hideIndicator);
 }

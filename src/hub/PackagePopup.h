@@ -1,5 +1,6 @@
 #pragma once
 #include "hub/HubPanel.h"
+#include "platform/engine/SceneInstance.h"
 
 namespace hero {
 
@@ -12,14 +13,13 @@ class Node;
 // button of one package product from the shop table, bought through the store.
 // Its layout is built by Build (in PackagePopupLayout.cpp) under the root the hub frame made for
 // it ("BasePackage"). isOnPopup() is the popup's own open test (the back key asks it second).
-class PackagePopup : public HubPanel {
+class PackagePopup : public HubPanel, public SceneInstance<PackagePopup> {
 public:
     static constexpr const char* ROOT_NAME = "BasePackage";
     static constexpr const char* TEXT_BOUGHT = "아이템 구입 완료!";
     static constexpr const char* TEXT_FAIL = "문제가 생겼을 경우 카페로 문의해주세요.";
     static constexpr const char* BANNER_PATH = "UI/Shop/Package/banner_big_";
 
-    static inline PackagePopup* Instance = nullptr;
 
     // Fills `root` with the panel's widgets and attaches the controller to it.
     static PackagePopup* Build(Node* root);
@@ -36,6 +36,8 @@ public:
     void SetOffPopup();
     bool isOnPopup() const override;
     void OnEscape();
+    // While open, the back key is OnEscape's (a purchase under way keeps the popup).
+    bool OnBackKey() override;
     // The buy button.
     void OnPurchase();
 

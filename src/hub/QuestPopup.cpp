@@ -10,6 +10,7 @@
 #include "hub/ShopPanel.h"
 #include "kit/NumberFormat.h"
 #include "kit/PopupManager.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/BehaviourRef.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
@@ -104,7 +105,7 @@ void QuestPopup::SetOnQuestUI() {
     SetQuestInfo();
     const int state = q.State();
     if (!QuestStateRule::For(state).playsDialogue) {
-        Sound().PlayEffects(Sound().EFFECT_BUTTON);
+        kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
         ShowPopup();
         return;
     }
@@ -235,7 +236,7 @@ void QuestPopup::SendQuest(bool start) {
 }
 
 void QuestPopup::OnQuestConfirm() {
-    Sound().PlayEffects(Sound().EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     const QuestData& q = Quest();
     switch (QuestStateRule::For(q.isEmpty() ? -1 : q.State()).ok) {
     case QuestStateRule::Ok::Start: SendQuest(true); break;
@@ -245,7 +246,7 @@ void QuestPopup::OnQuestConfirm() {
 }
 
 void QuestPopup::OnQuestMove() {
-    Sound().PlayEffects(Sound().EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     Sound().PlayBGM(Sound().BGM_Main);
     const QuestData& q = Quest();
     if (hub && !q.isEmpty()) {

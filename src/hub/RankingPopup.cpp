@@ -4,6 +4,7 @@
 #include "hub/HubWidgets.h"
 #include "hub/MainScene.h"
 #include "kit/PopupManager.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Label.h"
 #include "platform/engine/Node.h"
@@ -105,7 +106,7 @@ bool RankingPopup::OnBackKey() {
 void RankingPopup::SetOffRankUI() { Root->SetActive(false); }
 
 void RankingPopup::SetOnRankUI() {
-    hubwidgets::PlayButtonSound();
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     request_.Send(
         "rank list",
         [](auto ok, auto err, auto fail) {
@@ -210,7 +211,7 @@ void RankingPopup::SetRankNodeInfo(Node* _base, const JsonValue& _node) {
 }
 
 void RankingPopup::SetRankState(int _id) {
-    hubwidgets::PlayButtonSound();
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     if (_id == RankCurrentState || _id < RANK_STATE_TODAY || _id > RANK_STATE_REWARD)
         return;
     RankCurrentState = _id;

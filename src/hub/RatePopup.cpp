@@ -1,6 +1,7 @@
 #include "hub/RatePopup.h"
 
 #include "hub/HubListView.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
@@ -13,11 +14,10 @@
 
 namespace hero {
 
-void RatePopup::Awake() { Instance = this; }
+void RatePopup::Awake() { ClaimInstance(); }
 
 void RatePopup::OnDestroy() {
-    if (Instance == this)
-        Instance = nullptr;
+    ReleaseInstance();
 }
 
 bool RatePopup::isOnPopup() const { return PopupBase && PopupBase->activeSelf(); }
@@ -37,11 +37,10 @@ void RatePopup::SetRate(int _rate) {
 }
 
 void RatePopup::SetRateConfirm() {
-    SoundManager& s = SoundManager::Ensure();
-    s.PlayEffects(s.EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     SetOffPopup();
     if (_current_rate < GOOD_RATE) {
-        HubShowMessage(TEXT_THANKS);
+        kit::ShowMessage(TEXT_THANKS);
         // Past the asking count, so the popup does not come back.
         LocalData::Instance().AddPlayCountForRate();
         return;

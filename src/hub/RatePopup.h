@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "hub/HubPanel.h"
+#include "platform/engine/SceneInstance.h"
 
 namespace hero {
 
@@ -16,7 +17,7 @@ struct Sprite;
 // frame made for it ("BaseRate").
 // Opened by the first frame when memberGrade <= 2 and the play count is exactly 6; while it is open
 // the back key does nothing (isOnPopup).
-class RatePopup : public HubPanel {
+class RatePopup : public HubPanel, public SceneInstance<RatePopup> {
 public:
     static constexpr const char* ROOT_NAME = "BaseRate";
     static constexpr int STAR_COUNT = 5;
@@ -24,7 +25,6 @@ public:
     static constexpr int GOOD_RATE = 4;
     static constexpr const char* TEXT_THANKS = "소중한 의견 감사합니다.";
 
-    static inline RatePopup* Instance = nullptr;
 
     // Fills `root` with the panel's widgets and attaches the controller to it.
     static RatePopup* Build(Node* root);

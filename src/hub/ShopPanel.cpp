@@ -11,6 +11,7 @@
 #include "hub/UIStateInfo.h"
 #include "kit/NumberFormat.h"
 #include "kit/PopupManager.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/BehaviourRef.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
@@ -21,7 +22,6 @@
 #include "platform/engine/UINode.h"
 #include "platform/log/Log.h"
 #include "protocol/NetworkManager.h"
-#include "services/AdManager.h"
 #include "services/SoundManager.h"
 #include "state/EquipList.h"
 #include "state/LocalData.h"
@@ -239,7 +239,7 @@ void ShopPanel::SelectOffer(int index) {
         ShopEquipSelectEffect->anchoredPosition = node->anchoredPosition;
         ShopEquipSelectEffect->SetActive(true);
     }
-    ShopSupport::PlayEffect(&SoundManager::EFFECT_CLICK_INVENTORY);
+    kit::PlayEffect(&SoundManager::EFFECT_CLICK_INVENTORY);
 }
 
 void ShopPanel::SetShopInfo(int _id) {
@@ -348,7 +348,7 @@ void ShopPanel::ShopEquipUpdate() {
 }
 
 void ShopPanel::SetShopRefresh() {
-    ShopSupport::PlayEffect(&SoundManager::EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     BehaviourRef<ShopPanel> self(this);
     equipRequest_.Send(
         "shop refresh",
@@ -360,79 +360,50 @@ void ShopPanel::SetShopRefresh() {
                 return;
             LocalData::Instance().SetShopEquipList();
             p->SetShopEquipList();
-            ShopSupport::ShowMessage(answer.GetText("resultMessage"));
+            kit::ShowMessage(answer.GetText("resultMessage"));
         },
-        [](int, const std::string& shown) { ShopSupport::ShowMessage(shown); },
+        [](int, const std::string& shown) { kit::ShowMessage(shown); },
         // A failed paid renewal shows nothing: the offers stay as they were.
         [](const std::string&) {});
 }
 
 void ShopPanel::SetShopRefreshAD() {
-    ShopSupport::PlayEffect(&SoundManager::EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     if (equipRequest_.busy())
         return;
-    if (PopupManager* pm = PopupManager::Instance)
-        pm->SetPopupWait();
-    BehaviourRef<ShopPanel> self(this);
-    AdManager::getInstance().showVideoAd([self] {
-        ShopPanel* p = self.Get();
-        if (!p)
-            return;
+    kit::WatchVideoThen(this, [this] {
         if (PopupManager* pm = PopupManager::Instance)
             pm->SetOffPopup();
         LocalData::Instance().SetShopEquipList();
-        p->SetShopEquipList();
+        SetShopEquipList();
     });
 }
 
 // ---------------------------------------------------------------- buying
 
-void ShopPanel::ShopBuyEquipGold(bool _DC) {
-    const EquipDB::EquipInfo* row = _current_offer_id >= 0 ? EquipDB::Instance().FindEquip(_current_offer_id) : nullptr;
-    if (!row || equipRequest_.busy())
-        return;
-    if (!_DC) {
-        RequestShopBuyEquipGold(false);
-        return;
-    }
-    if (row->priceGold <= 0)
-        return;
-    const ShopSupport::OfferPrices prices = ShopSupport::PricesOf(*row, OwnedLevel(row->equipID));
-    if (NetworkManager::Instance().UserData.gold < prices.discounted) {
-        ShopSupport::ShowMessage(TEXT_NO_GOLD);
-        return;
-    }
-    if (PopupManager* pm = PopupManager::Instance)
-        pm->SetPopupWait();
-    BehaviourRef<ShopPanel> self(this);
-    AdManager::getInstance().showVideoAd([self] {
-        if (ShopPanel* p = self.Get())
-            p->RequestShopBuyEquipGold(true);
-    });
-}
+void ShopPanel::ShopBuyEquipGold(bool _DC) { ShopBuyEquip(ConfigDB::PRICE_TYPE_GOLD, _DC); }
 
-void ShopPanel::ShopBuyEquipGem(bool _DC) {
+void ShopPanel::ShopBuyEquipGem(bool _DC) { ShopBuyEquip(ConfigDB::PRICE_TYPE_CASH, _DC); }
+
+void ShopPanel::ShopBuyEquip(int priceType, bool _DC) {
     const EquipDB::EquipInfo* row = _current_offer_id >= 0 ? EquipDB::Instance().FindEquip(_current_offer_id) : nullptr;
     if (!row || equipRequest_.busy())
         return;
     if (!_DC) {
-        RequestShopBuyEquipGem(false);
+        SendBuyEquip(_current_offer_id, priceType, false);
         return;
     }
-    if (row->priceCash <= 0)
+    const bool gold = priceType == ConfigDB::PRICE_TYPE_GOLD;
+    if ((gold ? row->priceGold : row->priceCash) <= 0)
         return;
+    // The discount video is only worth watching when the discounted price can be paid.
     const ShopSupport::OfferPrices prices = ShopSupport::PricesOf(*row, OwnedLevel(row->equipID));
-    if (NetworkManager::Instance().UserData.cash < prices.discounted) {
-        ShopSupport::ShowMessage(TEXT_NO_CASH);
+    const UserDatas& u = NetworkManager::Instance().UserData;
+    if ((gold ? u.gold : u.cash) < prices.discounted) {
+        kit::ShowMessage(gold ? TEXT_NO_GOLD : TEXT_NO_CASH);
         return;
     }
-    if (PopupManager* pm = PopupManager::Instance)
-        pm->SetPopupWait();
-    BehaviourRef<ShopPanel> self(this);
-    AdManager::getInstance().showVideoAd([self] {
-        if (ShopPanel* p = self.Get())
-            p->RequestShopBuyEquipGem(true);
-    });
+    kit::WatchVideoThen(this, [this, priceType] { SendBuyEquip(_current_offer_id, priceType, true); });
 }
 
 void ShopPanel::RequestShopBuyEquipGold(bool _DC) { SendBuyEquip(_current_offer_id, ConfigDB::PRICE_TYPE_GOLD, _DC); }
@@ -457,8 +428,8 @@ void ShopPanel::SendBuyEquip(int id, int priceType, bool discount) {
             if (local.SetShopEquipSold(id))
                 p->SetShop();
             p->SetShopInfo(p->_current_offer_id);
-            ShopSupport::ShowMessage(answer.GetText("resultMessage"));
-            ShopSupport::PlayEffect(&SoundManager::EFFECT_USE_PRODUCT);
+            kit::ShowMessage(answer.GetText("resultMessage"));
+            kit::PlayEffect(&SoundManager::EFFECT_USE_PRODUCT);
             if (auto error = local.SaveFile())
                 Log::Warn("shop: local save not written: " + *error);
             if (GuideManager* guide = GuideManager::Instance)

@@ -165,6 +165,9 @@ public:
     }
 
 private:
+    // Buying the open offer for gold or gems (ConfigDB::PRICE_TYPE_GOLD or _CASH), with or
+    // without the video discount.
+    void ShopBuyEquip(int priceType, bool _DC);
     void SendBuyEquip(int id, int priceType, bool discount);
     void ShowBubble();
     void SendBuffSpin(int priceType);

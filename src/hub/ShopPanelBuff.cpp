@@ -7,6 +7,7 @@
 #include "hub/ShopRules.h"
 #include "hub/ShopSupport.h"
 #include "kit/PopupManager.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/BehaviourRef.h"
 #include "platform/engine/Button.h"
@@ -18,7 +19,6 @@
 #include "platform/engine/Time.h"
 #include "presentation/ObjectSpinEffect.h"
 #include "protocol/NetworkManager.h"
-#include "services/AdManager.h"
 #include "services/SoundManager.h"
 #include "state/BuffList.h"
 #include "tables/ConfigDB.h"
@@ -124,7 +124,7 @@ void ShopPanel::SetShopBuffSlot(int _id) {
 }
 
 void ShopPanel::OnSpinCenter() {
-    ShopSupport::PlayEffect(&SoundManager::EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     if (ShopBuffCurrentSlot == FIRE_SLOT) {
         ShopFireSpinAD();
         return;
@@ -135,7 +135,7 @@ void ShopPanel::OnSpinCenter() {
 }
 
 void ShopPanel::OnSpinAD() {
-    ShopSupport::PlayEffect(&SoundManager::EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     if (ShopBuffCurrentSlot == FIRE_SLOT)
         ShopFireSpinAD();
     else
@@ -143,7 +143,7 @@ void ShopPanel::OnSpinAD() {
 }
 
 void ShopPanel::OnSpinBuy() {
-    ShopSupport::PlayEffect(&SoundManager::EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     if (ShopBuffCurrentSlot == FIRE_SLOT)
         ShopFireSpinCash();
     else
@@ -158,13 +158,7 @@ void ShopPanel::ShopBuffSpinAD() {
     const BuffList::memberBuff* b = BuffAt(ShopBuffCurrentSlot);
     if (!b || b->buffSlotState != 0)
         return;
-    if (PopupManager* pm = PopupManager::Instance)
-        pm->SetPopupWait();
-    BehaviourRef<ShopPanel> self(this);
-    AdManager::getInstance().showVideoAd([self] {
-        if (ShopPanel* p = self.Get())
-            p->SendBuffSpin(ConfigDB::PRICE_TYPE_AD);
-    });
+    kit::WatchVideoThen(this, [this] { SendBuffSpin(ConfigDB::PRICE_TYPE_AD); });
 }
 
 void ShopPanel::ShopBuffSpinCash() {
@@ -228,7 +222,7 @@ void ShopPanel::ShopBuffUnlockSlot() {
                 return;
             p->SetShopBuffSlotState();
             p->SetShopBuffSlot(slot);
-            ShopSupport::ShowMessage(answer.GetText("resultMessage"));
+            kit::ShowMessage(answer.GetText("resultMessage"));
             RefreshGuide(slot);
         });
 }
@@ -236,13 +230,7 @@ void ShopPanel::ShopBuffUnlockSlot() {
 void ShopPanel::ShopFireSpinAD() {
     if (isOnShopBuffSpin || buffRequest_.busy())
         return;
-    if (PopupManager* pm = PopupManager::Instance)
-        pm->SetPopupWait();
-    BehaviourRef<ShopPanel> self(this);
-    AdManager::getInstance().showVideoAd([self] {
-        if (ShopPanel* p = self.Get())
-            p->SendFireSpin(ConfigDB::PRICE_TYPE_AD);
-    });
+    kit::WatchVideoThen(this, [this] { SendFireSpin(ConfigDB::PRICE_TYPE_AD); });
 }
 
 void ShopPanel::ShopFireSpinCash() {
@@ -292,7 +280,7 @@ void ShopPanel::StartSpin(float angle) {
     ShopBuffSpinAngle = angle;
     if (ShopBuffSpinImg)
         ShopBuffSpinImg->node->localRotation = ShopBuffSpinAngle;
-    ShopSupport::PlayEffect(&SoundManager::EFFECT_RULLET_START);
+    kit::PlayEffect(&SoundManager::EFFECT_RULLET_START);
     if (ShopBuffSpinAni)
         ShopBuffSpinAni->Play(BUFF_SPIN_CLIP);
     if (ShopBuffSpinEffect) {
@@ -303,7 +291,7 @@ void ShopPanel::StartSpin(float angle) {
     Invoke("ShopBuffEndSpin", SPIN_SECONDS, [this] { ShopBuffEndSpin(); });
 }
 
-void ShopPanel::ShopBuffSpinPlayEndSound() { ShopSupport::PlayEffect(&SoundManager::EFFECT_RULLET_END); }
+void ShopPanel::ShopBuffSpinPlayEndSound() { kit::PlayEffect(&SoundManager::EFFECT_RULLET_END); }
 
 void ShopPanel::ShopBuffEndSpin() {
     isOnShopBuffSpin = false;
@@ -325,7 +313,7 @@ void ShopPanel::SkipSpin() {
     }
     CancelInvoke("ShopBuffSpinPlayEndSound");
     CancelInvoke("ShopBuffEndSpin");
-    ShopSupport::PlayEffect(&SoundManager::EFFECT_RULLET_END);
+    kit::PlayEffect(&SoundManager::EFFECT_RULLET_END);
     Invoke("ShopBuffEndSpin", SPIN_SKIP_SECONDS, [this] { ShopBuffEndSpin(); });
 }
 

@@ -12,6 +12,7 @@
 #include "hub/UIItemInfo.h"
 #include "hub/UIStateInfo.h"
 #include "kit/LayoutBuilder.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
@@ -194,7 +195,7 @@ void BuildBuffSlot(ShopPanel* p, Node* parent, const std::string& name, float x,
     Node* slot = frame->node;
     LayoutBuilder s(slot);
     s.TextButton("Btn", "", "", {0.f, 0.f}, {150.f, 150.f}, 20, [p, index] {
-        ShopSupport::PlayEffect(&SoundManager::EFFECT_BUTTON);
+        kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
         p->SetShopBuffSlot(index);
     })->node->GetComponent<Image>()->color = Color::FromBytes(0, 0, 0, 0);
     LayoutBuilder active = s.Panel("Active", {0.f, 0.f}, {150.f, 150.f});

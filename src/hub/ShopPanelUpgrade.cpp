@@ -9,6 +9,7 @@
 #include "hub/ShopSupport.h"
 #include "kit/NumberFormat.h"
 #include "kit/PopupManager.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/BehaviourRef.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Label.h"
@@ -16,7 +17,6 @@
 #include "platform/engine/UINode.h"
 #include "platform/log/Log.h"
 #include "protocol/NetworkManager.h"
-#include "services/AdManager.h"
 #include "services/BillingManager.h"
 #include "services/SoundManager.h"
 #include "state/UpgradeList.h"
@@ -64,9 +64,9 @@ void ShopPanel::BuyShopUpgrade(int _id) {
             ShopPanel* p = self.Get();
             if (!p)
                 return;
-            ShopSupport::ShowMessage(answer.GetText("resultMessage"));
+            kit::ShowMessage(answer.GetText("resultMessage"));
             p->SetShopUpgradeInfo();
-            ShopSupport::PlayEffect(&SoundManager::EFFECT_USE_PRODUCT);
+            kit::PlayEffect(&SoundManager::EFFECT_USE_PRODUCT);
             if (GuideManager* guide = GuideManager::Instance)
                 guide->SetGuide();
         });
@@ -85,34 +85,28 @@ void ShopPanel::ShopFreeUpdate() {
 }
 
 void ShopPanel::GetShopFreeCash() {
-    ShopSupport::PlayEffect(&SoundManager::EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     if (NetworkManager::Instance().UserData.GetLeftReserveTime1() > 0.f || freeRequest_.busy())
         return;
     SendFreeProduct(ConfigDB::PRICE_TYPE_CASH);
 }
 
 void ShopPanel::GetShopFreePoint() {
-    ShopSupport::PlayEffect(&SoundManager::EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     if (NetworkManager::Instance().UserData.GetLeftReserveTime2() > 0.f || freeRequest_.busy())
         return;
     SendFreeProduct(ConfigDB::PRICE_TYPE_PT);
 }
 
 void ShopPanel::SendFreeProduct(int type) {
-    if (PopupManager* pm = PopupManager::Instance)
-        pm->SetPopupWait();
-    BehaviourRef<ShopPanel> self(this);
-    AdManager::getInstance().showVideoAd([self, type] {
-        ShopPanel* p = self.Get();
-        if (!p)
-            return;
-        p->freeRequest_.Send(
+    kit::WatchVideoThen(this, [this, type] {
+        freeRequest_.Send(
             "free product",
             [type](auto s, auto e, auto f) {
                 NetworkManager::Instance().RequestADFreeProduct(type, std::move(s), std::move(e), std::move(f));
             },
             HubRequests::ADFreeProduct,
-            [](const JsonValue& answer) { ShopSupport::ShowMessage(answer.GetText("resultMessage")); });
+            [](const JsonValue& answer) { kit::ShowMessage(answer.GetText("resultMessage")); });
     });
 }
 
@@ -143,7 +137,7 @@ void ShopPanel::SetShopCashItems() {
 }
 
 void ShopPanel::BuyShopCash(int _index) {
-    ShopSupport::PlayEffect(&SoundManager::EFFECT_BUTTON);
+    kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
     const auto& products = ShopDB::Instance().ShopCash;
     if (_index < 0 || _index >= static_cast<int>(products.size()))
         return;
@@ -151,8 +145,7 @@ void ShopPanel::BuyShopCash(int _index) {
     // One store purchase at a time: its handlers would be replaced by a second one.
     if (billing.isPurchasing())
         return;
-    if (PopupManager* pm = PopupManager::Instance)
-        pm->SetPopupWait();
+    kit::ShowWaitPopup();
     auto closeWait = [] {
         if (PopupManager* pm = PopupManager::Instance)
             pm->SetOffPopup();
@@ -160,16 +153,16 @@ void ShopPanel::BuyShopCash(int _index) {
     billing.Purchase(
         products[static_cast<size_t>(_index)].itemKey,
         [](const JsonValue&) {
-            ShopSupport::ShowMessage(TEXT_BOUGHT);
-            ShopSupport::PlayEffect(&SoundManager::EFFECT_USE_PRODUCT);
+            kit::ShowMessage(TEXT_BOUGHT);
+            kit::PlayEffect(&SoundManager::EFFECT_USE_PRODUCT);
         },
         [](int code, const std::string& message) {
             Log::Info("shop: store purchase refused (" + std::to_string(code) + ")");
-            ShopSupport::ShowMessage(message.empty() ? ScreenRequest::TEXT_RETRY : message);
+            kit::ShowMessage(message.empty() ? ScreenRequest::TEXT_RETRY : message);
         },
         [](const std::string& failure) {
             Log::Info("shop: store purchase failed: " + failure);
-            ShopSupport::ShowMessage(TEXT_STORE_FAIL);
+            kit::ShowMessage(TEXT_STORE_FAIL);
         },
         closeWait);
 }

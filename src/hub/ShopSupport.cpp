@@ -32,16 +32,6 @@ ShopSupport::OfferPrices ShopSupport::PricesOf(const EquipDB::EquipInfo& row, in
     return p;
 }
 
-void ShopSupport::ShowMessage(const std::string& text) {
-    if (PopupManager* pm = PopupManager::Instance)
-        pm->SetPopup(text, nullptr, false, "", "", TextMode::AsTyped);
-}
-
-void ShopSupport::PlayEffect(const AudioClip* SoundManager::*clip) {
-    SoundManager& s = SoundManager::Ensure();
-    s.PlayEffects(s.*clip);
-}
-
 void ShopSupport::SetPriceText(Button* button, const std::string& text) {
     if (!button)
         return;

@@ -24,8 +24,6 @@ struct ShopSupport {
     };
     static OfferPrices PricesOf(const EquipDB::EquipInfo& row, int ownedLevel);
 
-    static void ShowMessage(const std::string& text);
-    static void PlayEffect(const AudioClip* SoundManager::*clip);
     // The button's "Price" text (a currency label).
     static void SetPrice(Button* button, int64_t price);
     static void SetPriceText(Button* button, const std::string& text);

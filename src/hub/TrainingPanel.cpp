@@ -10,6 +10,7 @@
 #include "hub/MainScene.h"
 #include "kit/NumberFormat.h"
 #include "kit/PopupManager.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Camera.h"
@@ -23,7 +24,6 @@
 #include "presentation/ObjectCharacter.h"
 #include "presentation/ObjectEnemy.h"
 #include "protocol/NetworkManager.h"
-#include "services/AdManager.h"
 #include "services/SoundManager.h"
 #include "state/BuffList.h"
 #include "state/LocalData.h"
@@ -34,17 +34,6 @@ namespace hero {
 namespace {
 
 UserDatas& Profile() { return NetworkManager::Instance().UserData; }
-
-void PlayEffect(const AudioClip* SoundManager::*clip) {
-    if (SoundManager* s = SoundManager::Instance)
-        s->PlayEffects(s->*clip);
-}
-
-// The server's texts are shown as sent, never as markup.
-void ShowMessage(const std::string& text, TextMode mode = TextMode::Markup) {
-    if (PopupManager* pm = PopupManager::Instance)
-        pm->SetPopup(text, nullptr, false, "", "", mode);
-}
 
 void SaveLocal() {
     if (auto error = LocalData::Instance().SaveFile())
@@ -130,7 +119,7 @@ void TrainingPanel::OnHubFrame(float dt) {
     // A watched video's reset waits for the finish answer behind the wait popup (the video's
     // close may have taken it away).
     if (resetWaiting_ && PopupManager::Instance && !PopupManager::Instance->isOnPopup())
-        PopupManager::Instance->SetPopupWait();
+        kit::ShowWaitPopup();
 
     const UserDatas& u = Profile();
     LocalData& local = LocalData::Instance();
@@ -152,23 +141,8 @@ void TrainingPanel::OnHubFrame(float dt) {
         return;
     if (TrainingHealthResetPopup && TrainingHealthResetPopup->activeSelf())
         return;
-    if (ReadTap())
+    if (kit::TappedThisFrame(TrainingInputArea, hub ? hub->mCamera : nullptr))
         OnTrainingInput();
-}
-
-bool TrainingPanel::ReadTap() const {
-    if (!TrainingInputArea)
-        return false;
-    const Camera* camera = hub && hub->mCamera ? hub->mCamera : Camera::ui();
-    if (Input::touchCount() > 0) {
-        for (int i = 0; i < Input::touchCount(); ++i) {
-            Touch t = Input::GetTouch(i);
-            if (t.phase == TouchPhase::Began && TrainingInputArea->ContainsScreenPoint(t.position, camera))
-                return true;
-        }
-        return false;
-    }
-    return Input::GetMouseButtonDown(0) && TrainingInputArea->ContainsScreenPoint(Input::mousePosition(), camera);
 }
 
 // ---------------------------------------------------------------- taps and hits
@@ -218,8 +192,8 @@ void TrainingPanel::OnTrainingHit() {
     if (robot >= 0 && TrainingTargetsEnd[static_cast<size_t>(robot)])
         TrainingTargetsEnd[static_cast<size_t>(robot)]->SetActive(true);
     Restart(TrainingEffectFinish);
-    PlayEffect(&SoundManager::EFFECT_HERO_DAMAGE);
-    PlayEffect(&SoundManager::EFFECT_TRAINING_COMPLETE);
+    kit::PlayEffect(&SoundManager::EFFECT_HERO_DAMAGE);
+    kit::PlayEffect(&SoundManager::EFFECT_TRAINING_COMPLETE);
     SendTrainingFinish();
 }
 
@@ -234,7 +208,7 @@ void TrainingPanel::SendTrainingFinish() {
         HubRequests::TrainingFinish, [this](const JsonValue&) { OnFinishAnswered(true); },
         [this](int, const std::string& shown) {
             OnFinishAnswered(false);
-            ShowMessage(shown, TextMode::AsTyped);
+            kit::ShowMessage(shown);
         },
         // A failure reopens the bout silently: the next landed hit asks again.
         [this](const std::string&) { OnFinishAnswered(false); });
@@ -427,7 +401,7 @@ void TrainingPanel::SetTrainingTargetChange() {
     const int robot = RobotIndex(Profile().nextTrainingRewardType);
     if (robot >= 0 && TrainingTargetsDummy[static_cast<size_t>(robot)])
         TrainingTargetsDummy[static_cast<size_t>(robot)]->SetActive(true);
-    PlayEffect(&SoundManager::EFFECT_TRAINING_ANI);
+    kit::PlayEffect(&SoundManager::EFFECT_TRAINING_ANI);
     if (TrainingAniFinish)
         TrainingAniFinish->Play(TRAINING_ANI_FINISH);
     SetTrainingHealthLabel();
@@ -451,18 +425,12 @@ void TrainingPanel::SetTrainingHealthResetPopup() {
 void TrainingPanel::SetTrainingHealthReset() {
     if (resetWaiting_ || resetRequest_.busy())
         return;
-    if (PopupManager* pm = PopupManager::Instance)
-        pm->SetPopupWait();
-    BehaviourRef<TrainingPanel> self(this);
-    AdManager::getInstance().showVideoAd([self] {
-        TrainingPanel* p = self.Get();
-        if (!p)
-            return;
+    kit::WatchVideoThen(this, [this] {
         // The reset answer must not cross the finish answer: it waits for it.
-        if (p->finishOutstanding_)
-            p->resetWaiting_ = true;
+        if (finishOutstanding_)
+            resetWaiting_ = true;
         else
-            p->SendHealthReset();
+            SendHealthReset();
     });
 }
 
@@ -476,10 +444,10 @@ void TrainingPanel::SendHealthReset() {
             SetTrainingHealthLabel();
             if (TrainingHealthResetPopup)
                 TrainingHealthResetPopup->SetActive(false);
-            ShowMessage(TEXT_HEALTH_RESET);
+            kit::ShowMessage(TEXT_HEALTH_RESET);
         });
     if (!sent)
-        ShowMessage(TEXT_RETRY);
+        kit::ShowMessage(ScreenRequest::TEXT_RETRY);
 }
 
 // ---------------------------------------------------------------- leaving

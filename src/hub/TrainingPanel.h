@@ -45,7 +45,6 @@ public:
     static constexpr float ALL_STEP_MAX = 0.05f;
 
     static constexpr const char* TEXT_HEALTH_RESET = "체력이 회복되었습니다!";
-    static constexpr const char* TEXT_RETRY = "다시 시도해주세요.";
 
     // Fills `root` with the panel's widgets and attaches the controller to it (TrainingPanelLayout.cpp).
     static TrainingPanel* Build(Node* root);
@@ -131,7 +130,6 @@ public:
 
 private:
     // A hit on a screen point inside the input area this frame, if any.
-    bool ReadTap() const;
     void SendTrainingFinish();
     void OnFinishAnswered(bool success);
     // Takes back what the ending bout added to the visit's totals.

@@ -5,6 +5,7 @@
 
 #include "hub/UIItemInfo.h"
 #include "kit/NumberFormat.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Label.h"
@@ -22,11 +23,6 @@
 namespace hero {
 
 namespace {
-
-void Play(const AudioClip* SoundManager::*clip) {
-    if (SoundManager::Instance)
-        SoundManager::Instance->PlayEffects(SoundManager::Instance->*clip);
-}
 
 template <class T>
 T* Get(Node* root, const std::string& path) {
@@ -155,22 +151,22 @@ void UIUpgradePopup::Init() {
     }
     if (BaseEquipBtn)
         BaseEquipBtn->onClick = [this] {
-            Play(&SoundManager::EFFECT_BUTTON);
+            kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
             SetState(STATE_EQUIP);
         };
     if (BaseItemBtn)
         BaseItemBtn->onClick = [this] {
-            Play(&SoundManager::EFFECT_BUTTON);
+            kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
             SetState(STATE_ITEM);
         };
     if (BtnUpgrade)
         BtnUpgrade->onClick = [this] {
-            Play(&SoundManager::EFFECT_BUTTON);
+            kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
             SetUpgrade();
         };
     if (BtnClose)
         BtnClose->onClick = [this] {
-            Play(&SoundManager::EFFECT_BUTTON);
+            kit::PlayEffect(&SoundManager::EFFECT_BUTTON);
             SetOffPopup();
         };
     if (EquipCurrentImg)
@@ -369,7 +365,7 @@ void UIUpgradePopup::BuildItemGrid() {
 }
 
 void UIUpgradePopup::OnEquipCell(Node* cell) {
-    Play(&SoundManager::EFFECT_CLICK_INVENTORY);
+    kit::PlayEffect(&SoundManager::EFFECT_CLICK_INVENTORY);
     const EquipList::EquipMember* piece = EquipList::Instance().GetEquip(CellID(cell));
     if (!piece) {
         Log::Warn("upgrade popup: the selected piece is no longer owned");
@@ -382,7 +378,7 @@ void UIUpgradePopup::OnEquipCell(Node* cell) {
 }
 
 void UIUpgradePopup::OnItemCell(Node* cell) {
-    Play(&SoundManager::EFFECT_CLICK_INVENTORY);
+    kit::PlayEffect(&SoundManager::EFFECT_CLICK_INVENTORY);
     const int index = CellID(cell);
     if (index < 0 || index >= static_cast<int>(ItemCurrentList.size()))
         return;
@@ -427,7 +423,7 @@ void UIUpgradePopup::SetCurrentItem(const ItemList::ItemMember& _item) {
 }
 
 void UIUpgradePopup::OnSlider(float value) {
-    Play(&SoundManager::EFFECT_SLIDE);
+    kit::PlayEffect(&SoundManager::EFFECT_SLIDE);
     SetItemAmountLabel(value);
     SetInfo();
 }
@@ -556,7 +552,7 @@ void UIUpgradePopup::SetUpgrade() {
 
 void UIUpgradePopup::SetResultPopup() {
     Shown(BaseResult, true);
-    Play(&SoundManager::EFFECT_UPGRADE);
+    kit::PlayEffect(&SoundManager::EFFECT_UPGRADE);
     const EquipList::EquipMember* after = EquipList::Instance().GetEquip(_result_before.equipID);
     if (!after)
         Log::Warn("upgrade result: the answer no longer lists the piece");

@@ -46,7 +46,7 @@ PopupManager* PopupManager::Create(Node* sceneRoot) {
 }
 
 void PopupManager::Setup() {
-    Instance = this;
+    ClaimInstance();
     PopupOkButton->onClick = [this] { OnOk(); };
     PopupCloseButton->onClick = [this] { OnClose(); };
     BtnFontRootSize = PopupOKLabel->fontSize;
@@ -57,8 +57,7 @@ void PopupManager::Setup() {
 }
 
 void PopupManager::OnDestroy() {
-    if (Instance == this)
-        Instance = nullptr;
+    ReleaseInstance();
 }
 
 void PopupManager::SetPopup(const std::string& _message, std::function<void()> _process, bool _isForce,

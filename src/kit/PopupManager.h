@@ -6,6 +6,7 @@
 #include "platform/engine/BackKeyDispatcher.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Label.h"
+#include "platform/engine/SceneInstance.h"
 
 namespace hero {
 
@@ -15,14 +16,13 @@ class Node;
 // The one modal message window of a scene: a message with an OK button (and a decline button
 // when the caller gives an action to confirm), or the wait popup with a busy indicator and no
 // button while a request is in flight. The most recently created one is Instance.
-class PopupManager : public Behaviour {
+class PopupManager : public Behaviour, public SceneInstance<PopupManager> {
 public:
     static constexpr const char* DEFAULT_OK_LABEL = "그래!";
     static constexpr const char* DEFAULT_CLOSE_LABEL = "아니";
     static constexpr const char* WAIT_MESSAGE = "잠시 기다려주세요...";
     static constexpr int SORTING_ORDER = 100;
 
-    static inline PopupManager* Instance = nullptr;
 
     Node* CanvasRoot = nullptr;
     Node* PopupBase = nullptr;

@@ -73,11 +73,10 @@ int TitleScene::TextLength(const std::string& utf8) { return static_cast<int>(ut
 
 void TitleScene::Build(Node& root) { TitleLayout::Build(root); }
 
-void TitleScene::Awake() { Instance = this; }
+void TitleScene::Awake() { ClaimInstance(); }
 
 void TitleScene::OnDestroy() {
-    if (Instance == this)
-        Instance = nullptr;
+    ReleaseInstance();
 }
 
 void TitleScene::Start() {

@@ -5,6 +5,7 @@
 #include "kit/ScreenRequest.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Routine.h"
+#include "platform/engine/SceneInstance.h"
 #include "platform/json/Json.h"
 
 namespace hero {
@@ -19,7 +20,7 @@ class ObjectCharacter;
 // The entry of the application: loads the rules tables, starts the platform services, plays the
 // title with its falling crowd, signs the player in, lets a new player choose a nickname and then
 // loads the tutorial or the hub.
-class TitleScene : public Behaviour {
+class TitleScene : public Behaviour, public SceneInstance<TitleScene> {
 public:
     static constexpr const char* SCENE_NAME = "TitleScene";
     static constexpr const char* TEXT_TOUCH_TO_START = "화면을 터치하여 출동!";
@@ -48,7 +49,6 @@ public:
     // A platform sign-in that never answers is given up after this long.
     static constexpr float SIGNIN_TIMEOUT_SECONDS = 30.f;
 
-    static inline TitleScene* Instance = nullptr;
 
     // Builds the title screen on a fresh scene root (the layout is TitleLayout).
     static void Build(Node& root);

@@ -8,6 +8,7 @@
 #include "kit/ObjDialogNode.h"
 #include "kit/PopupManager.h"
 #include "kit/SceneLoader.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Input.h"
@@ -91,7 +92,7 @@ void TutorialScene::Register() {
     SceneManager::Register(SCENE_NAME, [](Node& root) { Build(root); });
 }
 
-void TutorialScene::Awake() { Instance = this; }
+void TutorialScene::Awake() { ClaimInstance(); }
 
 // What the controller sets up on creation; its layout is bound only after it is attached.
 void TutorialScene::Setup() {
@@ -129,8 +130,7 @@ void TutorialScene::Start() {
 void TutorialScene::OnDestroy() {
     // The pauses and the slow motion change process-wide time: never leave them behind.
     SlowMotion::Restore();
-    if (Instance == this)
-        Instance = nullptr;
+    ReleaseInstance();
 }
 
 // ---------------------------------------------------------------- the step machine
@@ -375,10 +375,7 @@ void TutorialScene::SetEnemyAttackEnd() {
 }
 
 void TutorialScene::SetSlowMotion(float _time) {
-    StartRoutine(SlowMotion::Play(_time, [] {
-        if (SoundManager* s = SoundManager::Instance)
-            s->PlayEffects(s->EFFECT_ENEMY_DEAD_START);
-    }));
+    StartRoutine(SlowMotion::Play(_time, [] { kit::PlayEffect(&SoundManager::EFFECT_ENEMY_DEAD_START); }));
 }
 
 // ---------------------------------------------------------------- leaving

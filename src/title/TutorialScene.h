@@ -4,6 +4,7 @@
 
 #include "kit/ScreenRequest.h"
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/SceneInstance.h"
 
 namespace hero {
 
@@ -19,7 +20,7 @@ class ObjectEnemy;
 // instructor in a speech bubble. A step machine driven by taps, timers and the fight's state;
 // the fight is the solo battle. On the last tap the server is told the tutorial is done (so the
 // next start goes to the hub), and the hub gets the reward summary to present.
-class TutorialScene : public Behaviour {
+class TutorialScene : public Behaviour, public SceneInstance<TutorialScene> {
 public:
     static constexpr const char* SCENE_NAME = "TutorialScene";
     static constexpr int64_t ENEMY_HP = 1698;
@@ -37,7 +38,6 @@ public:
     // profile cannot end the fight before the player has learnt the super power.
     static constexpr float HP_FLOOR_RATE = 0.1f;
 
-    static inline TutorialScene* Instance = nullptr;
 
     // Narration (ObjMessage) and hint (ObjMessageToast) of a step; empty for a step without one.
     static std::string MessageText(int step);

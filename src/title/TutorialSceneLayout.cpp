@@ -126,29 +126,10 @@ TutorialScene* TutorialScene::Build(Node& root) {
     // Taps count over the ground, not over the bubbles at the top and bottom.
     solo->InputArea = Box(screen, "InputArea", {0.f, 40.f}, {720.f, 900.f});
 
-    Node* stage = Stretch(screen, "Stage");
-    BattlePlayerLayout::Options options;
-    options.seats = BattlePlayerLayout::FiveSeats();
-    options.seats[BattleSoloSystem::MY_SEAT] = HERO_SEAT;
-    options.figureScale = 1.f;
-    BattlePlayer* row = BattlePlayerLayout::Build(stage, "BattlePlayer", options);
-    solo->mBattlePlayer = row;
-    for (int seat = 0; seat < BattlePlayer::SEAT_COUNT; ++seat) {
-        Node* container = row->SeatContainer(seat);
-        if (!container)
-            continue;
-        if (seat == BattleSoloSystem::MY_SEAT) {
-            Label* name = LayoutBuilder(container).UserText("LabelNickname", {0.f, -125.f}, {220.f, 34.f}, 24, Color::White(),
-                                                            TextAnchor::MiddleCenter);
-            name->fontStyle = FontStyle::Bold;
-            name->horizontalOverflow = TextOverflow::Overflow;
-            scene->LabelNickname = name;
-        }
-        // The hero trains alone in the middle seat.
-        container->SetActive(seat == BattleSoloSystem::MY_SEAT);
-    }
-    Node* enemyBase = row->node->Find(BattlePlayerLayout::ENEMY_BASE);
-    scene->Enemy = BattlePlayerLayout::BuildEnemy(enemyBase, "TrainingEnemy", "UI/Training/robot_0", ENEMY_POS, ENEMY_SIZE);
+    const BattlePlayerLayout::SoloStage stage = BattlePlayerLayout::BuildSoloStage(screen, HERO_SEAT, "LabelNickname", -125.f);
+    solo->mBattlePlayer = stage.row;
+    scene->LabelNickname = stage.nickname;
+    scene->Enemy = BattlePlayerLayout::BuildEnemy(stage.enemyBase, "TrainingEnemy", "UI/Training/robot_0", ENEMY_POS, ENEMY_SIZE);
 
     scene->ObjUI1 = BuildEnemyBar(solo, screen);
     scene->ObjUI2 = BuildSuperPower(solo, scene, screen);

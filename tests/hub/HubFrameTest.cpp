@@ -256,7 +256,7 @@ TEST_F(HubFrame, CouponWithoutTheServerSaysTryAgain) {
     hub->SetOptionSendCoupon();
     EXPECT_EQ(Requests("protocolMemberCouponU"), 1);
     ASSERT_TRUE(AwaitHubIdle(40.f));
-    EXPECT_EQ(PopupText(), MainScene::TEXT_RETRY);
+    EXPECT_EQ(PopupText(), ScreenRequest::TEXT_RETRY);
 }
 
 TEST_F(HubFrame, LoadSceneMessageIsShownOnceOnTheNextHub) {

@@ -8,10 +8,12 @@
 #include "battle/BattleHubCalls.h"
 #include "battle/BattleRoomInfo.h"
 #include "battle/TcpManager.h"
+#include "battle/scene/BattelSceneNodes.h"
 #include "battle/scene/BattlePlayer.h"
 #include "battle/scene/SlowMotion.h"
 #include "kit/NumberFormat.h"
 #include "kit/PopupManager.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Image.h"
@@ -41,6 +43,8 @@
 
 namespace hero {
 
+using namespace battelscene;
+
 namespace {
 
 std::string Format1(const char* pattern, const std::string& value) {
@@ -50,30 +54,7 @@ std::string Format1(const char* pattern, const std::string& value) {
     return out;
 }
 
-void PlaySound(const AudioClip* SoundManager::*clip) {
-    if (SoundManager* s = SoundManager::Instance)
-        s->PlayEffects(s->*clip);
-}
-
 Animator* AnimatorOf(Node* n) { return n ? n->GetComponent<Animator>() : nullptr; }
-
-Label* LabelAt(Node* n, const char* path) {
-    Node* child = n ? n->Find(path) : nullptr;
-    return child ? child->GetComponent<Label>() : nullptr;
-}
-
-void SetActive(Node* n, bool on) {
-    if (n)
-        n->SetActive(on);
-}
-
-// Switched off and on so its clip plays from the start.
-void Restart(Node* n) {
-    if (!n)
-        return;
-    n->SetActive(false);
-    n->SetActive(true);
-}
 
 int64_t ToInt(const UpgradeDB::UpgradeValue& v) {
     return std::visit([](auto x) { return static_cast<int64_t>(x); }, v);
@@ -103,7 +84,7 @@ void BattelScene::Register() {
 }
 
 void BattelScene::Awake() {
-    Instance = this;
+    ClaimInstance();
     BattleSceneCalls::SetScene(this);
     SuperPowerEndTimes.fill(ServerTime::MinValue());
 }
@@ -111,8 +92,7 @@ void BattelScene::Awake() {
 void BattelScene::OnDestroy() {
     // Every way out (the exit button, an ERROR, a lost connection) ends here.
     SlowMotion::Restore();
-    if (Instance == this)
-        Instance = nullptr;
+    ReleaseInstance();
     if (BattleSceneCalls::Scene() == this)
         BattleSceneCalls::SetScene(nullptr);
 }
@@ -288,7 +268,7 @@ void BattelScene::SetUserIn(int64_t _uid) {
 }
 
 void BattelScene::SetUserInEffectSound() {
-    Invoke("SetUserInEffectSound", 0.1f, [] { PlaySound(&SoundManager::EFFECT_HERO_FALL); });
+    Invoke("SetUserInEffectSound", 0.1f, [] { kit::PlayEffect(&SoundManager::EFFECT_HERO_FALL); });
 }
 
 void BattelScene::SetUserOut(int64_t _uid) {
@@ -356,21 +336,6 @@ void BattelScene::SetTimeLabel() {
     TimeLabel->SetText(text);
 }
 
-bool BattelScene::TapThisFrame() const {
-    if (!InputArea)
-        return false;
-    const Camera* camera = mCamera ? mCamera : Camera::ui();
-    if (Input::touchCount() > 0) {
-        for (int i = 0; i < Input::touchCount(); ++i) {
-            Touch t = Input::GetTouch(i);
-            if (t.phase == TouchPhase::Began && InputArea->ContainsScreenPoint(t.position, camera))
-                return true;
-        }
-        return false;
-    }
-    return Input::GetMouseButtonDown(0) && InputArea->ContainsScreenPoint(Input::mousePosition(), camera);
-}
-
 void BattelScene::Update(float dt) {
     if (!firstFrameDone_)
         FirstFrame();
@@ -392,7 +357,7 @@ void BattelScene::Update(float dt) {
             LabelReady->node->SetActive(false);
         if (!GameOverTime.IsMin())
             CountDownTo(GameOverTime);
-        if (!isAttackBlock && input_delay_timer <= 0.f && TapThisFrame())
+        if (!isAttackBlock && input_delay_timer <= 0.f && kit::TappedThisFrame(InputArea, mCamera))
             OnInput();
         enemy_message_timer -= dt;
         if (enemy_message_timer <= 0.f) {
@@ -577,130 +542,6 @@ void BattelScene::SetSuperPowerLabelActive(int64_t _uid) {
         ani->Play("MessageSP" + std::to_string(Random::Range(1, 3)));
 }
 
-// ---------------------------------------------------------------- the monster
-
-float BattelScene::HpFraction(int64_t value, int64_t max) {
-    if (max <= 0)
-        return 0.f;
-    return static_cast<float>(value) / static_cast<float>(max);
-}
-
-void BattelScene::SetHP(int64_t _hp) {
-    const int64_t old = HP;
-    HP = _hp;
-    if (_hp <= 0) {
-        HP = 0;
-        SetActive(HPIcon, false);
-        EndBattle();
-    }
-    if (HP < old && !isHpIconAni && HPIcon && HPIcon->activeInHierarchy())
-        StartRoutine(IconShake());
-}
-
-Routine BattelScene::IconShake() {
-    isHpIconAni = true;
-    Node* child = HPIcon ? HPIcon->GetChild(0) : nullptr;
-    NodeRef ref(child);
-    for (int i = 0; i < 5; ++i) {
-        if (Node* c = ref.Get())
-            c->anchoredPosition = {Random::Range(-1.5f, 1.5f), 0.f};
-        co_await NextFrame{};
-    }
-    if (Node* c = ref.Get())
-        c->anchoredPosition = {0.f, 0.f};
-    isHpIconAni = false;
-}
-
-void BattelScene::HPUIUpdate() {
-    if (HPLabel)
-        HPLabel->SetText(std::to_string(HP) + "/" + std::to_string(MaxHP));
-    const float target = HpFraction(HP, MaxHP);
-    current_hp_rate += (target - current_hp_rate) * 0.1f;
-    if (HPGauge && HPArea) {
-        const float width = HPArea->GetSize().x * current_hp_rate;
-        HPGauge->sizeDelta.x = width;
-        if (HPIcon)
-            HPIcon->anchoredPosition =
-                width >= 20.f ? hpIcon_base_pos : Vector2{15.f * (1.f - width / 20.f) + 7.f, 0.f};
-    }
-}
-
-void BattelScene::StartEnemyAttack(int seat, bool hit) {
-    if (!mBattlePlayer)
-        return;
-    RoutineHandle& pending = pendingHits_[static_cast<size_t>(seat)];
-    mBattlePlayer->StopRoutine(pending);
-    pending = mBattlePlayer->StartRoutine(mBattlePlayer->EnemyAttackProcess(seat, hit));
-}
-
-void BattelScene::SetEnemyAttack(int64_t _uid) {
-    const int seat = GetPlayerTrack(_uid);
-    if (seat < 0)
-        return;
-    StartEnemyAttack(seat, true);
-    if (EnemyAttackEffect) {
-        EnemyAttackEffect->node->SetActive(true);
-        EnemyAttackEffect->Play(IsMe(_uid) ? "EnemyAttackBGMy" : "EnemyAttackBGOther");
-    }
-    if (IsMe(_uid))
-        isAttackBlock = true;
-}
-
-void BattelScene::SetEnemyAttackEnd(int64_t _uid) {
-    const int seat = GetPlayerTrack(_uid);
-    if (seat >= 0 && mBattlePlayer) {
-        // An end that overtakes the hit it ends: the hit must not land afterwards.
-        mBattlePlayer->StopRoutine(pendingHits_[static_cast<size_t>(seat)]);
-        pendingHits_[static_cast<size_t>(seat)] = {};
-        mBattlePlayer->SetEnemyAttackEnd(seat);
-    }
-    if (IsMe(_uid))
-        isAttackBlock = false;
-}
-
-void BattelScene::SetEnemyAttackMiss(int64_t _uid) {
-    const int seat = GetPlayerTrack(_uid);
-    if (seat < 0)
-        return;
-    StartEnemyAttack(seat, false);
-    if (EnemyAttackEffect) {
-        EnemyAttackEffect->node->SetActive(true);
-        EnemyAttackEffect->Play("EnemyAttackBGMiss");
-    }
-}
-
-void BattelScene::SetEnemyMessage() {
-    if (!EnemyMessageDatas)
-        return;
-    int index = 2;
-    if (mState == GAME)
-        index = Random::Range(0, 100) < 50 ? 1 : 0;
-    Node* bubble = EnemyMessage[static_cast<size_t>(index)];
-    if (!bubble || bubble->childCount() == 0)
-        return;
-    Node* box = bubble->GetChild(0);
-    if (Image* img = box->GetComponent<Image>(); img && !MessageBGImgs.empty())
-        img->sprite = MessageBGImgs[static_cast<size_t>(Random::Range(0, static_cast<int>(MessageBGImgs.size())))];
-    const char* key = "messageReady";
-    if (mState == OVER)
-        key = HP > 0 ? "messageLose" : "messageWin";
-    else if (mState == GAME)
-        key = "messageIdle";
-    auto lines = EnemyMessageDatas->find(key);
-    if (lines == EnemyMessageDatas->end() || lines->second.empty())
-        return;
-    const std::string& text = lines->second[static_cast<size_t>(Random::Range(0, static_cast<int>(lines->second.size())))];
-    if (box->childCount() > 0)
-        if (Label* label = box->GetChild(0)->GetComponent<Label>())
-            label->SetText(text, TextMode::AsTyped);
-    Restart(bubble);
-}
-
-void BattelScene::HideEnemyBubbles() {
-    SetActive(EnemyMessage[0], false);
-    SetActive(EnemyMessage[1], false);
-}
-
 // ---------------------------------------------------------------- the log
 
 void BattelScene::SetLogMessage(const std::string& _log) {
@@ -725,179 +566,6 @@ void BattelScene::SetLogMessage(const std::string& _log) {
     if (Label* text = LabelAt(slot, "BG/Log"))
         text->SetText(_log, TextMode::AsTyped);
     Restart(slot);
-}
-
-// ---------------------------------------------------------------- the end of the battle
-
-void BattelScene::SetGameOver() {
-    // The battle client calls this once the room model holds this battle's results.
-    resultsArrived_ = true;
-    EndBattle();
-}
-
-void BattelScene::EndBattle() {
-    if (mState == OVER)
-        return;
-    mState = OVER;
-    // A battle that never had a monster to kill (GAMEOVER before START) is not a win.
-    isWin = HP < 1 && MaxHP > 0;
-    SetEnemyMessage();
-    HideEnemyBubbles();
-    float wait = WAIT_LOSE;
-    if (isWin) {
-        if (mBattlePlayer && mBattlePlayer->Enemy)
-            mBattlePlayer->Enemy->SetPlayDead();
-        if (EnemyDeadEffect) {
-            EnemyDeadEffect->node->SetActive(true);
-            EnemyDeadEffect->Play("EnemyDead");
-        }
-        StartRoutine(SlowMotion::Play(SLOW_MOTION_SECONDS, [] { PlaySound(&SoundManager::EFFECT_ENEMY_DEAD_START); }));
-        wait = WAIT_WIN;
-    } else {
-        if (EnemyAttackEffect) {
-            EnemyAttackEffect->node->SetActive(true);
-            EnemyAttackEffect->Play("EnemyAttackBGMy");
-        }
-        for (int seat = 0; seat < SEAT_COUNT; ++seat)
-            StartEnemyAttack(seat, true);
-    }
-    StartRoutine(ResultProcess(wait));
-    if (auto error = LocalData::Instance().SaveFile())
-        Log::Warn("the local save was not written: " + *error);
-}
-
-Routine BattelScene::ResultProcess(float wait) {
-    co_await WaitForSeconds{wait};
-    if (mBattlePlayer)
-        for (int seat = 0; seat < SEAT_COUNT; ++seat)
-            if (Node* c = mBattlePlayer->SeatContainer(seat))
-                SetActive(c->Find("MyCharacter"), false);
-    SetActive(ResultPopup, true);
-    SetActive(ResultBGWin, isWin);
-    SetActive(ResultBGLose, !isWin);
-    if (SoundManager* s = SoundManager::Instance) {
-        s->StopBGM();
-        s->PlayEffects(isWin ? s->EFFECT_BATTLE_WIN : s->EFFECT_BATTLE_LOSE);
-    }
-    co_await WaitForSeconds{ResultWaitTitle};
-    // A kill ends the battle before the server's GAMEOVER; until it comes the room model still
-    // holds the previous battle's results. A server that never sends it still lets the player out.
-    const double waitUntil = Time::unscaledTime + RESULT_WAIT_LIMIT;
-    co_await WaitUntil{[this, waitUntil] { return resultsArrived_ || Time::unscaledTime >= waitUntil; }};
-    if (!resultsArrived_)
-        Log::Warn("no results came for this battle");
-    // Each row reads the results when it is reached, so a GAMEOVER that arrives meanwhile counts.
-    for (size_t i = 0; resultsArrived_; ++i) {
-        const auto& results = BattleRoomInfo::Instance().Results;
-        if (i >= results.size())
-            break;
-        if (i >= ResultNodes.size()) {
-            Log::Warn("more results than result rows: " + std::to_string(results.size()));
-            break;
-        }
-        FillResultRow(i);
-        if (i < RESULT_ROW_PAUSES.size())
-            co_await WaitForSeconds{RESULT_ROW_PAUSES[i]};
-        ResultNodes[i]->SetActive(true);
-    }
-    co_await WaitForSeconds{ResultWaitButton};
-    SetActive(ResultBtn, true);
-}
-
-void BattelScene::FillResultRow(size_t i) {
-    const ResultInfo r = BattleRoomInfo::Instance().Results[i];
-    const bool mine = IsMe(r.MemberUID);
-    const SeatLook look = LookOf(r.MemberUID);
-    Node* row = ResultNodes[i];
-
-    if (i < ResultCharacters.size() && ResultCharacters[i]) {
-        ObjectCharacter* hero = ResultCharacters[i];
-        Node* holder = hero->node->parent();
-        hero->SetCharacter(look.skin, look.shirts, look.pants, look.face, look.hair, look.head, look.deco);
-        if (Label* name = LabelAt(holder, "Name"))
-            name->SetText(look.nickname, TextMode::AsTyped);
-        SetActive(holder->Find("MyCharacter"), mine);
-        holder->SetActive(true);
-        if (hero->Ani)
-            hero->Ani->Play(isWin ? "CharacterFallDown" : "CharacterIdle");
-        if (i == 0)
-            SetActive(holder->Find("Effect"), isWin);
-        if (!isWin) {
-            hero->SetHit();
-            SetActive(holder->Find("HitEffect"), true);
-        }
-    }
-    SetActive(row->Find("MyBG"), mine);
-    if (Label* name = LabelAt(row, "Name"))
-        name->SetText(look.nickname, TextMode::AsTyped);
-
-    const float fraction = HpFraction(r.TotalPoint, MaxHP);
-    char percent[32];
-    std::snprintf(percent, sizeof percent, "%.1f%%", static_cast<double>(fraction) * 100.0);
-    if (Label* score = LabelAt(row, "Score"))
-        score->SetText(NumberFormat::Format(r.TotalPoint, "#,##0") + "(" + percent + ")");
-    if (Node* gauge = row->Find("ScoreBG/ScoreGauge"))
-        if (Image* img = gauge->GetComponent<Image>())
-            img->SetFillAmount(fraction);
-    if (Label* gold = LabelAt(row, "Reward"))
-        gold->SetText(std::to_string(r.RewardGold));
-
-    Node* prizes = row->Find("Rewards");
-    int slot = 0;
-    auto next = [&](const Sprite* sprite, const std::string* text) {
-        if (!prizes || slot >= prizes->childCount())
-            return;
-        Node* s = prizes->GetChild(slot++);
-        if (Image* img = s->GetComponent<Image>())
-            img->sprite = sprite;
-        s->SetActive(true);
-        if (s->childCount() > 0) {
-            Node* label = s->GetChild(0);
-            label->SetActive(text != nullptr);
-            if (text)
-                if (Label* l = label->GetComponent<Label>())
-                    l->SetText(*text);
-        }
-    };
-    if (r.isSuccessTakeBox == 0)
-        next(BoxDB::Instance().GetBoxImg(r.BoxType), nullptr);
-    const int quest = BattleRoomInfo::Instance().QuestItemID;
-    if (mine && quest > 0)
-        next(ItemDB::Instance().GetItemIcon(quest), nullptr);
-    if (r.RankPoint > 0) {
-        const std::string points = std::to_string(r.RankPoint);
-        next(ResultIconRankPoint, &points);
-    }
-}
-
-void BattelScene::OnResultExit() {
-    if (leaving_)
-        return;
-    ScreenRequest::Options options;
-    options.report = ScreenRequest::Report::Caller;
-    const bool sent = exitRequest_.Send(
-        "user data after a battle",
-        [](auto ok, auto err, auto fail) { NetworkManager::Instance().RequestUserData(ok, err, fail); }, options,
-        [this](const JsonValue&) {
-            LocalData::Instance().AddPlayCountForRate();
-            LeaveBattle();
-        },
-        [this](int, const std::string&) { LeaveBattle(); }, [this](const std::string&) { LeaveBattle(); });
-    if (!sent)
-        Log::Debug("the exit is already under way");
-}
-
-void BattelScene::LeaveBattle() {
-    leaving_ = true;
-    if (!TcpManager::IsConnectionOpen()) {
-        // Nothing left to close, so no completion will take the player home: go now.
-        if (auto& hub = BattleHubCalls::Get(); hub.clearEffects)
-            hub.clearEffects();
-        SceneManager::LoadScene("MainScene");
-        return;
-    }
-    // The disconnect's completion clears the pooled effects and loads the hub.
-    TcpManager::Instance().socketDisconnect();
 }
 
 } // namespace hero

@@ -14,6 +14,7 @@
 #include "clock/ServerTime.h"
 #include "kit/ScreenRequest.h"
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/SceneInstance.h"
 #include "platform/engine/Vector2.h"
 
 namespace hero {
@@ -31,7 +32,7 @@ struct Sprite;
 // The controller of "BattleScene": five seats against one monster over the battle server. It
 // seats players from the room model, turns taps into charges and attacks, follows the server's
 // monster health and attacks, and at the end presents the results and goes back to the hub.
-class BattelScene : public Behaviour, public IBattelScene {
+class BattelScene : public Behaviour, public IBattelScene, public SceneInstance<BattelScene> {
 public:
     enum SceneState { WAIT = 0, READY = 1, GAME = 2, OVER = 3 };
 
@@ -59,7 +60,6 @@ public:
     // Real seconds the popup waits for the server's results after its title.
     static constexpr double RESULT_WAIT_LIMIT = 10.0;
 
-    static inline BattelScene* Instance = nullptr;
     static inline std::vector<const Sprite*> MessageBGImgs;
     static inline std::map<int, const Sprite*> SPLabelActiveBGs;
 
@@ -181,7 +181,6 @@ private:
     SeatLook LookOf(int64_t uid) const;
     bool IsMe(int64_t uid) const;
     int64_t MyUid() const;
-    bool TapThisFrame() const;
     void CountDownTo(ServerTime end);
     void StartEnemyAttack(int seat, bool hit);
     void HideEnemyBubbles();

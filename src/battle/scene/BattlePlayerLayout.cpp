@@ -4,8 +4,11 @@
 
 #include "battle/scene/BattleEffects.h"
 #include "battle/scene/BattlePlayer.h"
+#include "battle/scene/BattleSoloSystem.h"
+#include "kit/LayoutBuilder.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Image.h"
+#include "platform/engine/Label.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/ParticleEffect.h"
 #include "platform/engine/UINode.h"
@@ -190,6 +193,31 @@ ObjectEnemy* BattlePlayerLayout::BuildEnemy(Node* parent, const std::string& nam
         p->AddComponent<UINode>()->ID = i;
     }
     return enemy;
+}
+
+BattlePlayerLayout::SoloStage BattlePlayerLayout::BuildSoloStage(Node* screen, Vector2 heroSeat,
+                                                               const std::string& nameNode, float nameY) {
+    SoloStage out;
+    out.stage = LayoutBuilder(screen).Fill("Stage").node();
+    Options options;
+    options.seats = FiveSeats();
+    options.seats[BattleSoloSystem::MY_SEAT] = heroSeat;
+    options.figureScale = 1.f;
+    out.row = Build(out.stage, "BattlePlayer", options);
+    for (int seat = 0; seat < BattlePlayer::SEAT_COUNT; ++seat) {
+        Node* container = out.row->SeatContainer(seat);
+        if (!container)
+            continue;
+        if (seat == BattleSoloSystem::MY_SEAT) {
+            out.nickname = LayoutBuilder(container).UserText(nameNode, {0.f, nameY}, {220.f, 34.f}, 24, Color::White(),
+                                                             TextAnchor::MiddleCenter);
+            out.nickname->fontStyle = FontStyle::Bold;
+            out.nickname->horizontalOverflow = TextOverflow::Overflow;
+        }
+        container->SetActive(seat == BattleSoloSystem::MY_SEAT);
+    }
+    out.enemyBase = out.row->node->Find(ENEMY_BASE);
+    return out;
 }
 
 } // namespace hero

@@ -7,6 +7,7 @@
 namespace hero {
 
 class BattlePlayer;
+class Label;
 class Node;
 class ObjectEnemy;
 
@@ -34,6 +35,17 @@ public:
 
     // Where five seats stand in a battle: a row across the upper half, facing down at the monster.
     static std::vector<Vector2> FiveSeats();
+
+    // The stage of a fight the hero fights alone (the boss fight, the tutorial): "Stage" under
+    // `screen` holding the row, of which only the solo seat shows, at `heroSeat`, with the hero's
+    // nickname (drawn as given) in a label `nameNode` at `nameY` below the figure.
+    struct SoloStage {
+        Node* stage = nullptr;
+        BattlePlayer* row = nullptr;
+        Node* enemyBase = nullptr;
+        Label* nickname = nullptr;
+    };
+    static SoloStage BuildSoloStage(Node* screen, Vector2 heroSeat, const std::string& nameNode, float nameY);
 
     static constexpr Vector2 FIRE_AREA_POS{26.f, 110.f};
     // The row's layer for monster figures, under the effect layers.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "battle/scene/BattlePlayer.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/BehaviourRef.h"
 #include "platform/engine/Camera.h"
@@ -81,24 +82,10 @@ void BattleSoloSystem::Init(int64_t _hp) {
     SetActive(HPIcon, HP > 0);
 }
 
-bool BattleSoloSystem::TapThisFrame() const {
-    if (!InputArea || !InputArea->activeInHierarchy())
-        return false;
-    const Camera* camera = mCamera ? mCamera : Camera::ui();
-    if (Input::touchCount() > 0) {
-        for (int i = 0; i < Input::touchCount(); ++i) {
-            Touch t = Input::GetTouch(i);
-            if (t.phase == TouchPhase::Began && InputArea->ContainsScreenPoint(t.position, camera))
-                return true;
-        }
-        return false;
-    }
-    return Input::GetMouseButtonDown(0) && InputArea->ContainsScreenPoint(Input::mousePosition(), camera);
-}
-
 void BattleSoloSystem::OnUpdate() {
     input_delay_timer = std::max(0.f, input_delay_timer - Time::deltaTime);
-    if (!InputBlock && input_delay_timer <= 0.f && TapThisFrame())
+    if (!InputBlock && input_delay_timer <= 0.f && InputArea && InputArea->activeInHierarchy() &&
+        kit::TappedThisFrame(InputArea, mCamera))
         OnInput();
     HPUIUpdate();
     SuperPowerUIUpdate();

@@ -73,7 +73,6 @@ public:
     static int64_t ShotDamage(float firePower, float attackBonus, int64_t attack);
 
 private:
-    bool TapThisFrame() const;
     void DressHero(Node* under) const;
     int shakeFrames_ = -1; // frames of the icon shake left; -1 when it does not run
 };

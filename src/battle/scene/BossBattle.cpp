@@ -9,6 +9,7 @@
 #include "battle/scene/BattleSoloSystem.h"
 #include "battle/scene/SlowMotion.h"
 #include "kit/PopupManager.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/BackKeyDispatcher.h"
 #include "platform/engine/BehaviourRef.h"
@@ -24,7 +25,6 @@
 #include "presentation/ObjectCharacter.h"
 #include "presentation/ObjectEnemy.h"
 #include "protocol/NetworkManager.h"
-#include "services/AdManager.h"
 #include "services/SoundManager.h"
 #include "state/BossList.h"
 #include "tables/EquipDB.h"
@@ -47,11 +47,6 @@ void Restart(Node* n) {
     n->SetActive(true);
 }
 
-void PlaySound(const AudioClip* SoundManager::*clip) {
-    if (SoundManager* s = SoundManager::Instance)
-        s->PlayEffects(s->*clip);
-}
-
 void Dress(ObjectCharacter* hero) {
     if (!hero)
         return;
@@ -67,14 +62,13 @@ void BossBattle::Register() {
     SceneManager::Register(SCENE_NAME, [](Node& root) { Build(root); });
 }
 
-void BossBattle::Awake() { Instance = this; }
+void BossBattle::Awake() { ClaimInstance(); }
 
 void BossBattle::OnDestroy() {
     // Whichever way the scene is left, slow motion must not outlive it.
     SlowMotion::Restore();
     BackKeyDispatcher::Unregister(backEntry_);
-    if (Instance == this)
-        Instance = nullptr;
+    ReleaseInstance();
 }
 
 float BossBattle::StunSeconds(float defence) {
@@ -212,7 +206,7 @@ void BossBattle::FirstFrame() {
 }
 
 void BossBattle::SetUserInEffectSound() {
-    Invoke("SetUserInEffectSound", FALL_SOUND_DELAY, [] { PlaySound(&SoundManager::EFFECT_HERO_FALL); });
+    Invoke("SetUserInEffectSound", FALL_SOUND_DELAY, [] { kit::PlayEffect(&SoundManager::EFFECT_HERO_FALL); });
 }
 
 void BossBattle::SetStartGame() {
@@ -325,7 +319,7 @@ void BossBattle::BossDead() {
         EnemyDeadEffect->node->SetActive(true);
         EnemyDeadEffect->Play("EnemyDead");
     }
-    StartRoutine(SlowMotion::Play(SLOW_MOTION_SECONDS, [] { PlaySound(&SoundManager::EFFECT_ENEMY_DEAD_START); }));
+    StartRoutine(SlowMotion::Play(SLOW_MOTION_SECONDS, [] { kit::PlayEffect(&SoundManager::EFFECT_ENEMY_DEAD_START); }));
     StartRoutine(AfterRealSeconds(WAIT_WIN, &BossBattle::SetEndBossBattle));
     isEnd = true;
     mBattleSystem->InputBlock = true;
@@ -430,13 +424,7 @@ void BossBattle::GetRewardAD() {
         return;
     }
     // The ads adapter's app-wide handlers replace this popup with a failure or close it.
-    if (PopupManager* pm = PopupManager::Instance)
-        pm->SetPopupWait();
-    BehaviourRef<BossBattle> self(this);
-    AdManager::getInstance().showVideoAd([self] {
-        if (BossBattle* b = self.Get())
-            b->SendClaim(true);
-    });
+    kit::WatchVideoThen(this, [this] { SendClaim(true); });
 }
 
 void BossBattle::SendClaim(bool doubled) {

@@ -11,6 +11,7 @@
 #include "clock/ServerTime.h"
 #include "kit/ScreenRequest.h"
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/SceneInstance.h"
 
 namespace hero {
 
@@ -30,7 +31,7 @@ struct Sprite;
 // The waits of the end (4.5 s to the win panel, 2.5 s to the fail panel, 2 s to the claim
 // buttons) run on real time: the win's slow motion would otherwise stretch the first by however
 // long the time scale is held down, and the player would wait longer for a win than for a loss.
-class BossBattle : public Behaviour {
+class BossBattle : public Behaviour, public SceneInstance<BossBattle> {
 public:
     enum class Phase { Ready, Fight, Won, Lost };
 
@@ -48,7 +49,6 @@ public:
     static constexpr float FALL_SOUND_DELAY = 0.1f;
     static constexpr const char* TEXT_NO_BOSS = "도전할 보스가 없습니다.";
 
-    static inline BossBattle* Instance = nullptr;
     static inline std::vector<const Sprite*> MessageBGImgs;
     // Takes a claim answer with a reward to the hub's box reward presentation
     // (BoxRewardManager.RewardInfos); the hub sets it when it registers.

@@ -170,27 +170,10 @@ BossBattle* BossBattle::Build(Node& root) {
     // Taps count above the super power button.
     solo->InputArea = Box(screen, "InputArea", {0.f, 40.f}, {720.f, 1040.f});
 
-    Node* stage = Stretch(screen, "Stage");
-    BattlePlayerLayout::Options options;
-    options.seats = BattlePlayerLayout::FiveSeats();
-    options.seats[BattleSoloSystem::MY_SEAT] = HERO_SEAT;
-    options.figureScale = 1.f;
-    BattlePlayer* row = BattlePlayerLayout::Build(stage, "BattlePlayer", options);
-    solo->mBattlePlayer = row;
-    for (int seat = 0; seat < BattlePlayer::SEAT_COUNT; ++seat) {
-        Node* container = row->SeatContainer(seat);
-        if (!container)
-            continue;
-        if (seat == BattleSoloSystem::MY_SEAT) {
-            Label* name = UserText(container, "Name", {0.f, -140.f}, {220.f, 34.f}, 24, Color::White());
-            name->fontStyle = FontStyle::Bold;
-            name->horizontalOverflow = TextOverflow::Overflow;
-        }
-        // The hero fights alone in the middle seat.
-        container->SetActive(seat == BattleSoloSystem::MY_SEAT);
-    }
-    Node* enemyBase = row->node->Find(BattlePlayerLayout::ENEMY_BASE);
-    Node* enemies = Box(enemyBase, "EnemysRoot", MONSTER_POS, MONSTER_SIZE);
+    const BattlePlayerLayout::SoloStage arena = BattlePlayerLayout::BuildSoloStage(screen, HERO_SEAT, "Name", -140.f);
+    Node* stage = arena.stage;
+    solo->mBattlePlayer = arena.row;
+    Node* enemies = Box(arena.enemyBase, "EnemysRoot", MONSTER_POS, MONSTER_SIZE);
     scene->EnemysRoot = enemies;
     for (int id : BOSS_MONSTER_IDS) {
         ObjectEnemy* enemy = BattlePlayerLayout::BuildEnemy(enemies, "Enemy" + std::to_string(id),
