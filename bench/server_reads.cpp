@@ -1,9 +1,11 @@
-// hero-server under load: profile reads ("protocolMemberDataR") from 1 and 64 clients at once over
-// loopback, through its front door (whole requests within a deadline, per-peer caps, kept
-// connections), beside a bare cpp-httplib server answering the same bytes with keep-alive and
-// TCP_NODELAY, in the same run. Each client is a thread of its own with its own kept connection;
-// "ms/request" of one client is the round trip. The service alone (no HTTP) shows what a read
-// costs the thread that runs it.
+// hero-server under load, on its shipped front-door settings (no cap raised, every client from
+// one address): profile reads ("protocolMemberDataR") and profile writes
+// ("protocolMemberDataNicknameGenderU", each client on an account of its own) from 1, 8 and 64
+// clients at once over loopback, beside a bare cpp-httplib server given a fair set-up (a thread
+// per connection, keep-alive of 100 requests, TCP_NODELAY) answering the same answer bytes, in
+// the same run. Each client is a thread with its own kept connection; "requests/s" counts whole
+// answers with status 200 (head and body read), "ms/request" of one client is the round trip.
+// The service alone (no HTTP) shows what a read costs the thread that runs it.
 #include <benchmark/benchmark.h>
 
 #include <httplib.h>
@@ -26,11 +28,15 @@ namespace {
 
 constexpr const char* DEVICE = "bench-reader";
 
+std::string WriteBody(const std::pair<std::string, std::int64_t>& writer, int k);
+
 struct Servers {
     std::string dir;
     heroserver::GameServer game;
     std::string readBody;   // a profile read of the seeded account
     std::string answer;     // what the server answers it
+    std::vector<std::pair<std::string, std::int64_t>> writers; // device and account of each writer
+    std::string writeAnswer; // what the server answers a write
     httplib::Server bare;
     std::thread bareThread;
     int barePort = 0;
@@ -44,7 +50,6 @@ struct Servers {
         o.tablesDir = std::string(HERO_SOURCE_DIR) + "/server/data";
         o.randomSeed = 1;
         o.devAccounts = {{DEVICE, "벤치"}};
-        o.maxConnectionsPerPeer = 256;
         std::string error;
         if (!game.Start(o, &error))
             std::abort();
@@ -60,10 +65,28 @@ struct Servers {
         if (!a || a->status != 200 || a->body.find("memberData") == std::string::npos)
             std::abort();
         answer = a->body;
+        for (int i = 0; i < 64; ++i) {
+            const std::string device = "bench-writer-" + std::to_string(i);
+            login["accountID"] = device;
+            login["deviceID"] = device;
+            auto w = c.Post("/protocolTest.api", login.dump(), "application/json");
+            if (!w || w->status != 200)
+                std::abort();
+            writers.emplace_back(device, nlohmann::json::parse(w->body)["memberData"].value("memberUID", int64_t{0}));
+        }
+        auto w = c.Post("/protocolTest.api", WriteBody(writers[0], 0), "application/json");
+        if (!w || w->status != 200 || nlohmann::json::parse(w->body).value("resultCode", 0) != 1)
+            std::abort();
+        writeAnswer = w->body;
 
+        // A fair bare server: a thread for every connection the benches open, and keep-alive
+        // of 100 requests like hero-server's.
+        bare.new_task_queue = [] { return new httplib::ThreadPool(80); };
+        bare.set_keep_alive_max_count(100);
         bare.set_tcp_nodelay(true);
-        bare.Post("/protocolTest.api", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(answer, "application/json");
+        bare.Post("/protocolTest.api", [this](const httplib::Request& req, httplib::Response& res) {
+            const bool write = req.body.find("NicknameGender") != std::string::npos;
+            res.set_content(write ? writeAnswer : answer, "text/plain; charset=utf-8");
         });
         barePort = bare.bind_to_any_port("127.0.0.1");
         bareThread = std::thread([this] { bare.listen_after_bind(); });
@@ -78,13 +101,23 @@ struct Servers {
     }
 };
 
+// A real change each time: the gender flips.
+std::string WriteBody(const std::pair<std::string, std::int64_t>& writer, int k) {
+    return nlohmann::json{{"requestProtocol", "protocolMemberDataNicknameGenderU"}, {"memberUID", writer.second},
+                          {"deviceID", writer.first}, {"nickname", "벤치" + std::to_string(writer.second % 100000)},
+                          {"gender", k % 2}, {"shirtsID", -1}, {"pantsID", -1}}
+        .dump();
+}
+
 Servers& Get() {
     static Servers s;
     return s;
 }
 
-// 64 clients read for a fixed time; requests a second over all of them.
-void Load(benchmark::State& state, int port) {
+enum class Kind { Reads, Writes };
+
+// N clients send for a fixed time; requests a second over all of them.
+void Load(benchmark::State& state, int port, Kind kind) {
     Servers& s = Get();
     const int clients = static_cast<int>(state.range(0));
     for (auto _ : state) {
@@ -93,12 +126,14 @@ void Load(benchmark::State& state, int port) {
         std::vector<std::thread> threads;
         auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < clients; ++i)
-            threads.emplace_back([&] {
+            threads.emplace_back([&, i] {
                 httplib::Client c("127.0.0.1", port);
                 c.set_keep_alive(true);
                 c.set_tcp_nodelay(true);
-                while (!stop.load(std::memory_order_relaxed)) {
-                    auto r = c.Post("/protocolTest.api", s.readBody, "application/json");
+                for (int k = 1; !stop.load(std::memory_order_relaxed); ++k) {
+                    const std::string body =
+                        kind == Kind::Reads ? s.readBody : WriteBody(s.writers[static_cast<std::size_t>(i)], k);
+                    auto r = c.Post("/protocolTest.api", body, "application/x-www-form-urlencoded");
                     if (r && r->status == 200)
                         done.fetch_add(1, std::memory_order_relaxed);
                     else
@@ -118,8 +153,11 @@ void Load(benchmark::State& state, int port) {
     }
 }
 
-void BM_HeroServerProfileReads(benchmark::State& state) { Load(state, Get().game.Port()); }
-void BM_BareHttplibSameAnswer(benchmark::State& state) { Load(state, Get().barePort); }
+void BM_HeroServerProfileReads(benchmark::State& state) { Load(state, Get().game.Port(), Kind::Reads); }
+void BM_BareHttplibSameAnswer(benchmark::State& state) { Load(state, Get().barePort, Kind::Reads); }
+// Each write commits one SQLite transaction under the store's exclusive lock.
+void BM_HeroServerProfileWrites(benchmark::State& state) { Load(state, Get().game.Port(), Kind::Writes); }
+void BM_BareHttplibSameWriteAnswer(benchmark::State& state) { Load(state, Get().barePort, Kind::Writes); }
 // The service alone (no HTTP): what one profile read costs the lock holder.
 void BM_ServiceProfileRead(benchmark::State& state) {
     Servers& s = Get();
@@ -142,9 +180,12 @@ void BM_ServiceProfileRead(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ServiceProfileRead)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HeroServerProfileReads)->Arg(1)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareHttplibSameAnswer)->Arg(1)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeroServerProfileReads)->Arg(1)->Arg(8)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareHttplibSameAnswer)->Arg(1)->Arg(8)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeroServerProfileWrites)->Arg(1)->Arg(8)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareHttplibSameWriteAnswer)->Arg(1)->Arg(8)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
+
 
 BENCHMARK_MAIN();

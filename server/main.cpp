@@ -1,7 +1,9 @@
 // hero-server: the stand-in game server (HTTP) and battle server (TCP) on this machine.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -128,6 +130,14 @@ int main(int argc, char** argv) {
     }
 
     if (!options.devAccounts.empty() && !options.devRequests) return Fail("--dev-account needs --dev");
+    // Connections are capped well within the descriptors; take what the system allows.
+    if (rlimit limit{}; getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        const rlim_t want = limit.rlim_max == RLIM_INFINITY ? 65536 : std::min<rlim_t>(limit.rlim_max, 65536);
+        if (limit.rlim_cur < want) {
+            limit.rlim_cur = want;
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
+    }
     heroserver::GameServer server;
     std::string error;
     if (!server.Start(options, &error)) {

@@ -10,19 +10,60 @@ using namespace battle;
 
 void BattleServer::Impl::Accept() {
     acceptor->async_accept([this](const asio::error_code& ec, tcp::socket sock) {
+        if (!acceptor || !acceptor->is_open() || ec == asio::error::operation_aborted)
+            return;
         if (ec) {
-            if (ec != asio::error::operation_aborted && acceptor && acceptor->is_open())
-                Accept();
+            // Out of descriptors, most likely: accepting again at once would spin a core.
+            ++stats.acceptFailures;
+            log.Write(hero::LogLevel::Warn, "accept failed", "battle server: accepting failed (" + ec.message() + ")");
+            acceptPauseMs = std::min(std::max(acceptPauseMs * 2, 10), 1000);
+            acceptPause.expires_after(std::chrono::milliseconds(acceptPauseMs));
+            acceptPause.async_wait([this](const asio::error_code& waitEc) {
+                if (!waitEc)
+                    Accept();
+            });
             return;
         }
-        auto c = std::make_shared<Client>(std::move(sock), nextClientId++);
+        acceptPauseMs = 0;
+        asio::error_code peerEc;
+        const tcp::endpoint remote = sock.remote_endpoint(peerEc);
+        if (peerEc) {
+            Accept();
+            return;
+        }
+        std::string peer = remote.address().to_string();
+        if (!MakeRoom(peer)) {
+            ++stats.refusedConnections;
+            asio::error_code ignored;
+            sock.close(ignored);
+            Accept();
+            return;
+        }
+        auto c = std::make_shared<Client>(std::move(sock), nextClientId++, peer);
         asio::error_code ignored;
         c->sock.set_option(tcp::no_delay(true), ignored);
         clients[c->id] = c;
+        ++connectionsOf[peer];
         Send(c, Packet(PACKET_S2C_PROTOCOL_LOGIN).Done());
         StartRead(c);
         Accept();
     });
+}
+
+bool BattleServer::Impl::MakeRoom(const std::string& peer) {
+    const auto mine = connectionsOf.find(peer);
+    const bool peerFull = mine != connectionsOf.end() && mine->second >= opt.maxConnectionsPerPeer;
+    if (!peerFull && static_cast<int>(clients.size()) < opt.maxConnections)
+        return true;
+    std::shared_ptr<Client> oldest;
+    for (const auto& [id, c] : clients)
+        if (!c->loggedIn && (!peerFull || c->peer == peer) && (!oldest || c->connectedAt < oldest->connectedAt))
+            oldest = c;
+    if (!oldest)
+        return false;
+    ++stats.displacedConnections;
+    Close(oldest, "made room");
+    return true;
 }
 
 void BattleServer::Impl::StartRead(const std::shared_ptr<Client>& c) {
@@ -113,6 +154,8 @@ void BattleServer::Impl::Close(const std::shared_ptr<Client>& ref, const char* w
     c->sock.shutdown(tcp::socket::shutdown_both, ignored);
     c->sock.close(ignored);
     clients.erase(c->id);
+    if (auto it = connectionsOf.find(c->peer); it != connectionsOf.end() && --it->second <= 0)
+        connectionsOf.erase(it);
     if (c->loggedIn) {
         auto it = members.find(c->memberUID);
         if (it != members.end() && it->second == c)
@@ -345,6 +388,7 @@ void BattleServer::Stop() {
     m.Run([&m] {
         asio::error_code ignored;
         m.acceptor->close(ignored);
+        m.acceptPause.cancel();
         m.heartbeat.cancel();
         std::vector<std::shared_ptr<Client>> all;
         for (auto& [id, c] : m.clients)

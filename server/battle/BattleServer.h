@@ -33,7 +33,12 @@ struct BattleServerOptions {
     // A client that sends nothing for this long is dropped; one that does not log in within
     // loginTimeoutMs too.
     int silenceLimitMs = 20000;
-    int loginTimeoutMs = 10000;
+    int loginTimeoutMs = 5000;
+    // Open connections from one address and in all. At a cap the connection that has waited
+    // longest without logging in makes room; when every one is logged in the newcomer is closed.
+    // The total stays well below the process's descriptors, which the game port shares.
+    int maxConnectionsPerPeer = 32;
+    int maxConnections = 512;
     // Attack reports beyond this many per second from one player are ignored.
     int maxAttacksPerSecond = 20;
     // Monsters a room may fight (battle monsters of the monster table).
@@ -123,6 +128,9 @@ public:
         int cappedAttacks = 0;     // attack reports lowered to what the statistics allow
         int ignoredAttacks = 0;    // over the rate limit or outside the battle
         std::uint64_t droppedLogLines = 0; // per-connection log lines held back by the rate limit
+        int refusedConnections = 0; // at a cap with every connection logged in
+        int displacedConnections = 0; // not logged in, closed to make room at a cap
+        int acceptFailures = 0;     // each followed by a pause before the next accept
     };
     Stats GetStats() const;
 

@@ -59,9 +59,11 @@ private:
 struct Room;
 
 struct Client {
-    explicit Client(tcp::socket s, std::uint64_t id) : sock(std::move(s)), id(id), readBuf(READ_CHUNK) {}
+    explicit Client(tcp::socket s, std::uint64_t id, std::string peer)
+        : sock(std::move(s)), id(id), peer(std::move(peer)), readBuf(READ_CHUNK) {}
     tcp::socket sock;
     std::uint64_t id;
+    std::string peer; // the remote address
     Bytes readBuf;
     Bytes pending;          // bytes of an unfinished packet
     std::deque<std::shared_ptr<const Bytes>> sendQueue;
@@ -151,6 +153,9 @@ struct BattleServer::Impl {
     std::uint64_t nextRoomId = 1;
     std::int64_t nextBotUid = BOT_UID_BASE;
     std::map<std::uint64_t, std::shared_ptr<Client>> clients;
+    std::map<std::string, int> connectionsOf; // open connections by remote address
+    asio::steady_timer acceptPause{io};
+    int acceptPauseMs = 0;
     std::map<std::int64_t, std::shared_ptr<Client>> members;
     std::vector<std::shared_ptr<Room>> rooms;
     Stats stats;
@@ -175,6 +180,8 @@ struct BattleServer::Impl {
     }
 
     void Accept();
+    // Makes room for one more connection from `peer`; false when every candidate is logged in.
+    bool MakeRoom(const std::string& peer);
     void StartRead(const std::shared_ptr<Client>& c);
     void OnRead(const std::shared_ptr<Client>& c, const asio::error_code& ec, size_t n);
     bool HandlePacket(const std::shared_ptr<Client>& c, const std::uint8_t* p, size_t n);

@@ -1,5 +1,6 @@
 #include "server/game/GameServer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -9,14 +10,14 @@
 #include <sstream>
 #include <thread>
 
-#include <httplib.h>
+#include <sys/resource.h>
 
 #include "platform/crypto/Cipher.h"
 #include "platform/log/Log.h"
 #include "platform/settings/ProgramPaths.h"
 #include "server/battle/BattleServer.h"
 #include "server/game/GameService.h"
-#include "server/game/RequestGuard.h"
+#include "server/game/FrontDoor.h"
 #include "server/game/StoreBattleAccounts.h"
 #include "server/game/RulesData.h"
 
@@ -27,7 +28,6 @@ namespace {
 constexpr const char* DEFAULT_CRYPTO_KEY = "Basket-Printer:9";
 constexpr const char* DEFAULT_STORE_KEY = "hero-stand-in-store-key";
 constexpr int DEFAULT_HOLD_MS = 60000;
-constexpr int HANDLER_THREADS = 16;
 
 std::string EnvOr(const char* name, const std::string& fallback) {
     const char* v = std::getenv(name);
@@ -47,6 +47,24 @@ std::string DefaultTablesDir() {
     return "server/data";
 }
 
+// Both ports take their descriptors from one process limit: when the caps would not fit in it
+// (with room for the store, logs and listeners), both shrink in proportion, so a flood on one
+// port cannot leave the other unable to accept.
+void FitDescriptors(bool battle, int* gameCap, int* battleCap) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+    constexpr long RESERVED = 64;
+    const long budget = std::max(16L, static_cast<long>(limit.rlim_cur) - RESERVED);
+    const long wanted = *gameCap + (battle ? *battleCap : 0);
+    if (wanted <= budget) return;
+    const int game = static_cast<int>(std::max(8L, budget * *gameCap / wanted));
+    const int fight = static_cast<int>(std::max(8L, budget * *battleCap / wanted));
+    hero::Log::Warn("server: " + std::to_string(limit.rlim_cur) + " descriptors allow " + std::to_string(game) +
+                    " game connections" + (battle ? " and " + std::to_string(fight) + " battle connections" : std::string()));
+    *gameCap = game;
+    if (battle) *battleCap = fight;
+}
+
 } // namespace
 
 struct GameServer::Impl {
@@ -55,9 +73,7 @@ struct GameServer::Impl {
     GameService service;
     StoreBattleAccounts accounts{service};
     std::unique_ptr<BattleServer> battle;
-    std::unique_ptr<httplib::Server> http;
-    std::unique_ptr<RequestGuard> guard;
-    std::thread thread;
+    std::unique_ptr<FrontDoor> door;
     std::atomic<int> port{-1};
     std::atomic<bool> running{false};
 
@@ -66,6 +82,8 @@ struct GameServer::Impl {
     std::vector<FaultSwitch> faults;
     bool stopping = false;
     std::uint64_t faultGeneration = 0;
+    // Any fault switch set (read without the lock by the front door, per request).
+    std::atomic<bool> faultsSet{false};
 
     // Takes the fault for a protocol, counting one use.
     std::optional<FaultSwitch> TakeFault(const std::string& protocol) {
@@ -74,6 +92,7 @@ struct GameServer::Impl {
             if (it->protocol != protocol && it->protocol != "*") continue;
             FaultSwitch hit = *it;
             if (it->count > 0 && --it->count == 0) faults.erase(it);
+            faultsSet = !faults.empty();
             return hit;
         }
         return std::nullopt;
@@ -89,35 +108,24 @@ struct GameServer::Impl {
         });
     }
 
-    void Serve(const httplib::Request& req, httplib::Response& res, bool encrypted);
+    FrontDoorReply Serve(const FrontDoorRequest& req);
 };
 
-void GameServer::Impl::Serve(const httplib::Request& req, httplib::Response& res, bool encrypted) {
+FrontDoorReply GameServer::Impl::Serve(const FrontDoorRequest& req) {
+    const bool encrypted = req.target == "/protocol.api";
     const std::string& body = req.body;
-    if (body.size() > options.maxBodyBytes) {
-        res.status = 400;
-        res.set_content("bad request: the body is too large", "text/plain");
-        return;
-    }
+    auto refuse = [](std::string text) { return FrontDoorReply{400, "bad request: " + std::move(text), "text/plain", false}; };
     std::string text;
     if (encrypted) {
         std::string why;
         std::optional<std::string> plain = hero::Cipher::DecryptFromBase64(cryptoKey, body, &why);
-        if (!plain) {
-            res.status = 400;
-            res.set_content("bad request: " + (why.empty() ? std::string("the body does not decrypt") : why), "text/plain");
-            return;
-        }
+        if (!plain) return refuse(why.empty() ? std::string("the body does not decrypt") : why);
         text = std::move(*plain);
     } else {
         text = body;
     }
     const std::string protocol = GameService::ProtocolName(text);
-    if (protocol.empty()) {
-        res.status = 400;
-        res.set_content("bad request: the body is not a JSON object", "text/plain");
-        return;
-    }
+    if (protocol.empty()) return refuse("the body is not a JSON object");
 
     std::optional<FaultSwitch> fault = TakeFault(protocol);
     bool commit = true;
@@ -125,38 +133,24 @@ void GameServer::Impl::Serve(const httplib::Request& req, httplib::Response& res
         hero::Log::Info("server: fault on " + protocol);
         switch (fault->kind) {
         case FaultKind::Delay: Hold(fault->delayMs, false); break;
-        case FaultKind::NoAnswer: {
+        case FaultKind::NoAnswer:
             Hold(fault->delayMs > 0 ? fault->delayMs : DEFAULT_HOLD_MS, true);
-            // Headers go out but the chunked body never completes: the exchange ends unanswered.
-            res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink&) { return false; });
-            return;
-        }
-        case FaultKind::Garbage:
-            res.status = 200;
-            res.set_content("%%% not an answer \x01\x02 %%%", "text/plain");
-            return;
-        case FaultKind::Http500:
-            res.status = 500;
-            res.set_content("", "text/plain");
-            return;
+            return FrontDoorReply{200, "", "text/plain", true};
+        case FaultKind::Garbage: return FrontDoorReply{200, "%%% not an answer \x01\x02 %%%", "text/plain", false};
+        case FaultKind::Http500: return FrontDoorReply{500, "", "text/plain", false};
         case FaultKind::Truncated: commit = false; break;
         }
     }
 
     GameService::Answer answer = service.Handle(text, commit);
-    if (answer.httpStatus != 200) {
-        res.status = answer.httpStatus;
-        res.set_content(answer.body, "text/plain");
-        return;
-    }
-    std::string out = answer.body;
+    if (answer.httpStatus != 200) return FrontDoorReply{answer.httpStatus, answer.body, "text/plain", false};
+    std::string out = std::move(answer.body);
     if (encrypted) {
         std::optional<std::string> sealed = hero::Cipher::EncryptToBase64(cryptoKey, out);
-        out = sealed ? *sealed : std::string();
+        out = sealed ? std::move(*sealed) : std::string();
     }
     if (fault && fault->kind == FaultKind::Truncated) out.resize(out.size() / 2);
-    res.status = 200;
-    res.set_content(out, "text/plain; charset=utf-8");
+    return FrontDoorReply{200, std::move(out), "text/plain; charset=utf-8", false};
 }
 
 GameServer::GameServer() : impl_(std::make_unique<Impl>()) {}
@@ -213,63 +207,33 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
     {
         std::lock_guard<std::mutex> lock(d.faultMutex);
         d.faults = std::move(faults);
+        d.faultsSet = !d.faults.empty();
         d.stopping = false;
     }
 
-    d.http = std::make_unique<httplib::Server>();
-    d.http->set_payload_max_length(options.maxBodyBytes);
-    // The guard keeps a few connections open to the handlers and closes them itself (idle, or at
-    // stop); each holds a handler thread, so there is one thread for every one of them.
-    d.http->new_task_queue = [] { return new httplib::ThreadPool(HANDLER_THREADS); };
-    d.http->set_tcp_nodelay(true);
-    d.http->set_keep_alive_timeout(30);
-    d.http->set_keep_alive_max_count(1u << 30);
-    d.http->set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request&, httplib::Response& res) {
-            // An oversized body is a bad request like any other undecodable one.
-            if (res.status == 413) res.status = 400;
-            // Only a refused request is a bad request; a server error (the http500 fault) keeps
-            // its empty body.
-            if (res.body.empty() && res.status < 500) res.set_content("bad request", "text/plain");
-            return httplib::Server::HandlerResponse::Handled;
-        }));
+    FrontDoorOptions fo;
+    int battleTotal = options.battleMaxConnections > 0 ? options.battleMaxConnections : 512;
+    fo.maxConnections = options.maxConnections > 0 ? options.maxConnections : fo.maxConnections;
+    FitDescriptors(options.battlePort >= 0, &fo.maxConnections, &battleTotal);
+    fo.host = options.host;
+    fo.port = options.port;
+    fo.maxBodyBytes = options.maxBodyBytes;
+    if (options.requestDeadlineMs > 0) fo.requestDeadlineMs = options.requestDeadlineMs;
+    if (options.maxConnectionsPerPeer > 0) fo.maxConnectionsPerPeer = options.maxConnectionsPerPeer;
+    if (options.connectionIdleMs > 0) fo.idleTimeoutMs = options.connectionIdleMs;
+    if (options.maxRequestsPerConnection > 0) fo.maxRequestsPerConnection = options.maxRequestsPerConnection;
     Impl* self = impl_.get();
-    d.http->Post("/protocol.api", [self](const httplib::Request& req, httplib::Response& res) { self->Serve(req, res, true); });
-    d.http->Post("/protocolTest.api",
-                 [self](const httplib::Request& req, httplib::Response& res) { self->Serve(req, res, false); });
-
-    // The handlers listen on a loopback port of their own; the guard owns the public port and
-    // hands them only whole requests.
-    int backendPort = d.http->bind_to_any_port("127.0.0.1");
-    if (backendPort <= 0) {
-        *error = "cannot listen on a loopback port for the request handlers";
-        d.http.reset();
+    d.door = std::make_unique<FrontDoor>();
+    auto serve = [self](const FrontDoorRequest& req) { return self->Serve(req); };
+    auto mayHold = [self] { return self->faultsSet.load(std::memory_order_relaxed); };
+    if (!d.door->Start(fo, serve, mayHold, error)) {
+        d.door.reset();
         d.service.Close();
         return false;
     }
-    RequestGuardOptions go;
-    go.host = options.host;
-    go.port = options.port;
-    go.backendPort = backendPort;
-    go.maxBodyBytes = options.maxBodyBytes;
-    go.maxBackendConnections = HANDLER_THREADS;
-    if (options.requestDeadlineMs > 0) go.requestDeadlineMs = options.requestDeadlineMs;
-    if (options.maxConnectionsPerPeer > 0) go.maxPerPeer = options.maxConnectionsPerPeer;
-    if (options.connectionIdleMs > 0) go.idleTimeoutMs = options.connectionIdleMs;
-    if (options.maxRequestsPerConnection > 0) go.maxRequestsPerConnection = options.maxRequestsPerConnection;
-    d.guard = std::make_unique<RequestGuard>();
-    if (!d.guard->Start(go, error)) {
-        d.guard.reset();
-        d.http.reset();
-        d.service.Close();
-        return false;
-    }
-    int port = d.guard->Port();
+    const int port = d.door->Port();
     d.port = port;
     d.running = true;
-    d.thread = std::thread([self] { self->http->listen_after_bind(); });
-    // listen_after_bind sets the running flag from its thread; wait for it so Stop cannot race.
-    while (!d.http->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     hero::Log::Info("server: game server on " + options.host + ":" + std::to_string(port));
 
     if (options.battlePort >= 0) {
@@ -283,6 +247,8 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
         bo.randomSeed = options.randomSeed;
         bo.payouts = d.service.Rules().battlePayouts;
         if (options.battleRoomWaitMs > 0) bo.fillWaitMs = options.battleRoomWaitMs;
+        if (options.battleMaxConnectionsPerPeer > 0) bo.maxConnectionsPerPeer = options.battleMaxConnectionsPerPeer;
+        bo.maxConnections = battleTotal;
         d.battle = std::make_unique<BattleServer>();
         std::string battleError;
         if (!d.battle->Start(options.battlePort, bo, &battleError)) {
@@ -313,11 +279,8 @@ void GameServer::Stop() {
     d.faultChanged.notify_all();
     if (d.battle) d.battle->Stop();
     d.battle.reset();
-    if (d.guard) d.guard->Stop();
-    d.guard.reset();
-    d.http->stop();
-    if (d.thread.joinable()) d.thread.join();
-    d.http.reset();
+    if (d.door) d.door->Stop();
+    d.door.reset();
     d.service.Close();
     d.running = false;
     d.port = -1;
@@ -337,6 +300,7 @@ void GameServer::SetFault(const FaultSwitch& fault) {
         auto& faults = impl_->faults;
         std::erase_if(faults, [&](const FaultSwitch& f) { return f.protocol == fault.protocol; });
         faults.push_back(fault);
+        impl_->faultsSet = true;
         ++impl_->faultGeneration;
     }
     impl_->faultChanged.notify_all();
@@ -346,6 +310,7 @@ void GameServer::ClearFault(const std::string& protocol) {
     {
         std::lock_guard<std::mutex> lock(impl_->faultMutex);
         std::erase_if(impl_->faults, [&](const FaultSwitch& f) { return f.protocol == protocol; });
+        impl_->faultsSet = !impl_->faults.empty();
         ++impl_->faultGeneration;
     }
     impl_->faultChanged.notify_all();
@@ -355,6 +320,7 @@ void GameServer::ClearFaults() {
     {
         std::lock_guard<std::mutex> lock(impl_->faultMutex);
         impl_->faults.clear();
+        impl_->faultsSet = false;
         ++impl_->faultGeneration;
     }
     impl_->faultChanged.notify_all();

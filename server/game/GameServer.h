@@ -46,8 +46,14 @@ struct GameServerOptions {
     // How long a battle room waits for players before bots take the free seats; 0 = the battle
     // server's own default.
     int battleRoomWaitMs = 0;
+    // The battle port's caps: connections from one address (0 = 32) and in all (0 = 512).
+    int battleMaxConnectionsPerPeer = 0;
+    int battleMaxConnections = 0;
     int requestDeadlineMs = 0;       // time a peer has to send a whole request; 0 = 5 s
-    int maxConnectionsPerPeer = 0;   // open connections one address may hold; 0 = 8
+    // Open connections one address may hold (0 = 256) and all together (0 = 1024). At a cap a new
+    // connection takes the place of the one that has waited longest without being answered.
+    int maxConnectionsPerPeer = 0;
+    int maxConnections = 0;
     int connectionIdleMs = 0;        // a kept connection without a next request closes; 0 = 5 s
     int maxRequestsPerConnection = 0; // then the connection closes after its answer; 0 = 100
 };

@@ -159,6 +159,33 @@ std::string EnvelopeOnly(std::int64_t now, int code, const std::string& message)
     return out.dump();
 }
 
+// The client's id of a write ("requestID"), lower-cased: 32 hex digits (128 bits), or absent.
+// False for anything else, which the request is refused for.
+bool ReadRequestID(const json& request, std::string* out) {
+    auto it = request.find("requestID");
+    if (it == request.end()) return true;
+    if (!it->is_string()) return false;
+    const std::string& text = it->get_ref<const std::string&>();
+    if (text.size() != 32) return false;
+    std::string id;
+    for (char c : text) {
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+        id += c;
+    }
+    *out = std::move(id);
+    return true;
+}
+
+// A kept answer sent again carries the present server time, so the client's clock does not
+// step back by however long the answer was lost.
+std::string Replayed(const std::string& keptAnswer, std::int64_t now) {
+    ojson out = ojson::parse(keptAnswer, nullptr, false);
+    if (out.is_discarded() || !out.is_object()) return keptAnswer;
+    out["currentTimeAtServer"] = now;
+    return out.dump();
+}
+
 } // namespace
 
 namespace {
@@ -347,6 +374,9 @@ GameService::Answer GameService::Handle(const std::string& requestText, bool com
     RequestContext ctx(req, *this, rules_, store_, rng_, now, extra);
     std::string loadedData;
     std::int64_t loadedHealthTime = 0;
+    std::string requestID;
+    std::string keptBody;
+    std::optional<AccountStore::KeptAnswer> kept;
     try {
         if (info.needsAccount) {
             std::int64_t uid = 0;
@@ -367,15 +397,27 @@ GameService::Answer GameService::Handle(const std::string& requestText, bool com
                 }
             }
         }
-        if (!ctx.refused) info.handler(ctx);
+        if (!ctx.refused && ctx.account && !ReadRequestID(req, &requestID)) ctx.Refuse(msg::BAD_REQUEST);
+        if (!ctx.refused && !requestID.empty()) {
+            kept = store_.FindAnswer(ctx.account->member.memberUID, requestID, now);
+            // One id names one write; the same id on another request is the client's mistake.
+            if (kept && kept->protocol != answer.protocol) ctx.Refuse(msg::BAD_REQUEST);
+        }
+        if (!ctx.refused && !kept) info.handler(ctx);
         // A request that changed nothing (a read) writes nothing. At full health the top-up clock
         // only follows the present (every request restarts it before health can be spent), so
         // that alone is no change worth a write.
-        if (!ctx.refused && ctx.account) {
+        if (!ctx.refused && !kept && ctx.account) {
             Account compared = *ctx.account;
             if (compared.member.trainingHealthCurrent >= compared.member.trainingHealthMax)
                 compared.member.healthTime = loadedHealthTime;
             if (AccountStore::Serialize(compared) != loadedData && !store_.Save(*ctx.account))
+                ctx.Refuse(msg::SERVER_ERROR);
+        }
+        // The answer is kept with the write it reports, so either both are committed or neither.
+        if (!ctx.refused && !kept && !requestID.empty()) {
+            keptBody = BuildAnswer(ctx, now);
+            if (!store_.KeepAnswer(ctx.account->member.memberUID, requestID, answer.protocol, keptBody, now))
                 ctx.Refuse(msg::SERVER_ERROR);
         }
     } catch (const std::exception& e) {
@@ -383,6 +425,13 @@ GameService::Answer GameService::Handle(const std::string& requestText, bool com
         ctx.Refuse(msg::SERVER_ERROR);
     }
 
+    if (kept && !ctx.refused) {
+        // A write sent again: its first answer, on the present clock, and nothing changes.
+        store_.Rollback();
+        lock.unlock();
+        answer.body = Replayed(kept->answer, now);
+        return answer;
+    }
     if (ctx.refused || !commit) {
         store_.Rollback();
     } else if (!store_.Commit()) {
@@ -392,7 +441,7 @@ GameService::Answer GameService::Handle(const std::string& requestText, bool com
     }
     // The answer is built from this request's own copy of the account and the read-only rules.
     lock.unlock();
-    answer.body = BuildAnswer(ctx, now);
+    answer.body = !ctx.refused && !keptBody.empty() ? std::move(keptBody) : BuildAnswer(ctx, now);
     return answer;
 }
 

@@ -59,6 +59,15 @@ CREATE TABLE IF NOT EXISTS receipts (
     memberUID INTEGER NOT NULL,
     usedAt INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS request_answers (
+    memberUID INTEGER NOT NULL,
+    requestID TEXT NOT NULL,
+    protocol TEXT NOT NULL,
+    answer TEXT NOT NULL,
+    answeredAt INTEGER NOT NULL,
+    UNIQUE (memberUID, requestID)
+);
+CREATE INDEX IF NOT EXISTS request_answers_member ON request_answers (memberUID);
 )sql";
 
 } // namespace
@@ -260,6 +269,40 @@ bool AccountStore::AddReceipt(const std::string& receiptHash, std::int64_t order
     SqliteDb::Statement st(db_, "INSERT INTO receipts (receiptHash, orderNo, memberUID, usedAt) VALUES (?1, ?2, ?3, ?4)");
     st.Bind(1, receiptHash).Bind(2, orderNo).Bind(3, memberUID).Bind(4, now);
     return st.Run();
+}
+
+std::optional<AccountStore::KeptAnswer> AccountStore::FindAnswer(std::int64_t memberUID, const std::string& requestID,
+                                                                 std::int64_t now) {
+    SqliteDb::Statement st(db_,
+        "SELECT protocol, answer FROM request_answers WHERE memberUID = ?1 AND requestID = ?2 AND answeredAt >= ?3");
+    st.Bind(1, memberUID).Bind(2, requestID).Bind(3, now - ANSWER_KEPT_MS);
+    if (!st.Step()) return std::nullopt;
+    return KeptAnswer{st.ColumnText(0), st.ColumnText(1)};
+}
+
+bool AccountStore::KeepAnswer(std::int64_t memberUID, const std::string& requestID, const std::string& protocol,
+                              const std::string& answer, std::int64_t now) {
+    // An expired row of the same id may still be there; the new answer replaces it as the newest.
+    SqliteDb::Statement drop(db_, "DELETE FROM request_answers WHERE memberUID = ?1 AND requestID = ?2");
+    drop.Bind(1, memberUID).Bind(2, requestID);
+    if (!drop.Run()) return false;
+    SqliteDb::Statement put(db_,
+        "INSERT INTO request_answers (memberUID, requestID, protocol, answer, answeredAt) VALUES (?1, ?2, ?3, ?4, ?5)");
+    put.Bind(1, memberUID).Bind(2, requestID).Bind(3, protocol).Bind(4, answer).Bind(5, now);
+    if (!put.Run()) return false;
+    // Rows go in answer order, so the account's newest ANSWERS_KEPT have its highest row ids (the
+    // index on memberUID walks them in that order).
+    SqliteDb::Statement prune(db_,
+        "DELETE FROM request_answers WHERE memberUID = ?1 AND (answeredAt < ?2 OR rowid <= (SELECT rowid FROM "
+        "request_answers WHERE memberUID = ?1 ORDER BY rowid DESC LIMIT 1 OFFSET ?3))");
+    prune.Bind(1, memberUID).Bind(2, now - ANSWER_KEPT_MS).Bind(3, ANSWERS_KEPT);
+    return prune.Run();
+}
+
+int AccountStore::KeptAnswerCount(std::int64_t memberUID) {
+    SqliteDb::Statement st(db_, "SELECT COUNT(*) FROM request_answers WHERE memberUID = ?1");
+    st.Bind(1, memberUID);
+    return st.Step() ? static_cast<int>(st.ColumnInt(0)) : 0;
 }
 
 std::vector<std::int64_t> AccountStore::RankToday(std::int64_t day, int limit) {

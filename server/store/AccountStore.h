@@ -61,6 +61,22 @@ public:
     bool ReceiptUsed(const std::string& receiptHash);
     bool AddReceipt(const std::string& receiptHash, std::int64_t orderNo, std::int64_t memberUID, std::int64_t now);
 
+    // The answers of an account's recent writes by the client's request id, so a write sent
+    // again (its answer was lost) gets its first answer back instead of being applied twice.
+    // Kept in the write's own transaction; at most ANSWERS_KEPT per account, none older than
+    // ANSWER_KEPT_MS (older ones are neither found nor kept).
+    struct KeptAnswer {
+        std::string protocol;
+        std::string answer;
+    };
+    static constexpr int ANSWERS_KEPT = 64;
+    static constexpr std::int64_t ANSWER_KEPT_MS = 24LL * 3600 * 1000;
+    std::optional<KeptAnswer> FindAnswer(std::int64_t memberUID, const std::string& requestID, std::int64_t now);
+    bool KeepAnswer(std::int64_t memberUID, const std::string& requestID, const std::string& protocol,
+                    const std::string& answer, std::int64_t now);
+    // How many answers an account has kept (tests).
+    int KeptAnswerCount(std::int64_t memberUID);
+
     // Member numbers ordered by points (ties: the older account first), at most `limit`.
     std::vector<std::int64_t> RankToday(std::int64_t day, int limit);
     std::vector<std::int64_t> RankTotal(int limit);

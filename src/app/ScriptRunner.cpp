@@ -84,7 +84,34 @@ std::string Trim(const std::string& s) {
 }
 
 const char* KIND_NAMES[] = {"wait_frames", "wait_seconds", "tap", "tap_text", "tap_node", "type", "back",
-                            "screenshot", "snapshot", "wait_node", "wait_text", "wait_scene", "repeat", "read_node"};
+                            "screenshot", "snapshot", "wait_node", "wait_text", "wait_scene", "repeat", "read_node",
+                            "key", "wheel"};
+
+// The key names a key step takes.
+struct NamedKey {
+    const char* name;
+    KeyCode key;
+};
+constexpr NamedKey KEY_NAMES[] = {
+    {"Escape", KeyCode::Escape}, {"Return", KeyCode::Return}, {"Enter", KeyCode::Return},
+    {"Space", KeyCode::Space},   {"Backspace", KeyCode::Backspace}, {"Tab", KeyCode::Tab},
+    {"Left", KeyCode::Left},     {"Right", KeyCode::Right}, {"Up", KeyCode::Up}, {"Down", KeyCode::Down},
+    {"F1", KeyCode::F1},         {"F11", KeyCode::F11},     {"F12", KeyCode::F12},
+    {"1", KeyCode::Alpha1},      {"2", KeyCode::Alpha2},    {"3", KeyCode::Alpha3},
+    {"4", KeyCode::Alpha4},      {"5", KeyCode::Alpha5},    {"S", KeyCode::S},
+};
+
+bool ParseKeyName(std::string name, KeyCode& key, bool& alt) {
+    alt = name.rfind("Alt+", 0) == 0;
+    if (alt)
+        name = name.substr(4);
+    for (const NamedKey& k : KEY_NAMES)
+        if (name == k.name) {
+            key = k.key;
+            return true;
+        }
+    return false;
+}
 
 // The label a tap_text step aims at: the topmost one showing exactly the text, else one containing it.
 Node* FindTextNode(const std::string& text) {
@@ -250,6 +277,7 @@ public:
     void QueueTap(Vector2 p) override { backend.QueueTap(p); }
     void QueueKey(KeyCode k) override { backend.QueueKey(k); }
     void QueueText(const std::string& t) override { backend.QueueText(t); }
+    void QueueWheel(Vector2 p, Vector2 notches) override { backend.QueueWheel(p, notches); }
 
 private:
     HeadlessBackend& backend;
@@ -323,6 +351,27 @@ bool ParseSteps(const Json& doc, std::vector<ScriptRunner::Step>& out, std::stri
                 return false;
             }
             step.text = v.get<std::string>();
+            break;
+        case Step::Kind::Key: {
+            bool alt = false;
+            if (!v.is_string() || !ParseKeyName(v.get<std::string>(), step.key, alt)) {
+                error = where + ": key needs a key name (Escape, Return, Space, Backspace, Tab, Left, Right, Up, "
+                                "Down, F1, F11, F12, 1 to 5, S; Alt+ before one holds Alt)";
+                return false;
+            }
+            step.text = v.get<std::string>();
+            step.frames = alt ? 1 : 0;
+            break;
+        }
+        case Step::Kind::Wheel:
+            if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number() ||
+                !(std::fabs(v[0].get<double>()) <= 1e9) || !(std::fabs(v[1].get<double>()) <= 1e9) ||
+                !(std::fabs(v[2].get<double>()) <= 1000.0)) {
+                error = where + ": wheel needs [x, y, notches] (notches from -1000 to 1000)";
+                return false;
+            }
+            step.point = {v[0].get<float>(), v[1].get<float>()};
+            step.notches = v[2].get<float>();
             break;
         case Step::Kind::Back:
         case Step::Kind::Snapshot:
@@ -528,6 +577,36 @@ void ScriptRunner::RunStep(const Step& s) {
             StepFrames(3);
         }
         break;
+    case Step::Kind::Key: {
+        Json j = EventJson("key");
+        j["key"] = s.text;
+        PrintLine(j);
+        if (s.frames)
+            input_->QueueAltKey(s.key);
+        else
+            input_->QueueKey(s.key);
+        StepFrames(3);
+        break;
+    }
+    case Step::Kind::Wheel: {
+        if (!OnScreen(s.point)) {
+            Json j = EventJson("missed");
+            j["step"] = "wheel";
+            j["x"] = s.point.x;
+            j["y"] = s.point.y;
+            j["reason"] = "outside the screen";
+            PrintLine(j);
+            break;
+        }
+        Json j = EventJson("wheel");
+        j["x"] = s.point.x;
+        j["y"] = s.point.y;
+        j["notches"] = s.notches;
+        PrintLine(j);
+        input_->QueueWheel(s.point, {0.f, s.notches});
+        StepFrames(2);
+        break;
+    }
     case Step::Kind::Screenshot: {
         std::string error;
         bool ok = ScreenshotHook::Take(s.text, error);

@@ -25,6 +25,10 @@ class HeadlessBackend;
 //     steps again and again until the condition holds (checked before each round), N rounds at most;
 //     with while_scene|while_node|while_text instead, only while it holds (times 1 is an "if")
 //   {"read_node": "Name"} (the readable texts under that node, in draw order)
+//   {"key": "Space"} a key pressed and released: Escape, Return, Space, Backspace, Tab, Left, Right,
+//     Up, Down, F1, F11, F12, 1 to 5, S; "Alt+Return" with Alt held (the window's full screen)
+//   {"wheel": [x, y, notches]} the mouse wheel turned over a point (notches > 0 away from the
+//     player, fractions as a trackpad sends them)
 // What the battle client tells the battle scene is printed as {"event": "battle", "call": ...}
 // lines, the results with the game-over call.
 // A wait or until condition "A|B" holds when either does. A wait or until repeat that gives up
@@ -40,17 +44,22 @@ public:
         virtual void QueueTap(Vector2 canvasPos) = 0;
         virtual void QueueKey(KeyCode key) = 0;
         virtual void QueueText(const std::string& utf8) = 0;
+        // With Alt held: only a window has keys of its own (Alt+Return), so by default nothing.
+        virtual void QueueAltKey(KeyCode key) {}
+        virtual void QueueWheel(Vector2 canvasPos, Vector2 notches) = 0;
     };
 
     struct Step {
         enum class Kind {
             WaitFrames, WaitSeconds, Tap, TapText, TapNode, Type, Back, Screenshot, Snapshot,
-            WaitNode, WaitText, WaitScene, Repeat, ReadNode
+            WaitNode, WaitText, WaitScene, Repeat, ReadNode, Key, Wheel
         } kind;
         long long frames = 0;
         double seconds = 0.0;
         Vector2 point{};
         std::string text;
+        KeyCode key = KeyCode::Escape; // Key (`frames` 1 with Alt held)
+        float notches = 0.f;           // Wheel
         // Repeat: what ends it (WaitNode, WaitText or WaitScene, with `text`), and its rounds.
         Kind until = Kind::WaitFrames;
         bool whileHolds = false; // while_: rounds only as long as the condition holds

@@ -48,6 +48,21 @@ namespace {
 
 constexpr int EXIT_BAD_INPUT = 2;
 constexpr const char* FIRST_SCENE = "TitleScene";
+// Scenes that stand on their own, without an account: the title and the battle showcase.
+constexpr const char* OPENING_SCENES[] = {FIRST_SCENE, "ADScene"};
+
+constexpr const char* KEYS_HELP =
+    "\nkeys in the game window:\n"
+    "  mouse                     click to touch, drag to swipe; the wheel (or a trackpad's two-finger\n"
+    "                            scroll) scrolls the lists a drag scrolls\n"
+    "  Escape                    back (closes what is open; on the hub's main tab asks to quit)\n"
+    "  Space, Enter              a tap on the field: attack in a fight and in training, next line in\n"
+    "                            the tutorial\n"
+    "  S                         the fight's \"SP\" (super power), once its gauge is full\n"
+    "  1 2 3 4 5                 the hub's tabs: main, inventory, training, shop, mailbox\n"
+    "  F11, Alt+Enter            full screen on and off\n"
+    "\nThe window keeps its size, place and full screen for the next start (in the settings folder).\n"
+    "Closing it is the same as answering yes to the quit question.\n";
 
 int Fail(const std::string& message, int status = EXIT_BAD_INPUT) {
     std::fprintf(stderr, "hero: %s\n", message.c_str());
@@ -117,6 +132,7 @@ bool FindAssets(const AppSettings& s, std::string& error) {
         return false;
     }
     Resources::SetAssetsRoot(*found);
+    Log::Info("assets from " + *found);
     return true;
 }
 
@@ -131,6 +147,8 @@ void RegisterAppFlags(AppSettings& s) {
     s.Register({"fast", "with --script: never wait for real time, not even for the game server", true, false, true});
     s.Register({"realtime", "with --headless: step every frame in real time (60 a second)", true, false, true});
     s.Register({"request-timeout", "seconds a game-server request waits for its answer (default 30)"});
+    s.Register({"scene", "the scene to open: TitleScene (default) or ADScene, the battle showcase as a trailer "
+                         "(keys 1, 2, 3: costume change, attacks, kill or revive the monster)"});
 }
 
 // On/off flags take no other words, and the two pacing modes exclude each other.
@@ -149,6 +167,13 @@ bool CheckAppFlags(const AppSettings& s, std::string& error) {
     if (s.GetBool("fast") && s.GetBool("realtime")) {
         error = "--fast and --realtime exclude each other: choose one";
         return false;
+    }
+    if (std::optional<std::string> v = s.Find("scene")) {
+        if (std::find_if(std::begin(OPENING_SCENES), std::end(OPENING_SCENES), [&](const char* n) { return *v == n; }) ==
+            std::end(OPENING_SCENES)) {
+            error = "scene '" + *v + "' cannot be opened on its own: choose TitleScene or ADScene";
+            return false;
+        }
     }
     if (std::optional<std::string> v = s.Find("request-timeout")) {
         char* end = nullptr;
@@ -178,12 +203,17 @@ bool ParseFrames(const AppSettings& s, long long fallback, long long& out, std::
     return true;
 }
 
-int RunScreenshot(const std::string& file, long long frames) {
+std::string OpeningScene(const AppSettings& s) {
+    std::string scene = s.Get("scene");
+    return scene.empty() ? FIRST_SCENE : scene;
+}
+
+int RunScreenshot(const AppSettings& s, const std::string& file, long long frames) {
     HeadlessBackend backend;
     Engine& engine = Engine::Get();
     engine.SetBackend(&backend);
     SdlScreenshot::Register();
-    SceneManager::LoadScene(FIRST_SCENE);
+    SceneManager::LoadScene(OpeningScene(s));
     FramePacer pacer;
     for (long long i = 0; i < frames; ++i) {
         pacer.Wait(ScriptRunner::FRAME_DT);
@@ -228,7 +258,7 @@ int RunHeadless(const AppSettings& s, long long frames) {
     else if (s.GetBool("realtime"))
         pacing = FramePacer::Pacing::RealTime;
     ScriptRunner runner(backend, pacing);
-    int status = runner.Run(steps, FIRST_SCENE);
+    int status = runner.Run(steps, OpeningScene(s));
     SdlScreenshot::Release();
     engine.SetBackend(nullptr);
     // Scene objects go while the services they may call in OnDestroy still exist.
@@ -251,12 +281,29 @@ bool LoadScript(const std::string& script, std::vector<ScriptRunner::Step>& step
     return true;
 }
 
+std::string WindowStatePath() { return Application::settingsPath() + "/window.txt"; }
+
+// The icon the desktop entry shows: installed beside the program's share folder, else the
+// source tree's.
+std::string WindowIconPath() {
+    std::vector<std::string> places = {ProgramPaths::ExecutableDir() + "/../share/icons/hicolor/scalable/apps/hero.svg"};
+#ifdef HERO_SOURCE_DIR
+    places.push_back(HERO_SOURCE_DIR "/packaging/hero.svg");
+#endif
+    for (const std::string& p : places)
+        if (std::filesystem::is_regular_file(p))
+            return p;
+    return "";
+}
+
 class WindowInput : public ScriptRunner::Input {
 public:
     explicit WindowInput(SdlBackend& b) : backend(b) {}
     void QueueTap(Vector2 p) override { backend.QueueTap(p); }
     void QueueKey(KeyCode k) override { backend.QueueKey(k); }
     void QueueText(const std::string& t) override { backend.QueueText(t); }
+    void QueueAltKey(KeyCode k) override { backend.QueueKey(k, true); }
+    void QueueWheel(Vector2 p, Vector2 notches) override { backend.QueueWheel(p, notches); }
 
 private:
     SdlBackend& backend;
@@ -273,6 +320,8 @@ int RunWindowScript(const AppSettings& s) {
     SdlBackend::Options options;
     options.audio = !s.GetBool("mute");
     options.requireVisible = true;
+    options.statePath = WindowStatePath();
+    options.iconPath = WindowIconPath();
     if (!backend.Open(options, error))
         return Fail("cannot open the game window: " + error + " (without a display, use --headless --script FILE)", 1);
     Engine& engine = Engine::Get();
@@ -282,7 +331,7 @@ int RunWindowScript(const AppSettings& s) {
     });
     WindowInput input(backend);
     ScriptRunner runner(input, s.GetBool("fast") ? FramePacer::Pacing::AsFastAsPossible : FramePacer::Pacing::RealTime);
-    int status = runner.Run(steps, FIRST_SCENE);
+    int status = runner.Run(steps, OpeningScene(s));
     ScreenshotHook::Set(nullptr);
     engine.SetBackend(nullptr);
     Engine::Reset();
@@ -295,6 +344,8 @@ int RunWindow(const AppSettings& s) {
     SdlBackend::Options options;
     options.audio = !s.GetBool("mute");
     options.requireVisible = true;
+    options.statePath = WindowStatePath();
+    options.iconPath = WindowIconPath();
     std::string error;
     if (!backend.Open(options, error))
         return Fail("cannot open the game window: " + error + " (without a display, use --headless --script FILE)", 1);
@@ -302,7 +353,7 @@ int RunWindow(const AppSettings& s) {
     engine.SetBackend(&backend);
     Application::SetUrlOpenerEnabled(true);
     SdlScreenshot::Register();
-    SceneManager::LoadScene(FIRST_SCENE);
+    SceneManager::LoadScene(OpeningScene(s));
     int status = backend.Run(engine);
     SdlScreenshot::Release();
     engine.SetBackend(nullptr);
@@ -319,6 +370,7 @@ int Main(int argc, char** argv) {
         return Fail(settings.error());
     if (settings.GetBool("help")) {
         std::fputs(settings.Usage().c_str(), stdout);
+        std::fputs(KEYS_HELP, stdout);
         return 0;
     }
 
@@ -345,6 +397,10 @@ int Main(int argc, char** argv) {
     if (!MakeDirs(dataDir, error) || !Writable(dataDir, error))
         return Fail("data folder cannot be written: " + error);
     Application::SetPersistentDataPath(dataDir);
+    const std::string configDir = settings.ConfigDir();
+    if (!MakeDirs(configDir, error) || !Writable(configDir, error))
+        return Fail("settings folder cannot be written: " + error);
+    Application::SetSettingsPath(configDir);
     if (!Log::SetFile(dataDir + "/hero.log"))
         Log::Warn("log file " + dataDir + "/hero.log cannot be opened; logging to stderr only");
     if (std::string id = settings.Get(AppSettings::DEVICE_ID); !id.empty())
@@ -388,7 +444,7 @@ int Main(int argc, char** argv) {
         long long frames = 1;
         if (!ParseFrames(settings, 1, frames, error))
             return Fail(error);
-        return RunScreenshot(shot, frames);
+        return RunScreenshot(settings, shot, frames);
     }
     if (headless) {
         long long frames = 60;

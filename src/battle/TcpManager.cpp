@@ -91,7 +91,7 @@ void TcpManager::Impl::BeginConnect(const std::shared_ptr<Connection>& c) {
         if (!IsCurrent(c))
             return;
         c->connectGuard.expires_after(std::chrono::milliseconds(CONNECT_TIMEOUT_MS));
-        c->connectGuard.async_wait([this, c](const asio::error_code& ec) {
+        c->connectGuard.async_wait([c](const asio::error_code& ec) {
             if (!ec && c->state.load() == State::Connecting) {
                 asio::error_code ignored;
                 c->sock.close(ignored); // the connect completes as aborted

@@ -41,7 +41,7 @@ BoxRewardManager* BoxRewardManager::Build(Node* root) {
 
     Node* anim = LayoutBuilder(base).Panel("BoxAnimation", {0.f, 250.f}, {280.f, 280.f}).node();
     panel->BoxAnimation = anim;
-    LayoutBuilder(anim).Picture("Glow", "Effect/box_glow", {0.f, 0.f}, {380.f, 380.f}).image;
+    LayoutBuilder(anim).Picture("Glow", "Effect/box_glow", {0.f, 0.f}, {380.f, 380.f});
     panel->BoxBeforeImg =
         LayoutBuilder(anim).Picture("BoxBeforeImg", "UI/Box/box_1_1", {0.f, 0.f}, {260.f, 260.f}).image;
     panel->BoxAfterImg = LayoutBuilder(anim).Picture("BoxAfterImg", "UI/Box/box_1_2", {0.f, 0.f}, {260.f, 260.f}).image;

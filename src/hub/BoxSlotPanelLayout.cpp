@@ -89,14 +89,13 @@ void BuildBoxSlot(BoxSlotPanel* panel, Node* area, int slotNo, GuideManager* gui
     const Vector2 slotCentre{0.f, -24.f}; // the slot's centre seen from the picture
 
     Node* ready = LayoutBuilder(i).Panel("StateReady", {0.f, 0.f}, {92.f, 92.f}).node();
-    Image* hours = LayoutBuilder(ready).Picture("HoursBG", "", {0.f, -76.f}, {112.f, 34.f}, kPill).image;
-    (void)hours;
+    LayoutBuilder(ready).Picture("HoursBG", "", {0.f, -76.f}, {112.f, 34.f}, kPill);
     LayoutBuilder(ready).Text("LabelTime", "", {0.f, -76.f}, {112.f, 34.f}, 24, Color::White());
     Cover(ready, "BtnOpen", slotCentre, {128.f, 160.f}, [panel, slotNo] { panel->SetBoxPopup(slotNo); });
 
     Node* open = LayoutBuilder(i).Panel("StateOpen", {0.f, 0.f}, {92.f, 92.f}).node();
     TimePill(open, {0.f, 46.f}, {124.f, 28.f}, 18);
-    LayoutBuilder(open).Picture("PriceIcon", "UI/Common/icon_cash", {-30.f, -76.f}, {30.f, 30.f}).image;
+    LayoutBuilder(open).Picture("PriceIcon", "UI/Common/icon_cash", {-30.f, -76.f}, {30.f, 30.f});
     LayoutBuilder(open)
         .Text("LabelPrice", "", {16.f, -76.f}, {70.f, 34.f}, 24, Color::FromBytes(120, 230, 255),
               TextAnchor::MiddleLeft)
@@ -182,13 +181,12 @@ void BuildPopup(BoxSlotPanel* panel, Node* canvas) {
 
     Node* open = LayoutBuilder(p).Panel("BaseOpen", {0.f, -150.f}, {520.f, 220.f}).node();
     LayoutBuilder(open).Text("Caption", "남은 시간", {-110.f, 70.f}, {200.f, 40.f}, 26, kInk);
-    Node* pill = TimePill(open, {80.f, 70.f}, {220.f, 44.f}, 26);
-    (void)pill;
+    TimePill(open, {80.f, 70.f}, {220.f, 44.f}, 26);
     Button* now = LayoutBuilder(open).TextButton("BtnOpen", "UI/Common/button_yellow", "바로 열기", {0.f, -40.f},
                                                  {300.f, 110.f}, 30, [panel] { panel->OnBoxPopupOpenCash(); });
     if (Node* l = now->node->Find("BtnOpenLabel"))
         l->anchoredPosition = {0.f, 22.f};
-    LayoutBuilder(now->node).Picture("PriceIcon", "UI/Common/icon_cash", {-44.f, -24.f}, {38.f, 38.f}).image;
+    LayoutBuilder(now->node).Picture("PriceIcon", "UI/Common/icon_cash", {-44.f, -24.f}, {38.f, 38.f});
     LayoutBuilder(now->node)
         .Text("Price", "", {28.f, -24.f}, {100.f, 44.f}, 30, kInk, TextAnchor::MiddleLeft)
         ->fontStyle = FontStyle::Bold;

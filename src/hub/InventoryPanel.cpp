@@ -76,8 +76,7 @@ int64_t UpgradeValueInForce(int upgradeID) {
 }
 
 void ShowError(int code, const std::string& message) {
-    if (PopupManager* pm = PopupManager::Instance)
-        pm->SetPopup(std::to_string(code) + " : " + message, nullptr, false, "", "");
+    kit::ShowMessage(std::to_string(code) + " : " + message);
 }
 
 } // namespace

@@ -58,7 +58,7 @@ InventoryPanel* InventoryPanel::Build(Node* root) {
     // ---- preview hero and the worn pieces ----
     Image* stage = LayoutBuilder(root).Picture("InventoryCharacterArea", "UI/Character/panel_dark", {-180.f, 290.f},
                                       {340.f, 380.f}).image;
-    LayoutBuilder(stage->node).Picture("Shadow", "UI/Title/shadow", {30.f, -155.f}, {200.f, 40.f}).image;
+    LayoutBuilder(stage->node).Picture("Shadow", "UI/Title/shadow", {30.f, -155.f}, {200.f, 40.f});
     panel->InventoryCharacter = ObjectCharacter::CreateFigure(stage->node, "InventoryCharacter", {30.f, -160.f}, 1.35f);
     Node* strip = LayoutBuilder(stage->node).Panel("InventoryCharacterBase", {-134.f, 0.f}, {56.f, 360.f}).node();
     panel->InventoryCharacterBase = strip;
@@ -67,9 +67,8 @@ InventoryPanel* InventoryPanel::Build(Node* root) {
                                          {0.f, 150.f - 50.f * static_cast<float>(type - 1)}, {46.f, 46.f}).image;
         slot->raycastTarget = true;
         slot->node->AddComponent<UINode>()->ID = type;
-        Image* empty = LayoutBuilder(slot->node).Picture("Empty", UIItemInfo::KindIconPath(type), {}, {30.f, 30.f},
-                                          Color(1.f, 1.f, 1.f, 0.45f)).image;
-        (void)empty;
+        LayoutBuilder(slot->node).Picture("Empty", UIItemInfo::KindIconPath(type), {}, {30.f, 30.f},
+                                          Color(1.f, 1.f, 1.f, 0.45f));
         LayoutBuilder(slot->node).Picture("Img", "", {}, {40.f, 40.f}).image->node->SetActive(false);
         panel->InventoryCharacterCurrentEquips.push_back(slot->node);
     }
@@ -149,13 +148,13 @@ InventoryPanel* InventoryPanel::Build(Node* root) {
     panel->SellEquipIcon = LayoutBuilder(iconFrame->node).Picture("BeforeIcon", "", {}, {120.f, 120.f}).image;
     LayoutBuilder(sw->node).Text("AmountTitle", "획득 강화석", {-70.f, -35.f}, {200.f, 44.f}, 26, kInk,
                     TextAnchor::MiddleRight);
-    LayoutBuilder(sw->node).Picture("AmountIcon", "UI/Common/icon_pt", {55.f, -35.f}, {40.f, 40.f}).image;
+    LayoutBuilder(sw->node).Picture("AmountIcon", "UI/Common/icon_pt", {55.f, -35.f}, {40.f, 40.f});
     panel->SellTxtAmount = LayoutBuilder(sw->node).Text("Amount", "", {130.f, -35.f}, {100.f, 44.f}, 30, kInk,
                                            TextAnchor::MiddleLeft);
     panel->SellTxtAmount->fontStyle = FontStyle::Bold;
     panel->SellBtnConfirm = LayoutBuilder(sw->node).TextButton("BtnOK", "UI/Common/button_yellow", "", {120.f, -170.f},
                                                   {220.f, 80.f}, 30, nullptr, "Label");
-    LayoutBuilder(panel->SellBtnConfirm->node).Picture("GoldIcon", "UI/Common/icon_gold", {-70.f, 0.f}, {38.f, 38.f}).image;
+    LayoutBuilder(panel->SellBtnConfirm->node).Picture("GoldIcon", "UI/Common/icon_gold", {-70.f, 0.f}, {38.f, 38.f});
     panel->SellTxtPrice = LayoutBuilder(panel->SellBtnConfirm->node).Text("Price", "", {20.f, 0.f}, {140.f, 60.f}, 30, kInk);
     panel->SellTxtPrice->fontStyle = FontStyle::Bold;
     CloseButton(sw->node, "BtnSellClose", sell, {-120.f, -170.f}, "취소");

@@ -207,8 +207,10 @@ public:
     void ScrollBannerNodes();
     void SetBannerPos();
     void UpdateBanner(float dt);
-    // Distance the strip jumps when the page wraps between the last and the first page.
-    float BannerWrapDistance() const { return _banner_depth * static_cast<float>(_max_banner_id); }
+    // Distance the strip jumps when the page wraps between the last and the first page: a whole
+    // cycle of pages. The strip carries a copy of the last page before the first and of the first
+    // after the last, so the jump shows the same picture and the glide goes on across the wrap.
+    float BannerWrapDistance() const { return _banner_depth * static_cast<float>(_max_banner_id + 1); }
 
     // The back key's priority list (the hub's entry of the back-key dispatcher; the message popup
     // takes the key first while it is open). Public so tests can run it without a key event.

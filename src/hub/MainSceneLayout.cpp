@@ -19,6 +19,7 @@
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/InputField.h"
+#include "platform/engine/KeyShortcut.h"
 #include "platform/engine/Label.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/RectMask.h"
@@ -94,10 +95,8 @@ MainScene* MainScene::Build(Node& root) {
     hub->MainIconCharacter = ObjectCharacter::CreateFigure(m, "MainIconCharacter", {-315.f, 385.f}, 0.45f);
 
     Button* quest = IconButton(m, "BtnQuest", "퀘스트", {-280.f, 150.f}, nullptr);
-    Node* questNew = Marker(quest->node, "QuestIconNew", {50.f, 34.f});
-    Node* questDone = Marker(quest->node, "QuestIconComplete", {50.f, 34.f});
-    (void)questNew;
-    (void)questDone;
+    Marker(quest->node, "QuestIconNew", {50.f, 34.f});
+    Marker(quest->node, "QuestIconComplete", {50.f, 34.f});
     IconButton(m, "BtnBoss", "보스", {-280.f, 50.f}, nullptr);
     IconButton(m, "BtnRank", "랭킹", {280.f, 150.f}, nullptr);
     IconButton(m, "BtnOption", "설정", {280.f, 50.f}, [hub] { hub->SetOnOptionUI(); });
@@ -122,11 +121,16 @@ MainScene* MainScene::Build(Node& root) {
     hub->BannerArea = area->node;
     Node* strip = LayoutBuilder(area->node).Panel("BannerRoot", {476.f, 0.f}, {476.f, 170.f}).node();
     hub->BannerRoot = strip;
-    for (int i = 0; i <= hub->_max_banner_id; ++i) {
-        // Page i sits at -476*i on the strip, so the strip at 476 - 476*i shows page i
+    const int pages = hub->_max_banner_id + 1;
+    // Slot -1 holds a copy of the last page and slot `pages` one of the first, so a wrap (a jump
+    // of a whole cycle) lands on the picture already shown.
+    for (int slot = -1; slot <= pages; ++slot) {
+        const int i = (slot + pages) % pages;
+        const std::string name = slot < 0 ? "BannerCopyLast" : slot == pages ? "BannerCopyFirst" : "Banner" + std::to_string(i);
+        // Slot s sits at -476 + 476*s on the strip, so the strip at 476 - 476*i shows page i
         // (the strip's x is offset by one page, as its positions are).
-        Image* page = LayoutBuilder(strip).Picture("Banner" + std::to_string(i), "UI/Hub/banner_" + std::to_string(i + 1),
-                                         {-476.f + 476.f * static_cast<float>(i), 0.f}, {476.f, 170.f}).image;
+        Image* page = LayoutBuilder(strip).Picture(name, "UI/Hub/banner_" + std::to_string(i + 1),
+                                         {-476.f + 476.f * static_cast<float>(slot), 0.f}, {476.f, 170.f}).image;
         Label* title = LayoutBuilder(page->node).Text("Label", kBannerTitles[i], {-90.f, 23.f}, {240.f, 52.f}, 30,
                                        Color::White());
         title->fontStyle = FontStyle::Bold;
@@ -137,7 +141,7 @@ MainScene* MainScene::Build(Node& root) {
     for (int i = 0; i <= hub->_max_banner_id; ++i) {
         float x = -60.f + 30.f * static_cast<float>(i);
         LayoutBuilder(dots).Picture("DotBase" + std::to_string(i), "", {x, 0.f}, {14.f, 14.f},
-                           Color::FromBytes(255, 255, 255, 90)).image;
+                           Color::FromBytes(255, 255, 255, 90));
         Image* on = LayoutBuilder(dots).Picture("Dot" + std::to_string(i), "", {x, 0.f}, {14.f, 14.f}, Color::White()).image;
         hub->BannerIcons.push_back(on->node);
     }
@@ -194,7 +198,7 @@ MainScene* MainScene::Build(Node& root) {
     hub->MainTxtBossLevel = LayoutBuilder(t).Text("MainTxtBossLevel", "", {-200.f, -22.f}, {260.f, 36.f}, 24,
                                             Color::FromBytes(255, 220, 120), TextAnchor::MiddleLeft);
     auto currency = [t](const char* name, const char* icon, float x) {
-        LayoutBuilder(t).Picture(std::string(name) + "Icon", icon, {x, 0.f}, {40.f, 40.f}).image;
+        LayoutBuilder(t).Picture(std::string(name) + "Icon", icon, {x, 0.f}, {40.f, 40.f});
         return LayoutBuilder(t).Text(name, "", {x + 74.f, 0.f}, {104.f, 44.f}, 22, Color::White(), TextAnchor::MiddleLeft);
     };
     hub->MainTxtGold = currency("MainTxtGold", "UI/Common/icon_gold", -40.f);
@@ -238,6 +242,10 @@ MainScene* MainScene::Build(Node& root) {
         label->fontStyle = FontStyle::Bold;
         auto* button = n->AddComponent<Button>();
         button->onClick = [hub, i] { hub->SetBtnState(i); };
+        // Keys 1 to 5 press the tabs in order, as a click on them would.
+        static constexpr KeyCode kTabKeys[] = {KeyCode::Alpha1, KeyCode::Alpha2, KeyCode::Alpha3, KeyCode::Alpha4,
+                                               KeyCode::Alpha5};
+        KeyShortcut::Attach(button, kTabKeys[i]);
         hub->Btns.push_back(n);
         guideTabs[i] = Marker(n, "GuideBottom", {36.f, 40.f});
         guideTabs[i]->anchorMin = guideTabs[i]->anchorMax = {0.5f, 0.5f};

@@ -156,7 +156,7 @@ void MainScene::UpdateBanner(float dt) {
             _banner_timer = 0.f;
             ++_current_banner_id;
             if (_current_banner_id > _max_banner_id) {
-                // Wrap to page 0's own place, so the glide starts from the first page.
+                // Onto the last page's copy before page 0: page 0 then glides in from the right.
                 BannerRoot->anchoredPosition.x += BannerWrapDistance();
                 _current_banner_id = 0;
             }

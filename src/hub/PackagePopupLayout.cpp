@@ -26,9 +26,8 @@ PackagePopup* PackagePopup::Build(Node* root) {
     popup->PackagePrice = price.UserText("Price", {0.f, 0.f}, {290.f, 60.f}, 32, Color::FromBytes(70, 40, 10));
     popup->PackagePrice->fontStyle = FontStyle::Bold;
     window.Text("PackageHint", "배너를 눌러 구매하세요", {0.f, -210.f}, {560.f, 44.f}, 26, Color::FromBytes(110, 90, 70));
-    Button* close = window.TextButton("BtnPackageClose", "UI/Common/button_gray", "닫기", {0.f, -266.f}, {220.f, 70.f}, 30,
+    window.TextButton("BtnPackageClose", "UI/Common/button_gray", "닫기", {0.f, -266.f}, {220.f, 70.f}, 30,
                                       [popup] { popup->OnEscape(); });
-    (void)close;
     LayoutBuilder indicator = base.Fill("PopupIndicator");
     indicator.Dim(0.35f);
     indicator.Spinner("PopupIndicatorSpin", {0.f, 40.f}, 120.f);

@@ -33,8 +33,7 @@ QuestPopup* QuestPopup::Build(Node* root) {
     panel->QuestLabelMessage = bg.UserText("LabelMessage", {0.f, 30.f}, {560.f, 110.f}, 26, kInk);
     panel->QuestLabelDesc = bg.UserText("LabelDesc", {0.f, -60.f}, {560.f, 50.f}, 24, Color::FromBytes(120, 90, 60));
 
-    Image* gaugeBG = bg.Picture("ProgressGaugeBG", "", {0.f, -120.f}, {480.f, 36.f}, Color::FromBytes(80, 60, 50)).image;
-    (void)gaugeBG;
+    bg.Picture("ProgressGaugeBG", "", {0.f, -120.f}, {480.f, 36.f}, Color::FromBytes(80, 60, 50));
     Image* gauge = bg.Picture("ProgressGauge", "", {0.f, -120.f}, {476.f, 32.f}, Color::FromBytes(255, 190, 40)).image;
     gauge->type = Image::Type::Filled;
     gauge->fillMethod = Image::FillMethod::Horizontal;

@@ -414,26 +414,43 @@ void ShopPanel::SendBuyEquip(int id, int priceType, bool discount) {
     if (id < 0)
         return;
     BehaviourRef<ShopPanel> self(this);
+    auto sold = [](ShopPanel* p, int equipID, const std::string& message) {
+        LocalData& local = LocalData::Instance();
+        if (local.SetShopEquipSold(equipID))
+            p->SetShop();
+        p->SetShopInfo(p->_current_offer_id);
+        kit::ShowMessage(message);
+        kit::PlayEffect(&SoundManager::EFFECT_USE_PRODUCT);
+        if (auto error = local.SaveFile())
+            Log::Warn("shop: local save not written: " + *error);
+        if (GuideManager* guide = GuideManager::Instance)
+            guide->SetGuide();
+    };
+    // The panel says the outcome itself: a purchase whose answer was lost but that the account,
+    // read again before the failure is reported, shows a level up went through.
+    ScreenRequest::Options options = discount ? HubRequests::BuyEquipDiscount : HubRequests::BuyEquipPlain;
+    options.report = ScreenRequest::Report::Caller;
+    const int levelBefore = OwnedLevel(id);
     const bool sent = equipRequest_.Send(
         "shop buy equip",
         [id, priceType, discount](auto s, auto e, auto f) {
             NetworkManager::Instance().RequestBuyEquip(id, priceType, discount, std::move(s), std::move(e), std::move(f));
         },
-        discount ? HubRequests::BuyEquipDiscount : HubRequests::BuyEquipPlain,
-        [self, id](const JsonValue& answer) {
+        options,
+        [self, id, sold](const JsonValue& answer) {
             ShopPanel* p = self.Get();
             if (!p)
                 return;
-            LocalData& local = LocalData::Instance();
-            if (local.SetShopEquipSold(id))
-                p->SetShop();
-            p->SetShopInfo(p->_current_offer_id);
-            kit::ShowMessage(answer.GetText("resultMessage"));
-            kit::PlayEffect(&SoundManager::EFFECT_USE_PRODUCT);
-            if (auto error = local.SaveFile())
-                Log::Warn("shop: local save not written: " + *error);
-            if (GuideManager* guide = GuideManager::Instance)
-                guide->SetGuide();
+            sold(p, id, answer.GetText("resultMessage"));
+        },
+        [](int, const std::string& shown) { kit::ShowMessage(shown); },
+        [self, id, sold, levelBefore](const std::string& shown) {
+            ShopPanel* p = self.Get();
+            if (p && OwnedLevel(id) > levelBefore) {
+                sold(p, id, TEXT_BOUGHT);
+                return;
+            }
+            kit::ShowMessage(shown);
         });
     // A discounted buy comes after the video with the wait popup up: never leave it hanging.
     if (!sent && discount)

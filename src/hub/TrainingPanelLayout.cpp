@@ -30,12 +30,11 @@ constexpr Vector2 TARGET_POS{70.f, -310.f};
 constexpr Vector2 TARGET_SIZE{300.f, 400.f};
 
 Image* Filled(Node* parent, const std::string& name, Vector2 pos, Vector2 size, Color colour) {
-    Image* back = LayoutBuilder(parent).Picture(name + "Back", "", pos, size, Color::FromBytes(10, 14, 30, 230)).image;
+    LayoutBuilder(parent).Picture(name + "Back", "", pos, size, Color::FromBytes(10, 14, 30, 230));
     Image* fill = LayoutBuilder(parent).Picture(name, "", pos, {size.x - 6.f, size.y - 6.f}, colour).image;
     fill->type = Image::Type::Filled;
     fill->fillMethod = Image::FillMethod::Horizontal;
     fill->SetFillAmount(0.f);
-    (void)back;
     return fill;
 }
 
@@ -67,7 +66,7 @@ Node* GainEffect(Node* area, const char* name, Color colour) {
 Label* StatArea(Node* parent, const char* name, int statIcon, Vector2 pos) {
     Image* box = LayoutBuilder(parent).Picture(name, "", pos, {206.f, 58.f}, Color::FromBytes(40, 52, 92, 230)).image;
     LayoutBuilder(box->node).Picture("Icon", "UI/Common/stat_icon_" + std::to_string(statIcon), {-74.f, 0.f},
-                       {44.f, 44.f}).image;
+                       {44.f, 44.f});
     Label* label = LayoutBuilder(box->node).Text("Label", "+0", {22.f, 0.f}, {150.f, 50.f}, 28, Color::White(),
                                    TextAnchor::MiddleLeft);
     GainEffect(box->node, "TrainingFinish", Color::FromBytes(140, 255, 140));
@@ -178,9 +177,8 @@ TrainingPanel* TrainingPanel::Build(Node* root) {
     panel->TrainingInfoBase = infoNode;
     LayoutBuilder(infoNode).Text("TrainingTitle", "훈련", {-250.f, 122.f}, {160.f, 50.f}, 34, Color::White())
         ->fontStyle = FontStyle::Bold;
-    Button* exit = LayoutBuilder(infoNode).TextButton("BtnTrainingExit", "UI/Common/button_gray", "나가기",
+    LayoutBuilder(infoNode).TextButton("BtnTrainingExit", "UI/Common/button_gray", "나가기",
                                          {262.f, 122.f}, {140.f, 56.f}, 26, [panel] { panel->SetExitTraining(); });
-    (void)exit;
     panel->TrainingInfoGauge =
         Filled(infoNode, "GaugeTraining", {0.f, 68.f}, {640.f, 34.f}, Color::FromBytes(255, 170, 40));
     panel->TrainingInfoGaugeHealth =

@@ -59,24 +59,4 @@ bool TrainingGains::Add(int type, int64_t whole, float fraction) {
     }
 }
 
-TrainingGains& TrainingGains::operator+=(const TrainingGains& o) {
-    attack += o.attack;
-    criticalAttack += o.criticalAttack;
-    superPower += o.superPower;
-    criticalRate += o.criticalRate;
-    evasion += o.evasion;
-    defence += o.defence;
-    return *this;
-}
-
-TrainingGains& TrainingGains::operator-=(const TrainingGains& o) {
-    attack -= o.attack;
-    criticalAttack -= o.criticalAttack;
-    superPower -= o.superPower;
-    criticalRate -= o.criticalRate;
-    evasion -= o.evasion;
-    defence -= o.defence;
-    return *this;
-}
-
 } // namespace hero

@@ -40,9 +40,6 @@ struct TrainingGains {
 
     // Adds one stat's gain (types 1 to 6); false for any other type.
     bool Add(int type, int64_t whole, float fraction);
-    TrainingGains& operator+=(const TrainingGains& o);
-    TrainingGains& operator-=(const TrainingGains& o);
-    bool operator==(const TrainingGains&) const = default;
 };
 
 } // namespace hero

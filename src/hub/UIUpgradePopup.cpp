@@ -97,8 +97,8 @@ std::vector<int> UIUpgradePopup::BuildPriceList(int actionPoint, int equipGrade,
     int64_t level = equipLevel;
     while (static_cast<int>(list.size()) < PRICE_LIST_MAX) {
         const int cost = config.GetUpgradeActionPoint(equipGrade, static_cast<int>(level));
-        // A free or negative step would let the list grow without end.
-        if (cost <= 0)
+        // A free step is free (the cap bounds the list); a negative cost is a broken table.
+        if (cost < 0)
             break;
         left -= cost;
         if (left < 0)

@@ -126,7 +126,8 @@ public:
     void SetOffResult();
 
     // The cumulative action-point prices of 1, 2, 3 ... further levels from `equipLevel`, as many
-    // as `actionPoint` pays for; stops at a step that costs nothing and at PRICE_LIST_MAX entries.
+    // as `actionPoint` pays for. A free step is listed at no cost; a negative cost ends the list,
+    // and so does PRICE_LIST_MAX entries.
     static std::vector<int> BuildPriceList(int actionPoint, int equipGrade, int equipLevel);
     // Height of a grid's content for `candidates` cells: whole rows, never fewer than `minRows`.
     static float GridHeight(int candidates, int minRows);

@@ -56,7 +56,7 @@ void Row(Node* parent, const std::string& prefix, float y, int size, bool title)
     if (title) {
         Label* t = LayoutBuilder(parent).Text(prefix + "Title", "", {-140.f, y}, {150.f, 40.f}, size, kInk,
                                    TextAnchor::MiddleLeft);
-        LayoutBuilder(t->node).Picture("StatIcon", "", {-92.f, 0.f}, {30.f, 30.f}).image;
+        LayoutBuilder(t->node).Picture("StatIcon", "", {-92.f, 0.f}, {30.f, 30.f});
     }
     LayoutBuilder(parent).Text(prefix + "Before", "", {20.f, y}, {110.f, 40.f}, size, kInk);
     Label* after = LayoutBuilder(parent).Text(prefix + "After", "", {160.f, y}, {110.f, 40.f}, size,
@@ -107,7 +107,7 @@ UIUpgradePopup* UIUpgradePopup::Build(Node* parent) {
     Row(info, "Level", 90.f, 26, false);
     for (int i = 0; i < 3; ++i)
         Row(info, "Stat" + std::to_string(i + 1), 40.f - 50.f * i, 24, true);
-    LayoutBuilder(info).Picture("Icon", "UI/Common/arrow", {90.f, 90.f}, {30.f, 30.f}).image;
+    LayoutBuilder(info).Picture("Icon", "UI/Common/arrow", {90.f, 90.f}, {30.f, 30.f});
 
     // Amount: the slider and what it costs or spends.
     Image* track = LayoutBuilder(w).Picture("ItemAmountSlider", "", {-50.f, 35.f}, {440.f, 34.f},
@@ -152,13 +152,13 @@ UIUpgradePopup* UIUpgradePopup::Build(Node* parent) {
     Image* rw = LayoutBuilder(result).Window("PopupBG", "UI/Character/popup_large", {0.f, 0.f}, {600.f, 640.f}).image;
     LayoutBuilder(rw->node).Text("Title", "강화 성공!", {0.f, 260.f}, {520.f, 56.f}, 36, kInk)->fontStyle = FontStyle::Bold;
     Image* area = LayoutBuilder(rw->node).Picture("IconArea", "UI/Character/slot_bg", {0.f, 140.f}, {140.f, 140.f}).image;
-    LayoutBuilder(area->node).Picture("Icon", "", {}, {120.f, 120.f}).image;
+    LayoutBuilder(area->node).Picture("Icon", "", {}, {120.f, 120.f});
     Node* rinfo = LayoutBuilder(rw->node).Panel("BaseInfo", {0.f, -60.f}, {520.f, 220.f}).node();
     LayoutBuilder(rinfo).Text("LevelTitle", "레벨", {-140.f, 80.f}, {150.f, 40.f}, 26, kInk, TextAnchor::MiddleLeft);
     Row(rinfo, "Level", 80.f, 26, false);
     for (int i = 0; i < 3; ++i)
         Row(rinfo, "Stat" + std::to_string(i + 1), 30.f - 50.f * i, 24, true);
-    LayoutBuilder(rinfo).Picture("Arrow", "UI/Common/arrow", {90.f, 80.f}, {30.f, 30.f}).image;
+    LayoutBuilder(rinfo).Picture("Arrow", "UI/Common/arrow", {90.f, 80.f}, {30.f, 30.f});
     Button* ok = LayoutBuilder(rw->node).TextButton("BtnResultClose", "UI/Common/button_yellow", "확인", {0.f, -250.f},
                                        {240.f, 76.f}, 30, nullptr);
     NodeRef resultRef(result);

@@ -22,20 +22,24 @@ Decimal ToDecimal(double value) {
     Decimal d;
     if (!std::isfinite(value))
         return d;
-    char buf[64];
-    // Shortest text that reads back as the same double, in plain (not exponent) form.
+    // Shortest text that reads back as the same double, in plain (not exponent) form: up to 309
+    // whole digits for the largest doubles, and over 300 fraction digits for the smallest.
+    char buf[512];
     auto res = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::fixed);
-    std::string_view s(buf, res.ptr - buf);
-    if (!s.empty() && s[0] == '-') {
+    if (res.ec != std::errc())
+        return d;
+    const std::string text(buf, res.ptr);
+    size_t start = 0;
+    if (!text.empty() && text[0] == '-') {
         d.negative = true;
-        s.remove_prefix(1);
+        start = 1;
     }
-    auto dot = s.find('.');
-    d.whole = std::string(s.substr(0, dot));
-    if (dot != std::string_view::npos)
-        d.frac = std::string(s.substr(dot + 1));
+    const size_t dot = text.find('.', start);
+    d.whole = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    if (dot != std::string::npos)
+        d.frac = text.substr(dot + 1);
     if (d.whole.empty())
-        d.whole = "0";
+        d.whole.assign(1, '0'); // (not = "0": GCC 12 warns wrongly of an overlapping copy there)
     return d;
 }
 

@@ -5,7 +5,7 @@
 #include "platform/engine/Label.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/RunnerEvents.h"
-#include "presentation/UIFactory.h"
+#include "kit/LayoutBuilder.h"
 
 namespace hero {
 
@@ -17,21 +17,21 @@ uint64_t& SerialCounter() {
 } // namespace
 
 PopupManager* PopupManager::Create(Node* sceneRoot) {
-    Node* canvas = UIFactory::Stretch(sceneRoot, "PopupCanvas");
+    Node* canvas = LayoutBuilder(sceneRoot).Fill("PopupCanvas").node();
     canvas->sortingOrder = SORTING_ORDER;
-    Node* base = UIFactory::Stretch(canvas, "PopupBase");
+    Node* base = LayoutBuilder(canvas).Fill("PopupBase").node();
     Image* dim = base->AddComponent<Image>();
     dim->color = Color(0.f, 0.f, 0.f, 0.55f); // takes every tap while open
-    Image* panel = UIFactory::Picture(base, "PopupPanel", "UI/Common/popup_bg", {0.f, 20.f}, {620.f, 440.f});
+    Image* panel = LayoutBuilder(base).Picture("PopupPanel", "UI/Common/popup_bg", {0.f, 20.f}, {620.f, 440.f}).image;
     panel->raycastTarget = true;
     Node* p = panel->node;
-    Label* message = UIFactory::Text(p, "PopupMessage", "", {0.f, 60.f}, {580.f, 260.f}, 27, Color::FromBytes(60, 45, 35));
+    Label* message = LayoutBuilder(p).Text("PopupMessage", "", {0.f, 60.f}, {580.f, 260.f}, 27, Color::FromBytes(60, 45, 35));
     message->lineSpacing = 1.15f;
-    Node* indicator = UIFactory::Spinner(p, "PopupIndicator", {0.f, -40.f}, 90.f);
+    Node* indicator = LayoutBuilder(p).Spinner("PopupIndicator", {0.f, -40.f}, 90.f);
     auto* pm = canvas->AddComponent<PopupManager>();
-    Button* ok = UIFactory::TextButton(p, "PopupOkButton", "UI/Common/button_yellow", DEFAULT_OK_LABEL, {0.f, -140.f},
+    Button* ok = LayoutBuilder(p).TextButton("PopupOkButton", "UI/Common/button_yellow", DEFAULT_OK_LABEL, {0.f, -140.f},
                                        {240.f, 90.f}, 34, nullptr, "PopupOKLabel");
-    Button* close = UIFactory::TextButton(p, "PopupCloseButton", "UI/Common/button_gray", DEFAULT_CLOSE_LABEL,
+    Button* close = LayoutBuilder(p).TextButton("PopupCloseButton", "UI/Common/button_gray", DEFAULT_CLOSE_LABEL,
                                           {140.f, -140.f}, {240.f, 90.f}, 34, nullptr, "PopupCloseLabel");
     pm->CanvasRoot = canvas;
     pm->PopupBase = base;
@@ -121,7 +121,7 @@ void PopupManager::OnEscape() {
 bool PopupManager::HandleBack() {
     if (!isOnPopup())
         return false;
-    if (!forced_)
+    if (!forced_ && BackKeyCloses)
         OnEscape();
     return true;
 }

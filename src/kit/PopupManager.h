@@ -36,6 +36,9 @@ public:
     float BtnXPos = 140.f;
     float BtnYPos = 0.f;
     std::function<void()> PopupProcess;
+    // False in a scene that takes no back key at all (the tutorial): the key then leaves an open
+    // popup as it is, and still goes no further.
+    bool BackKeyCloses = true;
 
     // Builds the popup's canvas on the scene root and its controller.
     static PopupManager* Create(Node* sceneRoot);
@@ -56,7 +59,8 @@ public:
     // A single OK button that runs an action (the table-load retry): the only way on.
     bool isForcedPopup() const { return isOnPopup() && forced_; }
     // The back key while open: a message popup closes (OnEscape); the wait popup and a forced
-    // popup keep it, so the player is never left without their button. False while closed.
+    // popup keep it, so the player is never left without their button, and so does every popup
+    // while BackKeyCloses is off. False while closed.
     bool HandleBack();
 
 protected:

@@ -52,6 +52,9 @@ bool TappedThisFrame(const Node* area, const Camera* camera) {
         }
         return false;
     }
+    // A keyboard has no point to tap: Space or Enter is a tap on whichever field is shown.
+    if (Input::GetFieldKeyDown() && area->activeInHierarchy())
+        return true;
     return Input::GetMouseButtonDown(0) && area->ContainsScreenPoint(Input::mousePosition(), camera);
 }
 

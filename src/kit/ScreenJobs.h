@@ -30,8 +30,9 @@ void CloseWaitPopup();
 void PlayEffect(const AudioClip* SoundManager::*clip);
 void PlayEffect(const AudioClip* clip);
 
-// Whether a touch began (or, without touches, the mouse went down) inside `area` this frame;
-// the camera defaults to the UI camera. A missing area is never tapped.
+// Whether a touch began (or, without touches, the mouse went down) inside `area` this frame, or
+// Space or Enter went down while `area` is shown (the desktop's tap on a fighting or training
+// field); the camera defaults to the UI camera. A missing area is never tapped.
 bool TappedThisFrame(const Node* area, const Camera* camera = nullptr);
 
 // Popup: the wait popup covers the screen while the video plays (the ads' app-wide handlers

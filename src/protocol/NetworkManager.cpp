@@ -1,9 +1,11 @@
 #include "protocol/NetworkManager.h"
 
 #include <exception>
+#include <random>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/crypto/Cipher.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/RunnerEvents.h"
 #include "platform/json/JsonRepair.h"
@@ -24,6 +26,8 @@ using nlohmann::ordered_json;
 // One sent request: its handlers, kept apart from the slots so its answer reaches exactly them.
 struct NetworkManager::Pending {
     std::string protocol;
+    std::string actionKey; // a write's: what it asks, without its id (see openWrites_)
+    std::string requestID;
     bool crypto = true;
     bool done = false;
     SuccessCallback onSuccess;
@@ -55,7 +59,73 @@ struct AnswerFailure {
     std::string reason;
 };
 
+// Not the game's seeded generator: two runs with one seed must never share an id.
+std::string NewRequestId() {
+    static std::random_device device;
+    static const char* const HEX = "0123456789abcdef";
+    std::string id;
+    for (int word = 0; word < 4; ++word) {
+        const uint32_t bits = device();
+        for (int shift = 28; shift >= 0; shift -= 4)
+            id += HEX[(bits >> shift) & 0xF];
+    }
+    return id;
+}
+
+// A store receipt is sent again at the next start when its answer was lost: its id follows
+// from the receipt itself, so that sending is known as the same purchase.
+std::string ReceiptRequestId(const ordered_json& params) {
+    const std::string receipt = params.value("signedData", std::string()) + "\n" +
+                                std::to_string(params.value("orderNo", int64_t(0)));
+    std::optional<std::string> mac = Cipher::Base64Decode(Cipher::HmacSha256Base64("requestID", receipt));
+    if (!mac || mac->size() < 16)
+        return NewRequestId();
+    static const char* const HEX = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 16; ++i) {
+        const auto byte = static_cast<unsigned char>((*mac)[static_cast<size_t>(i)]);
+        id += HEX[byte >> 4];
+        id += HEX[byte & 0xF];
+    }
+    return id;
+}
+
+std::string ActionKey(const ordered_json& params) {
+    ordered_json asked = params;
+    asked.erase(NetworkManager::KEY_REQUEST_ID);
+    asked.erase("dataVersion");
+    // A text that is not UTF-8 fails later, where the body is written; the key must not throw.
+    return asked.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 } // namespace
+
+bool NetworkManager::IsWrite(std::string_view protocol) {
+    static constexpr std::string_view NOT_WRITES[] = {"protocolLogin", "protocolDBR", "protocolMemberDataR",
+                                                      "protocolMemberAttendanceR", "protocolMemberRankListR",
+                                                      "protocolMemberMailListR"};
+    if (protocol.empty())
+        return false;
+    for (std::string_view p : NOT_WRITES)
+        if (p == protocol)
+            return false;
+    return true;
+}
+
+std::string NetworkManager::RequestIdFor(const ordered_json& params, std::string* actionKey) {
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(openWrites_, [now](const auto& entry) { return now - entry.second.since > OPEN_WRITE_KEPT; });
+    *actionKey = ActionKey(params);
+    auto it = openWrites_.find(*actionKey);
+    if (it != openWrites_.end())
+        return it->second.requestID;
+    const std::string id = params.value("requestProtocol", std::string()) == "protocolMemberBillingU"
+                               ? ReceiptRequestId(params)
+                               : NewRequestId();
+    // Kept until the answer is read: a sending that ends without one leaves it for the next.
+    openWrites_[*actionKey] = {id, now};
+    return id;
+}
 
 NetworkManager& NetworkManager::Instance() {
     auto& slot = Slot();
@@ -297,18 +367,58 @@ void NetworkManager::Deliver(const std::shared_ptr<Pending>& pending, const std:
         OnProtocolFailCB = nullptr;
     }
     const std::string protocol = pending->protocol;
+    const bool write = !pending->actionKey.empty();
+    auto fail = [&](const std::string& message, const std::string& why) {
+        if (write)
+            FailAfterRefresh(protocol, message, why, std::move(onFail));
+        else
+            ReportFail(protocol, message, why, onFail);
+    };
     if (transferFailed) {
         std::string why = !reason.empty() ? reason : text.empty() ? "no answer in time" : "the transfer failed";
-        ReportFail(protocol, text, why, onFail);
+        fail(text, why);
         return;
     }
     std::string error;
     std::optional<JsonValue> answer = DecodeAnswer(text, pending->crypto, &error);
     if (!answer) {
-        ReportFail(protocol, error, error, onFail);
+        fail(error, error);
         return;
     }
+    if (write) {
+        // The server spoke: the next sending of this action is a new one. An answer it sent
+        // that cannot be applied still counts, as sending the id again gets the same answer.
+        auto open = openWrites_.find(pending->actionKey);
+        if (open != openWrites_.end() && open->second.requestID == pending->requestID)
+            openWrites_.erase(open);
+    }
     ApplyAnswer(*answer, protocol, std::move(onSuccess), std::move(onError), std::move(onFail));
+}
+
+void NetworkManager::FailAfterRefresh(const std::string& protocol, const std::string& message,
+                                      const std::string& reason, FailCallback onFail) {
+    Log::Warn("request " + protocol + " failed: " + reason + "; its outcome is unknown, the profile is read again");
+    RunnerEvents::RequestFailed(protocol, reason);
+    auto report = std::make_shared<FailCallback>(std::move(onFail));
+    auto done = [protocol, message, report]() {
+        if (!*report)
+            return;
+        FailCallback call = std::move(*report);
+        *report = nullptr;
+        try {
+            call(message);
+        } catch (const std::exception& e) {
+            Log::Error("request " + protocol + ": the fail handler failed: " + e.what());
+        } catch (...) {
+            Log::Error("request " + protocol + ": the fail handler failed");
+        }
+    };
+    if (UserData.memberUID <= 0) {
+        done();
+        return;
+    }
+    RequestUserData([done](const JsonValue&) { done(); }, [done](int, const std::string&) { done(); },
+                    [done](const std::string&) { done(); });
 }
 
 void NetworkManager::OnProtocolSuccess(const std::string& _data, const std::vector<uint8_t>& _array) {
@@ -335,6 +445,14 @@ void NetworkManager::Send(const ordered_json& params, SuccessCallback onSuccess,
     const std::string protocol = params.value("requestProtocol", std::string());
     auto pending = std::make_shared<Pending>();
     pending->protocol = protocol;
+    ordered_json withId;
+    const bool write = IsWrite(protocol);
+    if (write) {
+        withId = params;
+        pending->requestID = RequestIdFor(params, &pending->actionKey);
+        withId[KEY_REQUEST_ID] = pending->requestID;
+    }
+    const ordered_json& sent = write ? withId : params;
     pending->crypto = IsCryptoEndpoint();
     pending->onSuccess = onSuccess;
     pending->onError = onError;
@@ -347,12 +465,17 @@ void NetworkManager::Send(const ordered_json& params, SuccessCallback onSuccess,
     std::string body;
     std::string unwritable;
     try {
-        body = GetParamsString(params);
+        body = GetParamsString(sent);
     } catch (const std::exception& e) {
         // A text argument that is not UTF-8 cannot become JSON; the caller hears it as a fail.
         unwritable = std::string("the request could not be written: ") + e.what();
     }
     RunnerEvents::RequestSent(protocol);
+    if (write && (!unwritable.empty() || body.empty())) {
+        // Nothing left the device: the outcome is known, so no id to keep and nothing to read again.
+        openWrites_.erase(pending->actionKey);
+        pending->actionKey.clear();
+    }
     if (!unwritable.empty()) {
         Deliver(pending, unwritable, true, unwritable);
         return;

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,12 +84,9 @@ public:
     QuestData mQuestData;
 
     // ---- server clock ----
-    // The clock itself lives in ServerClock (below the player state); these name it here.
-    // Server time minus device local time, from the last answer with a usable clock.
-    std::chrono::milliseconds& ServerTimeDepth = ServerClock::Instance().ServerTimeDepth;
+    // The clock itself (ServerTimeDepth, the local time source) lives in ServerClock, below the
+    // player state; screens ask the time here.
     ServerTime GetServerNow() const;
-    // The device's local time source (tests replace it).
-    std::function<ServerTime()>& localClock = ServerClock::Instance().localClock;
 
     // ---- the callbacks of the latest request ----
     SuccessCallback OnProtocolSuccessCB;
@@ -199,9 +197,31 @@ public:
     void ApplyAnswer(const JsonValue& answer, const std::string& protocol, SuccessCallback onSuccess,
                      ErrorCallback onError, FailCallback onFail);
 
+    // Whether a request may change the account (every request but the login and the reads).
+    // Each carries a "requestID" (32 hex digits, 128 random bits) chosen when the player acts; the
+    // same action sent again while the outcome of its last sending is unknown (no answer, an
+    // answer that could not be read) carries the same id, so a server that remembers ids applies
+    // it once. A server that does not know the key ignores it.
+    static bool IsWrite(std::string_view protocol);
+    static constexpr const char* KEY_REQUEST_ID = "requestID";
+    // How long a write whose outcome is unknown keeps its id for the next sending of the same action.
+    static constexpr std::chrono::minutes OPEN_WRITE_KEPT{10};
+
 private:
     NetworkManager();
     struct Pending;
+    struct OpenWrite {
+        std::string requestID;
+        std::chrono::steady_clock::time_point since;
+    };
+    // Writes whose last sending got no usable answer, by what they ask (the request without
+    // its id and table versions): the next sending of the same action reuses the id.
+    std::map<std::string, OpenWrite> openWrites_;
+    std::string RequestIdFor(const nlohmann::ordered_json& params, std::string* actionKey);
+    // A write's outcome is unknown: the profile and every list are read again before the
+    // failure reaches the screen, so what it shows next is what the server holds.
+    void FailAfterRefresh(const std::string& protocol, const std::string& message, const std::string& reason,
+                          FailCallback onFail);
     // Common keys, "requestProtocol", then (withMember) "memberUID".
     nlohmann::ordered_json Begin(const char* protocol, bool withMember) const;
     void Send(const nlohmann::ordered_json& params, SuccessCallback onSuccess,

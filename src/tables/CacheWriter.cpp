@@ -25,9 +25,7 @@ CacheWriter::~CacheWriter() {
 void CacheWriter::Queue(const std::string& path, Bytes file) {
     {
         std::lock_guard lock(mutex);
-        auto [it, fresh] = queued.insert_or_assign(path, std::move(file));
-        (void)it;
-        if (fresh)
+        if (queued.insert_or_assign(path, std::move(file)).second)
             order.push_back(path);
         if (!worker.joinable())
             worker = std::thread([this] { Run(); });

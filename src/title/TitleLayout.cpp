@@ -148,4 +148,12 @@ TitleScene* TitleLayout::Build(Node& root) {
     return t;
 }
 
+Node* TitleLayout::BuildCrowdFigure(Node* base) {
+    constexpr float CROWD_SCALE = 0.72f;
+    Node* holder = LayoutBuilder(base).Panel("CharacterDummy", {0.f, 0.f}, {10.f, 10.f}).node();
+    ObjectCharacter::CreateFigure(holder, "Character", {0.f, 0.f}, CROWD_SCALE);
+    holder->SetActive(false);
+    return holder;
+}
+
 } // namespace hero

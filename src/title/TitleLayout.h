@@ -10,6 +10,9 @@ class TitleScene;
 class TitleLayout {
 public:
     static TitleScene* Build(Node& root);
+    // One figure of the crowd that falls in behind the logo, hidden, under `base`; the title
+    // makes them as its animation needs them.
+    static Node* BuildCrowdFigure(Node* base);
 };
 
 } // namespace hero

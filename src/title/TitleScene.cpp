@@ -6,6 +6,7 @@
 
 #include "kit/PopupManager.h"
 #include "kit/SceneLoader.h"
+#include "kit/ScreenJobs.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/BackKeyDispatcher.h"
@@ -24,7 +25,6 @@
 #include "platform/log/Log.h"
 #include "platform/text/Utf8.h"
 #include "presentation/ObjectCharacter.h"
-#include "presentation/UIFactory.h"
 #include "protocol/NetworkHandler.h"
 #include "protocol/NetworkManager.h"
 #include "services/AdManager.h"
@@ -42,7 +42,6 @@ namespace {
 constexpr const char* CLIP_FALL = "CharacterFallDown";
 constexpr const char* CLIP_IDLE = "CharacterIdle";
 constexpr const char* CLIP_VICTORY = "CharacterVictory";
-constexpr float CROWD_SCALE = 0.72f;
 
 void Blink(Animator* ani, bool on) {
     if (!ani)
@@ -114,10 +113,7 @@ void TitleScene::InstallAdHandlers() {
         *covered = pm && pm->isWaitPopup() ? pm->openSerial() : 0;
     };
     ads.setCallBackFunction(
-        [](const std::string& text) {
-            if (PopupManager* pm = PopupManager::Instance)
-                pm->SetPopup(text, nullptr, false, "", "", TextMode::AsTyped);
-        },
+        [](const std::string& text) { kit::ShowMessage(text); },
         [covered] {
             PopupManager* pm = PopupManager::Instance;
             bool mine = *covered != 0 && pm && pm->isWaitPopup() && pm->openSerial() == *covered;
@@ -166,9 +162,7 @@ void TitleScene::SetAnimationStart() {
 }
 
 Node* TitleScene::MakeCrowdFigure() {
-    Node* holder = UIFactory::Box(DummysBase, "CharacterDummy", {0.f, 0.f}, {10.f, 10.f});
-    ObjectCharacter::CreateFigure(holder, "Character", {0.f, 0.f}, CROWD_SCALE);
-    holder->SetActive(false);
+    Node* holder = TitleLayout::BuildCrowdFigure(DummysBase);
     ++crowdCreated_;
     return holder;
 }
@@ -358,7 +352,7 @@ void TitleScene::RequestLogin(int _type, const std::string& _id) {
         [_type, _id](auto ok, auto err, auto fail) { NetworkManager::Instance().Login(_type, _id, ok, err, fail); },
         Quiet(ScreenRequest::Report::Caller), [this](const JsonValue& answer) { OnLoginAnswered(answer); },
         [this, backToReady](int, const std::string& shown) {
-            PopupManager::Instance->SetPopup(shown, nullptr, false, "", "", TextMode::AsTyped);
+            kit::ShowMessage(shown);
             ShowTouchPrompt();
             backToReady();
         },

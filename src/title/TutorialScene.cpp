@@ -198,6 +198,14 @@ void TutorialScene::Act(int value) {
         break;
     case 53:
         Time::timeScale = 1.f;
+        // The lesson's super power is seen working: the enemy's next blow comes a full period
+        // after it is fired, and a blow still stunning the hero from before the lesson ends now.
+        // Otherwise a blow due within the five seconds would stun the hero through most of it.
+        _boss_attack_timer = 0.f;
+        if (IsInvoking("SetEnemyAttackEnd")) {
+            CancelInvoke("SetEnemyAttackEnd");
+            SetEnemyAttackEnd();
+        }
         SetActive(GuideSuperPower, false);
         SetOffMessage();
         SetToastMessage();
@@ -261,7 +269,7 @@ bool TutorialScene::PressedThisFrame() {
     for (int i = 0; i < Input::touchCount(); ++i)
         if (Input::GetTouch(i).phase == TouchPhase::Began)
             return true;
-    return Input::touchCount() == 0 && Input::GetMouseButtonDown(0);
+    return Input::touchCount() == 0 && (Input::GetMouseButtonDown(0) || Input::GetFieldKeyDown());
 }
 
 void TutorialScene::Update(float dt) {

@@ -32,25 +32,12 @@ constexpr Vector2 ENEMY_SIZE{420.f, 420.f};
 constexpr Vector2 HERO_SEAT{0.f, -230.f};
 constexpr Vector2 SP_BUTTON_POS{270.f, -250.f};
 
-Node* Box(Node* parent, const std::string& name, Vector2 pos, Vector2 size) {
-    return LayoutBuilder(parent).Panel(name, pos, size).node();
-}
-Node* Stretch(Node* parent, const std::string& name) { return LayoutBuilder(parent).Fill(name).node(); }
-Image* Picture(Node* parent, const std::string& name, const std::string& sprite, Vector2 pos, Vector2 size,
-               Color color = Color::White()) {
-    return LayoutBuilder(parent).Picture(name, sprite, pos, size, color).image;
-}
-Label* Text(Node* parent, const std::string& name, const std::string& text, Vector2 pos, Vector2 size, int fontSize,
-            Color color = Color::White()) {
-    return LayoutBuilder(parent).Text(name, text, pos, size, fontSize, color, TextAnchor::MiddleCenter);
-}
-
 float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 
 // The enemy's name and bar across the top.
 Node* BuildEnemyBar(BattleSoloSystem* solo, Node* root) {
-    Image* top = Picture(root, "ObjUI1", "", {0.f, 575.f}, {700.f, 110.f}, kBar);
-    solo->EnemyNameLabel = Text(top->node, "EnemyNameLabel", "훈련용 적", {0.f, 28.f}, {640.f, 44.f}, 30);
+    Image* top = LayoutBuilder(root).Picture("ObjUI1", "", {0.f, 575.f}, {700.f, 110.f}, kBar).image;
+    solo->EnemyNameLabel = LayoutBuilder(top->node).Text("EnemyNameLabel", "훈련용 적", {0.f, 28.f}, {640.f, 44.f}, 30);
     solo->EnemyNameLabel->fontStyle = FontStyle::Bold;
     BattleHudLayout::HpBar bar = BattleHudLayout::BuildHpBar(top->node, "0/0");
     solo->HPArea = bar.area;
@@ -62,7 +49,7 @@ Node* BuildEnemyBar(BattleSoloSystem* solo, Node* root) {
 
 // The super power gauge and button, and the pointer at the button.
 Node* BuildSuperPower(BattleSoloSystem* solo, TutorialScene* scene, Node* root) {
-    Node* ui = Stretch(root, "ObjUI2");
+    Node* ui = LayoutBuilder(root).Fill("ObjUI2").node();
     BattleHudLayout::SuperPower sp =
         BattleHudLayout::BuildSuperPower(ui, SP_BUTTON_POS + Vector2{-95.f, 0.f}, {36.f, 200.f}, SP_BUTTON_POS,
                                          [scene] { scene->SetMySuperPower(); }, BattleHudLayout::BurstEnd::Stay);
@@ -74,8 +61,8 @@ Node* BuildSuperPower(BattleSoloSystem* solo, TutorialScene* scene, Node* root) 
     solo->SPIconEffect = sp.effect;
 
     // The pointer bobs above the button on real time, so it moves while the game is paused.
-    Node* guide = Box(ui, "GuideSuperPower", SP_BUTTON_POS + Vector2{0.f, 120.f}, {120.f, 90.f});
-    Label* arrow = Text(guide, "Arrow", "▼", {}, {120.f, 90.f}, 72, Color::FromBytes(255, 226, 90));
+    Node* guide = LayoutBuilder(ui).Panel("GuideSuperPower", SP_BUTTON_POS + Vector2{0.f, 120.f}, {120.f, 90.f}).node();
+    Label* arrow = LayoutBuilder(guide).Text("Arrow", "▼", {}, {120.f, 90.f}, 72, Color::FromBytes(255, 226, 90));
     arrow->fontStyle = FontStyle::Bold;
     auto* bob = guide->AddComponent<Animator>();
     bob->useUnscaledTime = true;
@@ -96,7 +83,7 @@ void BuildEffects(TutorialScene* scene, Node* root) {
     scene->EnemyDeadEffect = BattleHudLayout::BuildDeadEffect(root, ENEMY_POS, {520.f, 520.f});
 
     // The opening: the training ground's name pops in, holds and fades.
-    Label* intro = Text(root, "AniIntro", "최종 훈련", {0.f, 380.f}, {680.f, 140.f}, 92, Color::FromBytes(255, 226, 90));
+    Label* intro = LayoutBuilder(root).Text("AniIntro", "최종 훈련", {0.f, 380.f}, {680.f, 140.f}, 92, Color::FromBytes(255, 226, 90));
     intro->fontStyle = FontStyle::Bold;
     auto* introAni = intro->node->AddComponent<Animator>();
     BattleHudLayout::AddClip(introAni, "TutorialIntro", 1.8f, [intro](Node& n, float t) {
@@ -115,7 +102,7 @@ void BuildEffects(TutorialScene* scene, Node* root) {
 } // namespace
 
 TutorialScene* TutorialScene::Build(Node& root) {
-    Node* screen = Stretch(&root, "TutorialRoot");
+    Node* screen = LayoutBuilder(&root).Fill("TutorialRoot").node();
     auto* scene = screen->AddComponent<TutorialScene>();
     auto* solo = screen->AddComponent<BattleSoloSystem>();
     scene->mBattleSystem = solo;
@@ -123,8 +110,9 @@ TutorialScene* TutorialScene::Build(Node& root) {
 
     BattleHudLayout::BuildBackground(screen);
 
-    // Taps count over the ground, not over the bubbles at the top and bottom.
-    solo->InputArea = Box(screen, "InputArea", {0.f, 40.f}, {720.f, 900.f});
+    // Taps count anywhere below the enemy's bar: "touch the screen" is what the hint says. The
+    // instructor's bubble at the bottom is hidden while the fight takes taps.
+    solo->InputArea = LayoutBuilder(screen).Panel("InputArea", {0.f, -60.f}, {720.f, 1160.f}).node();
 
     const BattlePlayerLayout::SoloStage stage = BattlePlayerLayout::BuildSoloStage(screen, HERO_SEAT, "LabelNickname", -125.f);
     solo->mBattlePlayer = stage.row;
@@ -141,7 +129,8 @@ TutorialScene* TutorialScene::Build(Node& root) {
     scene->ObjMessage = ObjDialogNode::Create(screen, "ObjMessage");
     scene->ObjMessage->node->anchoredPosition = {0.f, -505.f};
 
-    PopupManager::Create(&root);
+    // The tutorial takes no back key, not even to close a message.
+    PopupManager::Create(&root)->BackKeyCloses = false;
     scene->Setup();
     return scene;
 }

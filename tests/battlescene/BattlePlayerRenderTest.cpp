@@ -17,6 +17,7 @@
 #include "platform/engine/Resources.h"
 #include "presentation/ObjectCharacter.h"
 #include "presentation/ObjectEnemy.h"
+#include "tests/support/RenderedScreen.h"
 
 namespace hero::test {
 namespace {
@@ -68,7 +69,12 @@ TEST(BattlePlayerRender, FiveSeatsFiringWithEveryEffect) {
     std::string path = outDir + "/battle_row.png";
     std::string error;
     ASSERT_TRUE(SdlScreenshot::RenderToPng(Engine::Get(), path, error)) << error;
-    EXPECT_GT(std::filesystem::file_size(path), 30000u);
+    const RenderedScreen png(path);
+    EXPECT_EQ(png.error(), "");
+    // Every seat's hero and the monster are drawn where they stand.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(png.Shows(row->Characters[static_cast<size_t>(i)]->node)) << "seat " << i;
+    EXPECT_TRUE(png.Shows(enemy->node));
     SdlScreenshot::Release();
     Engine::Reset();
 }

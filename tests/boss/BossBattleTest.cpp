@@ -274,15 +274,32 @@ TEST_F(BossBattleTest, ClaimsThatAreRefusedOrFailStayOnThePanel) {
                                        PopupText() != PopupManager::WAIT_MESSAGE; }));
     EXPECT_EQ(PopupText(), "보스 전투 기록이 없습니다.");
     EXPECT_TRUE(InBossScene());
+    EXPECT_TRUE(Shown("BtnResultExit")) << "a refused claim offers a way out";
     PopupManager::Instance->SetOffPopup();
+
+    // Refused again, and again: each time the message, and the panel stays for another try.
+    for (int n = 2; n <= 3; ++n) {
+        Tap("BtnGetReward");
+        ASSERT_TRUE(StepUntil([&] { return Requests("protocolMemberBossClearU") == n && PopupText() == "보스 전투 기록이 없습니다."; }));
+        Frames(30);
+        EXPECT_TRUE(InBossScene()) << "refusal " << n;
+        EXPECT_TRUE(Shown("BtnResultReward")) << "refusal " << n;
+        PopupManager::Instance->SetOffPopup();
+    }
 
     // The server is gone: the retry text, and the panel stays for another try.
     StopServer();
     Tap("BtnGetReward");
-    ASSERT_TRUE(StepUntil([&] { return Requests("protocolMemberBossClearU") == 2 && PopupText() == ScreenRequest::TEXT_RETRY; },
+    ASSERT_TRUE(StepUntil([&] { return Requests("protocolMemberBossClearU") == 4 && PopupText() == ScreenRequest::TEXT_RETRY; },
                           40.f));
     EXPECT_TRUE(InBossScene());
     EXPECT_TRUE(Shown("BtnResultReward"));
+    EXPECT_FALSE(BoxRewardManager::RewardInfos.has_value());
+
+    // The way out leaves with nothing claimed.
+    PopupManager::Instance->SetOffPopup();
+    Tap("BtnResultExit");
+    ASSERT_TRUE(StepUntil([&] { return InHub(); }));
     EXPECT_FALSE(BoxRewardManager::RewardInfos.has_value());
 }
 

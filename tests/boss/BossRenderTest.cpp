@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/backend/sdl/SdlScreenshot.h"
+#include "tests/support/RenderedScreen.h"
 
 namespace hero::test {
 namespace {
@@ -25,13 +26,16 @@ protected:
     }
     // `forDocs` false: the running program's end-to-end case takes that picture for the docs,
     // so this one stays next to the build.
-    void Shot(const std::string& name, bool forDocs = true) {
+    void Shot(const std::string& name, std::initializer_list<const char*> shows = {}, bool forDocs = true) {
         std::string path = (forDocs ? outDir : std::string(HERO_BINARY_DIR) + "/screenshots") + "/" + name;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::string error;
         ASSERT_TRUE(SdlScreenshot::RenderToPng(Engine::Get(), path, error)) << error;
-        // A screen of plain boxes compresses to almost nothing.
-        EXPECT_GT(std::filesystem::file_size(path), 15000u) << path;
+        // Each node the screen must show is drawn where it stands, not hidden or covered.
+        const RenderedScreen png(path);
+        EXPECT_EQ(png.error(), "");
+        for (const char* n : shows)
+            EXPECT_TRUE(png.Shows(Engine::Get().FindObject(n, true))) << path << ": " << n;
     }
     std::string outDir;
 };
@@ -39,13 +43,13 @@ protected:
 TEST_F(BossRender, FightWinAndFail) {
     ASSERT_NO_FATAL_FAILURE(StartBossAsTheHubDoes());
     RealSeconds(0.5f);
-    Shot("boss_ready.png");
+    Shot("boss_ready.png", {"EnemyNameLabel", "UILabelTimer"});
     UntilFight();
     for (int i = 0; i < 24; ++i)
         TapField();
     boss->SetEnemyMessage();
     Frames(3);
-    Shot("boss_fight.png", false);
+    Shot("boss_fight.png", {"EnemyNameLabel"}, false);
 
     solo->SP = 100.f;
     Frames(2);
@@ -60,7 +64,16 @@ TEST_F(BossRender, FightWinAndFail) {
         TapField();
     ASSERT_EQ(boss->phase(), BossBattle::Phase::Won);
     RealSeconds(7.f);
-    Shot("boss_win.png");
+    Shot("boss_win.png", {"ResultBase", "BtnGetRewardLabel"});
+    // After a refused claim: the message over the panel, which now also offers the way out.
+    boss->BtnResultExit->SetActive(true);
+    PopupManager::Instance->SetPopup("보스 전투 기록이 없습니다.", nullptr, false, "", "");
+    Frames(2);
+    Shot("boss_claim_refused.png", {}, false);
+    PopupManager::Instance->SetOffPopup();
+    Frames(2);
+    Shot("boss_claim_refused_panel.png", {"BtnResultExit"}, false);
+    boss->BtnResultExit->SetActive(false);
     // Claimed against a start the hub's row would have sent: the hub presents the reward.
     bool started = false;
     NetworkManager::Instance().RequestBossStart([&](const JsonValue&) { started = true; }, {}, {});
@@ -69,14 +82,14 @@ TEST_F(BossRender, FightWinAndFail) {
     ASSERT_TRUE(StepUntil([&] { return InHub(); }));
     Seconds(4.f);
     ASSERT_TRUE(BoxRewardManager::Instance && BoxRewardManager::Instance->isOnReward());
-    Shot("boss_reward_in_hub.png", false);
+    Shot("boss_reward_in_hub.png", {}, false);
 
     SceneManager::LoadScene(MainScene::SCENE_NAME);
     Frames(2);
     ASSERT_NO_FATAL_FAILURE(OpenBossScene());
     UntilFight();
     RealSeconds(33.f);
-    Shot("boss_fail.png");
+    Shot("boss_fail.png", {"FailBase", "BtnFailExitLabel"});
 }
 
 } // namespace

@@ -5,25 +5,32 @@
 // popup up, and the same action again must succeed; the stored account must then show it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/crypto/Cipher.h"
 #include "server/store/AccountStore.h"
 #include "tests/support/KeptLogs.h"
 #include "tests/support/ReadyLine.h"
@@ -105,7 +112,30 @@ struct Walk {
     bool battle = false; // hero-server runs its battle server, rooms filled by bots at once
     // What the screens showed (the client's events), against the stored account after the walk.
     std::function<void(const std::vector<Json>& events, const Account& before, const Account& after)> seen = {};
+    // What the walk's repeatable writes did, counted exactly: each action once, however its first
+    // sending fared (a write whose answer is lost is applied once, not once more on the retry).
+    std::function<void(const std::vector<Json>& events, const Account& before, const Account& after)> once = {};
 };
+
+std::int64_t EquipLevels(const Account& a) {
+    std::int64_t sum = 0;
+    for (const auto& e : a.equips)
+        sum += e.level;
+    return sum;
+}
+std::int64_t ItemCount(const Account& a) {
+    std::int64_t sum = 0;
+    for (const auto& i : a.items)
+        sum += i.amount;
+    return sum;
+}
+// How many answers of `protocol` the client was told succeeded.
+int Successes(const std::vector<Json>& events, const char* protocol) {
+    int n = 0;
+    for (const Json& e : events)
+        n += e.value("event", "") == "answer" && e.value("protocol", "") == protocol && e.value("result", -1) == 1;
+    return n;
+}
 
 int SlotState(const Account& a, int slotNo) {
     for (const auto& s : a.slots)
@@ -253,6 +283,10 @@ std::vector<Walk> Walks() {
                          EXPECT_TRUE(owns(b, 138));
                          EXPECT_FALSE(owns(a, 138)) << "taken off, then dismantled";
                      }});
+    walks.back().once = [](const std::vector<Json>&, const Account& b, const Account& a) {
+        // The upgrade popup offers the whole stack of the ticket (3).
+        EXPECT_EQ(ItemCount(a), ItemCount(b) - 3) << "tickets used other than once";
+    };
     walks.push_back({"Shop", HUB + TapNode("BtnStateShop"),
                      {Act("protocolShopRefresh", TapNode("BtnShopRefresh", NET), {}, "", "", TapNode("PopupOkButton")),
                       Act("protocolMemberUpgradeU", TapNode("BtnShopTabUpgrade") + TapNode("BtnGet", NET), {RAW},
@@ -263,10 +297,14 @@ std::vector<Walk> Walks() {
                           {"문제가 생겼을 경우 카페로 문의해주세요."}, TapNode("PopupOkButton"), TapNode("BtnBuy", NET) + Wait(),
                           TapNode("PopupOkButton"))},
                      [](const Account& b, const Account& a) {
-                         // A delayed request is applied late as well, so an effect may be there twice.
-                         EXPECT_GE(a.UpgradeLevel(1), b.UpgradeLevel(1) + 1) << "the account upgrade";
+                         EXPECT_EQ(a.UpgradeLevel(1), b.UpgradeLevel(1) + 1) << "the account upgrade";
                          EXPECT_GE(a.buffs.at(0).buffType, 1) << "the spun bonus";
                      }});
+    // Gems: the paid refresh (config 2: 20), the first level of upgrade 1 (10), a spin (config 6:
+    // 10), and the store order's product (60).
+    walks.back().once = [](const std::vector<Json>&, const Account& b, const Account& a) {
+        EXPECT_EQ(a.member.cash, b.member.cash - 20 - 10 - 10 + 60) << "gems charged or paid other than once per action";
+    };
     walks.push_back({"ShopMore", HUB + TapNode("BtnStateShop"),
                      {Act("protocolMemberDataEquipBuyU", TapNode("ShopEquip0") + TapNode("BtnBuyGold", NET), {TEXT_RETRY},
                           TapNode("PopupOkButton"), TapNode("BtnBuyGold", NET), TapNode("PopupOkButton")),
@@ -281,6 +319,22 @@ std::vector<Walk> Walks() {
                          EXPECT_NE(a.buffs.at(1).buffSlotState, b.buffs.at(1).buffSlotState) << "bonus slot 2 was opened";
                          EXPECT_GT(a.member.fireType, 0) << "the fire slot was spun";
                          EXPECT_GT(a.member.actionPoint, b.member.actionPoint) << "the free stones";
+                     }});
+    // One piece bought for gold (one level), bonus slot 2 (config 7: 50 gems), a fire spin
+    // (config 6: 10 gems), the free stones (config 32: 10).
+    walks.back().once = [](const std::vector<Json>&, const Account& b, const Account& a) {
+        EXPECT_EQ(EquipLevels(a), EquipLevels(b) + 1) << "pieces bought other than once";
+        EXPECT_LT(a.member.gold, b.member.gold);
+        EXPECT_EQ(a.member.cash, b.member.cash - 50 - 10) << "gems charged other than once per action";
+        EXPECT_EQ(a.member.actionPoint, b.member.actionPoint + 10) << "free stones paid other than once";
+    };
+    // The free gems beside the free stones (config 31: 5 gems after a video).
+    walks.push_back({"FreeGems", HUB + TapNode("BtnStateShop") + TapNode("BtnShopTabUpgrade"),
+                     {Act("protocolADFree", TapNode("BtnFreeCash", 5) + Seconds(2) + Wait(), {RAW}, TapNode("PopupOkButton"),
+                          TapNode("BtnFreeCash", 5) + Seconds(2) + Wait(), TapNode("PopupOkButton"))},
+                     [](const Account& b, const Account& a) {
+                         EXPECT_EQ(a.member.cash, b.member.cash + 5) << "free gems paid other than once";
+                         EXPECT_GT(a.member.reserveTime1, b.member.reserveTime1) << "the free gems' wait restarted";
                      }});
     auto questDialogue = [] {
         std::string s = TapNode("BtnQuest");
@@ -313,6 +367,11 @@ std::vector<Walk> Walks() {
                          EXPECT_GT(a.member.trainingCount, b.member.trainingCount) << "a bout was paid";
                          EXPECT_EQ(a.member.trainingHealthCurrent, a.member.trainingHealthMax) << "the health was reset";
                      }});
+    // The strikes fill the gauge several times: the server counts the bouts the screen was paid for.
+    walks.back().once = [](const std::vector<Json>& events, const Account& b, const Account& a) {
+        EXPECT_EQ(a.member.trainingCount - b.member.trainingCount, Successes(events, "protocolTrainingFinish"))
+            << "the server counted other bouts than the screen was paid for";
+    };
     // The whole tutorial is played; its last line sends the clear, and a press after a failure
     // sends it again.
     std::string tutorial = Seconds(2.5);
@@ -332,10 +391,10 @@ std::vector<Walk> Walks() {
     Action start = Act("protocolMemberBossStartU", TapNode("BtnBoss", 5) + TapAt(480, 637, 300));
     start.retry = fight;
     start.settle = 300;
-    // When the claim that timed out landed late, the retry is refused; a second press must then
-    // take the player home with the message instead of keeping a panel that is always refused.
+    // When the claim that timed out landed late, the retry is refused, and so is every further
+    // press; the panel stays, and its way out (shown since the first failure) takes the player home.
     const std::string claimedLate = TapNode("PopupOkButton") + TapNode("BtnGetReward", 300) + Seconds(1) +
-                                    TapNode("PopupOkButton");
+                                    TapNode("PopupOkButton") + TapNode("BtnResultExit", 300);
     Action clear = Act("protocolMemberBossClearU", TapNode("BtnGetReward"), {TEXT_RETRY}, TapNode("PopupOkButton"), "",
                        Seconds(3) + claimedLate);
     clear.settle = 300;
@@ -375,6 +434,8 @@ std::string Script(const Walk& w) {
     for (const Action& a : w.actions) {
         s += a.send + Wait(a.settle) + SNAPSHOT + a.dismiss + (a.retry.empty() ? a.send : a.retry) + Wait(a.settle) + a.after;
     }
+    if (!w.battle && std::string(w.endScene) == "MainScene")
+        s += READ_TOP_BAR;
     return s + R"({"snapshot": true}])";
 }
 
@@ -439,8 +500,9 @@ protected:
 
     // Starts hero-server on a free port with these fault switches; false with the reason.
     // With `battle`, the battle server too: its rooms wait a millisecond for players, then bots sit.
-    bool StartServer(const std::vector<std::string>& faults, bool devAccount, bool battle, std::string* why) {
-        std::vector<std::string> args = {heroServer, "--port", "0", "--data", (root / "server").string(), "--seed", "3", "--dev"};
+    bool StartServer(const std::vector<std::string>& faults, bool devAccount, bool battle, std::string* why,
+                     const std::string& port = "0") {
+        std::vector<std::string> args = {heroServer, "--port", port, "--data", (root / "server").string(), "--seed", "3", "--dev"};
         if (battle) {
             for (const char* a : {"--battle-port", "0", "--battle-room-wait", "1"})
                 args.push_back(a);
@@ -484,10 +546,10 @@ protected:
         }
         return true;
     }
-    void StopServer() {
+    void StopServer(int signal = SIGTERM) {
         if (server.pid <= 0)
             return;
-        ::kill(server.pid, SIGTERM);
+        ::kill(server.pid, signal);
         int status = 0;
         ::waitpid(server.pid, &status, 0);
         ::fclose(server.out);
@@ -558,9 +620,9 @@ struct Outcome {
     bool Survived() const { return failed && told && noWaitLeft && retried && retryWorked; }
 };
 
-// `lateApplied`: the faulted request itself is applied after its hold, so a retry that comes
-// after it may rightly be refused (the walk's account check shows the effect is there once).
-std::vector<Outcome> Judge(const Walk& w, const std::vector<Json>& events, bool lateApplied) {
+// A delayed request is applied after its hold; its retry carries the same request id, so it is
+// answered with the first answer (or applied first, and the held one then changes nothing).
+std::vector<Outcome> Judge(const Walk& w, const std::vector<Json>& events) {
     std::vector<Outcome> out(w.actions.size());
     size_t i = 0;
     for (size_t a = 0; a < w.actions.size(); ++a) {
@@ -609,7 +671,7 @@ std::vector<Outcome> Judge(const Walk& w, const std::vector<Json>& events, bool 
         o.retried = true;
         for (++i; i < events.size(); ++i)
             if (is(events[i], "answer") || is(events[i], "request_failed")) {
-                o.retryWorked = is(events[i], "answer") && (events[i].value("result", -1) == 1 || lateApplied);
+                o.retryWorked = is(events[i], "answer") && events[i].value("result", -1) == 1;
                 break;
             }
     }
@@ -645,7 +707,7 @@ TEST_P(FaultSuite, TheScreenSaysWhyAndTheRetryWorks) {
         dump += (e.value("event", "") == "snapshot" || e.value("event", "") == "final" ? e.dump().substr(0, 400)
                                                                                        : e.dump().substr(0, 200)) +
                 "\n";
-    const std::vector<Outcome> outcomes = Judge(w, events, std::string(GetParam().fault->spec).rfind("delay", 0) == 0);
+    const std::vector<Outcome> outcomes = Judge(w, events);
     int survived = 0;
     for (size_t a = 0; a < outcomes.size(); ++a) {
         const Outcome& o = outcomes[a];
@@ -679,6 +741,16 @@ TEST_P(FaultSuite, TheScreenSaysWhyAndTheRetryWorks) {
     w.shows(*before, *after);
     if (w.seen)
         w.seen(events, *before, *after);
+    if (w.once)
+        w.once(events, *before, *after);
+    // The hub's top bar ends showing what the server holds.
+    if (!w.battle && w.nextStart.empty() && std::string(w.endScene) == "MainScene") {
+        std::vector<std::string> bar;
+        for (const Json& e : events)
+            if (e.value("event", "") == "node_text" && e.value("node", "") == "TopBar")
+                bar = e.value("texts", std::vector<std::string>{});
+        EXPECT_EQ(bar, TopBar(*after)) << "the top bar at the end is not the stored account";
+    }
 
     // What failed is logged, never what was said: no cipher key, no request or answer body.
     std::vector<fs::path> logs = {root / "client" / "hero.log"};
@@ -713,6 +785,149 @@ std::vector<Case> Cases() {
 INSTANTIATE_TEST_SUITE_P(EveryRequestKind, FaultSuite, ::testing::ValuesIn(Cases()), [](const auto& info) {
     return std::string(info.param.walk->name) + "_" + info.param.fault->name;
 });
+
+// hero-server killed (SIGKILL) between a write and its answer: a loopback proxy between the
+// client and the server passes the write on (the server applies it and answers) and keeps the
+// answer; the server is killed and started again on the same port and data folder while the
+// client still waits. The client gives up at its time-out, reads the account from the new
+// process, and the player's retry carries the same request id: the new process gives the first
+// answer back. The account shows the write once, and so does the screen.
+class KillBetweenWriteAndAnswer : public FaultSuite {};
+
+const Fault KILL_FAULT = {"Kill9", "answer lost, server killed"};
+
+// A screen that can tell from the account read again that the write went through shows it so,
+// and the player has nothing to repeat: the walk then taps nothing more.
+const std::string SHOWN_WITHOUT_RETRY = Wait(10);
+
+Walk KillWalk(const char* name, const char* protocol, std::string open, std::string send,
+              std::function<void(const Account&, const Account&)> once, std::vector<std::string> told = {RAW, TEXT_RETRY},
+              std::string retry = "") {
+    Action a = Act(protocol, send, std::move(told), TapNode("PopupOkButton"), retry.empty() ? send : retry,
+                   retry.empty() ? TapNode("PopupOkButton") : "");
+    return {name, HUB + std::move(open), {a}, std::move(once)};
+}
+
+const std::vector<Walk>& KillWalks() {
+    static const std::vector<Walk> walks = {
+        KillWalk("Upgrade", "protocolMemberUpgradeU", TapNode("BtnStateShop") + TapNode("BtnShopTabUpgrade"),
+                 TapNode("BtnGet", NET),
+                 [](const Account& b, const Account& a) {
+                     EXPECT_EQ(a.UpgradeLevel(1), b.UpgradeLevel(1) + 1);
+                     EXPECT_EQ(a.member.cash, b.member.cash - 10) << "the upgrade's 10 gems were charged other than once";
+                 }),
+        KillWalk("EquipBuy", "protocolMemberDataEquipBuyU", TapNode("BtnStateShop") + TapNode("ShopEquip0"),
+                 TapNode("BtnBuyGold", NET),
+                 [](const Account& b, const Account& a) {
+                     EXPECT_EQ(EquipLevels(a), EquipLevels(b) + 1) << "the piece was bought other than once";
+                     EXPECT_LT(a.member.gold, b.member.gold);
+                 },
+                 {"아이템 구입 완료!"}, SHOWN_WITHOUT_RETRY),
+        KillWalk("Spin", "protocolMemberBuffSlotSpinU", TapNode("BtnStateShop") + TapNode("BtnShopTabBuff"),
+                 TapAt(520, 1100, NET),
+                 [](const Account& b, const Account& a) {
+                     EXPECT_EQ(a.member.cash, b.member.cash - 10) << "the spin's 10 gems were charged other than once";
+                 }),
+    };
+    return walks;
+}
+
+int FreePort() {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(s);
+    return ntohs(addr.sin_port);
+}
+
+TEST_P(KillBetweenWriteAndAnswer, TheRetryAfterTheRestartChangesTheAccountOnce) {
+    const Walk& w = *GetParam().walk;
+    const std::string target = w.actions.front().protocol;
+    std::string why;
+    ASSERT_TRUE(StartServer({}, true, false, &why)) << why;
+    StopServer();
+    const std::optional<Account> before = Stored();
+    ASSERT_TRUE(before.has_value());
+    const int port = FreePort();
+    ASSERT_TRUE(StartServer({}, true, false, &why, std::to_string(port))) << why;
+
+    // The proxy: every request goes on to the server; the target's answer is kept from the
+    // client, the server is killed and started again, and the client is left to give up.
+    std::mutex restartMutex;
+    bool lost = false, restarted = false;
+    std::string restartWhy = "the write never reached the server";
+    httplib::Server proxy;
+    proxy.Post("/protocol.api", [&](const httplib::Request& req, httplib::Response& res) {
+        const std::optional<std::string> plain = hero::Cipher::DecryptFromBase64("Basket-Printer:9", req.body);
+        const Json body = plain ? Json::parse(*plain, nullptr, false) : Json();
+        const bool isTarget = body.is_object() && body.value("requestProtocol", "") == target;
+        httplib::Client c("127.0.0.1", port);
+        c.set_read_timeout(10, 0);
+        auto r = c.Post("/protocol.api", req.body, "application/x-www-form-urlencoded");
+        std::lock_guard<std::mutex> lock(restartMutex);
+        if (isTarget && !lost && r && r->status == 200) {
+            lost = true;
+            StopServer(SIGKILL);
+            restarted = StartServer({}, true, false, &restartWhy, std::to_string(port));
+            res.status = 503; // never read: the client gave up long before
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            return;
+        }
+        res.status = r ? r->status : 502;
+        res.set_content(r ? r->body : std::string(), "text/plain");
+    });
+    const int proxyPort = proxy.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { proxy.listen_after_bind(); });
+    url = "http://127.0.0.1:" + std::to_string(proxyPort);
+    std::vector<Json> events = Play(Script(w));
+    proxy.stop();
+    serving.join();
+    {
+        std::lock_guard<std::mutex> lock(restartMutex);
+        ASSERT_TRUE(lost && restarted) << restartWhy;
+    }
+    StopServer();
+
+    const std::vector<Outcome> outcomes = Judge(w, events);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].failed) << "the write's answer was not lost";
+    EXPECT_TRUE(outcomes[0].told) << "the screen did not say what became of the write";
+    const bool shownWithoutRetry = w.actions.front().retry == SHOWN_WITHOUT_RETRY;
+    if (shownWithoutRetry) {
+        EXPECT_FALSE(outcomes[0].retried) << "the write was sent again";
+    } else {
+        EXPECT_TRUE(outcomes[0].retried);
+        EXPECT_TRUE(outcomes[0].retryWorked) << "the retry after the restart was not answered with success";
+    }
+    const bool once = outcomes[0].failed && outcomes[0].told &&
+                      (shownWithoutRetry ? !outcomes[0].retried : outcomes[0].retryWorked);
+    std::printf("[kill-suite] %s: %s\n", target.c_str(), once ? "applied once" : "FAILED");
+    std::optional<Account> after = Stored();
+    ASSERT_TRUE(after.has_value());
+    w.shows(*before, *after);
+    std::vector<std::string> bar;
+    for (const Json& e : events)
+        if (e.value("event", "") == "node_text" && e.value("node", "") == "TopBar")
+            bar = e.value("texts", std::vector<std::string>{});
+    EXPECT_EQ(bar, TopBar(*after)) << "the top bar at the end is not the stored account";
+    if (::testing::Test::HasFailure() || std::getenv("HERO_E2E_VERBOSE"))
+        for (const Json& e : events)
+            std::printf("%s\n", e.dump().substr(0, 300).c_str());
+}
+
+std::vector<Case> KillCases() {
+    std::vector<Case> out;
+    for (const Walk& w : KillWalks())
+        out.push_back({&w, &KILL_FAULT});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, KillBetweenWriteAndAnswer, ::testing::ValuesIn(KillCases()),
+                         [](const auto& info) { return std::string(info.param.walk->name); });
 
 } // namespace
 

@@ -18,6 +18,7 @@
 
 #include "server/game/GameServer.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/HubScriptFixture.h"
 #include "tests/support/ReadyLine.h"
 
 namespace {
@@ -26,53 +27,11 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using hero::test::Session;
 
-constexpr int NET = 20000;
 const char* const DEVICE = "hub-e2e-device";
 
-class HubEndToEnd : public ::testing::Test {
+class HubEndToEnd : public hero::test::HubScriptFixture {
 protected:
-    void SetUp() override {
-        hero = std::string(HERO_BINARY_DIR) + "/hero";
-        if (!fs::exists(hero))
-            GTEST_SKIP() << "the hero program is not built";
-        root = hero::test::FreshTestFolder("hero_hub_e2e");
-        options.dataDir = (root / "server").string();
-        options.tablesDir = std::string(HERO_SOURCE_DIR) + "/server/data";
-        options.randomSeed = 3;
-        options.devRequests = true;
-        options.devAccounts = {{DEVICE, "용사"}};
-        std::string error;
-        ASSERT_TRUE(server.Start(options, &error)) << error;
-    }
-    void TearDown() override {
-        server.Stop();
-        fs::remove_all(root);
-    }
-
-    // One session from a fresh process; the client's data folder is kept between runs.
-    Session Play(const std::string& steps) {
-        std::string scriptFile = (root / ("script" + std::to_string(++runs) + ".json")).string();
-        std::ofstream(scriptFile) << "[" << LoginSteps() << "," << steps << "]";
-        std::string url = "http://127.0.0.1:" + std::to_string(server.Port());
-        hero::test::HeadlessRun run;
-        run.program = hero;
-        run.args = {"--headless", "--script", scriptFile, "--data-dir", (root / "client").string(), "--game-url", url,
-                    "--device-id", DEVICE, "--seed", "5", "--mute", "--log-level", "warn"};
-        return hero::test::RunHeadless(run);
-    }
-    // Title, touch, the guest offer accepted: the account lands in the hub.
-    static std::string LoginSteps() {
-        const std::string net = std::to_string(NET);
-        return R"({"wait_frames": )" + net + R"(}, {"wait_seconds": 4}, {"tap_node": "TitleBase"},
-            {"wait_frames": )" + net + R"(}, {"tap_node": "PopupOkButton"}, {"wait_frames": )" + net +
-               R"(}, {"wait_seconds": 3}, {"snapshot": true})";
-    }
-
-    std::string hero;
-    fs::path root;
-    heroserver::GameServerOptions options;
-    heroserver::GameServer server;
-    int runs = 0;
+    HubEndToEnd() : HubScriptFixture("hero_hub_e2e", DEVICE) { snapshotAfterLogin = true; }
 };
 
 TEST_F(HubEndToEnd, LoginLandsInTheHubAndEveryTabSwitchesAndGoesBack) {

@@ -160,6 +160,7 @@ TEST_F(ProgramsTest, SettingsWithFixedValuesRefuseOthers) {
         {"--push-status up", "push-status 'up'"},
         {"--headless --fast --realtime", "--fast and --realtime"},
         {"--headless --fast=bogus", "--fast takes no value"},
+        {"--scene BattleScene", "scene 'BattleScene' cannot be opened on its own"},
     };
     for (const Case& c : cases) {
         Result r = Run(Hero(std::string(c.args) + " --frames 1"));
@@ -168,6 +169,28 @@ TEST_F(ProgramsTest, SettingsWithFixedValuesRefuseOthers) {
     }
     Result fine = Run(Hero("--store-currency USD --billing-outcome cancel --ad-seconds 0.5 --headless --fast --frames 2"));
     EXPECT_EQ(fine.status, 0) << fine.err;
+}
+
+// The showcase as a trailer, keys and all: killed and revived at once, the monster stays, and the
+// heroes are dressed from the costume table the scene fetched for itself.
+TEST_F(ProgramsTest, TheShowcaseOpensAsATrailerAndItsKeysWork) {
+    std::ofstream(dir / "trailer.json") << R"([
+        {"wait_frames": 30}, {"key": "3"}, {"wait_frames": 30}, {"key": "3"},
+        {"wait_frames": 600}, {"wait_node": "Monster"}, {"key": "2"}, {"key": "1"},
+        {"screenshot": "trailer.png"}
+    ])";
+    Result r = Run(Hero("--headless --fast --scene ADScene --script trailer.json"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"ADScene\""), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("TitleScene"), std::string::npos) << "the title was shown first: " << r.out;
+    EXPECT_EQ(r.out.find("wait_timeout"), std::string::npos) << "the revived monster vanished: " << r.out;
+    EXPECT_TRUE(fs::exists(dir / "trailer.png"));
+    EXPECT_TRUE(fs::exists(dir / "data" / "EquipDB.dat")) << "the costume table was never fetched";
+    // A key the scripts do not know is refused before anything runs.
+    std::ofstream(dir / "badkey.json") << R"([{"key": "9"}])";
+    Result bad = Run(Hero("--headless --scene ADScene --script badkey.json"));
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("key needs"), std::string::npos) << bad.err;
 }
 
 TEST_F(ProgramsTest, BattleProbeTakesItsDocumentedFlagsAndSaysWhyItFailed) {

@@ -14,6 +14,7 @@
 #include "server/game/GameServer.h"
 #include "server/store/AccountStore.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/HubScriptFixture.h"
 #include "tests/support/StoredAccount.h"
 
 namespace {
@@ -22,47 +23,13 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using hero::test::Session;
 
-constexpr int NET = 20000;
 const char* const DEVICE = "quests-e2e-device";
 
-class QuestsEndToEnd : public ::testing::Test {
+class QuestsEndToEnd : public hero::test::HubScriptFixture {
 protected:
-    void SetUp() override {
-        hero = std::string(HERO_BINARY_DIR) + "/hero";
-        if (!fs::exists(hero))
-            GTEST_SKIP() << "the hero program is not built";
-        root = hero::test::FreshTestFolder("hero_quests_e2e");
-        options.dataDir = (root / "server").string();
-        options.tablesDir = std::string(HERO_SOURCE_DIR) + "/server/data";
-        options.randomSeed = 3;
-        options.devRequests = true;
-        options.devAccounts = {{DEVICE, "용사"}};
-        options.seedRanking = true;
-        std::string error;
-        ASSERT_TRUE(server.Start(options, &error)) << error;
-    }
-    void TearDown() override {
-        server.Stop();
-        if (!::testing::Test::HasFailure())
-            fs::remove_all(root);
-    }
+    QuestsEndToEnd() : HubScriptFixture("hero_quests_e2e", DEVICE) { printWidth = 400; }
+    void Configure(heroserver::GameServerOptions& o) override { o.seedRanking = true; }
 
-    Session Play(const std::string& steps) {
-        std::string scriptFile = (root / ("script" + std::to_string(++runs) + ".json")).string();
-        std::ofstream(scriptFile) << "[" << LoginSteps() << "," << steps << "]";
-        std::string url = "http://127.0.0.1:" + std::to_string(server.Port());
-        hero::test::HeadlessRun run;
-        run.program = hero;
-        run.args = {"--headless", "--script", scriptFile, "--data-dir", (root / "client").string(), "--game-url", url,
-                    "--device-id", DEVICE, "--seed", "5", "--mute", "--log-level", "warn"};
-        run.printWidth = 400;
-        return hero::test::RunHeadless(run);
-    }
-    static std::string Net() { return R"({"wait_frames": )" + std::to_string(NET) + "}"; }
-    static std::string LoginSteps() {
-        return Net() + R"(, {"wait_seconds": 4}, {"tap_node": "TitleBase"}, )" + Net() +
-               R"(, {"tap_node": "PopupOkButton"}, )" + Net() + R"(, {"wait_seconds": 3})";
-    }
     // Opens the quest and taps through its dialogue to the end button.
     static std::string OpenQuestThroughDialogue() {
         std::string s = R"({"tap_node": "BtnQuest"}, {"wait_frames": 10})";
@@ -103,12 +70,6 @@ protected:
             ++hits;
         return 2 * hits;
     }
-
-    std::string hero;
-    fs::path root;
-    heroserver::GameServerOptions options;
-    heroserver::GameServer server;
-    int runs = 0;
 };
 
 TEST_F(QuestsEndToEnd, AcceptAQuestTrainToItsGoalAndCollectTheReward) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <set>
 
+#include "clock/ServerClock.h"
 #include "hub/BoxRewardManager.h"
 #include "hub/BoxSlotPanel.h"
 #include "hub/BoxSlotRules.h"
@@ -24,8 +25,6 @@
 
 namespace hero::test {
 namespace {
-
-constexpr int64_t HOUR_MS = 3600LL * 1000;
 
 class BoxSlotPanelTest : public HubFixture {
 protected:
@@ -83,7 +82,7 @@ protected:
         Frames(3);
     }
     // Device time passing: the client's server clock runs on by `ms` without any answer.
-    void ClientClockForward(int64_t ms) { NetworkManager::Instance().ServerTimeDepth += std::chrono::milliseconds(ms); }
+    void ClientClockForward(int64_t ms) { ServerClock::Instance().ServerTimeDepth += std::chrono::milliseconds(ms); }
     // Both clocks on by `ms`: the server's and the client's view of it.
     void ClocksForward(int64_t ms) {
         server->AdvanceClock(ms);

@@ -19,7 +19,6 @@ namespace {
 
 using Net = NetworkManager;
 constexpr std::int64_t MINUTE = 60 * 1000;
-constexpr std::int64_t HOUR = 60 * MINUTE;
 
 class BoxSlotServerTest : public ServerFixture {
 protected:

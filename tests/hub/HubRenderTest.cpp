@@ -6,6 +6,7 @@
 
 #include "platform/backend/sdl/SdlScreenshot.h"
 #include "platform/engine/InputField.h"
+#include "tests/support/RenderedScreen.h"
 
 namespace hero::test {
 namespace {
@@ -23,12 +24,15 @@ protected:
         SdlScreenshot::Release();
         HubFixture::TearDown();
     }
-    void Shot(const std::string& name) {
+    void Shot(const std::string& name, std::initializer_list<const char*> shows = {}) {
         std::string path = outDir + "/" + name;
         std::string error;
         ASSERT_TRUE(SdlScreenshot::RenderToPng(Engine::Get(), path, error)) << error;
-        // A screen of plain boxes compresses to almost nothing.
-        EXPECT_GT(std::filesystem::file_size(path), 30000u) << path;
+        // Each node the screen must show is drawn where it stands, not hidden or covered.
+        const RenderedScreen png(path);
+        EXPECT_EQ(png.error(), "");
+        for (const char* n : shows)
+            EXPECT_TRUE(png.Shows(Engine::Get().FindObject(n, true))) << path << ": " << n;
     }
     std::string outDir;
 };
@@ -36,12 +40,12 @@ protected:
 TEST_F(HubRender, MainOptionsAndADialogue) {
     LoginAndOpenHub();
     Seconds(8.f);
-    Shot("hub_main.png");
+    Shot("hub_main.png", {"MainTxtNickname", "MainTxtGold", "MainCharacter", "BtnStateMain"});
 
     Tap("BtnOption");
     Find("OptionInputCoupon")->GetComponent<InputField>()->SetText("HERO2024");
     Frames(2);
-    Shot("hub_options.png");
+    Shot("hub_options.png", {"OptionPanel", "OptionInputCoupon"});
     Tap("OptionBtnClose");
 
     auto quest = JsonValue::Parse(
@@ -57,7 +61,7 @@ TEST_F(HubRender, MainOptionsAndADialogue) {
     Seconds(2.f);
     TapAt({360.f, 200.f});
     ASSERT_TRUE(Shown("BtnDialogEnd"));
-    Shot("hub_dialogue.png");
+    Shot("hub_dialogue.png", {"DialogBase", "BtnDialogEndLabel"});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "kit/NumberFormat.h"
 
@@ -38,6 +39,11 @@ TEST(NumberFormat, PatternsOfTheScreens) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(NumberFormat::Format(c.value, c.pattern), c.expected) << c.value << " as " << c.pattern;
+    // Seventy-one digits: more than a small conversion buffer holds, still all of them.
+    const std::string big = NumberFormat::Format(1e70, "0");
+    EXPECT_EQ(big.size(), 71u) << big;
+    EXPECT_EQ(big.find_first_not_of("0123456789"), std::string::npos) << big;
+    EXPECT_EQ(big.substr(0, 17), "10000000000000000");
 }
 
 TEST(NumberFormat, IntegersKeepEveryDigit) {

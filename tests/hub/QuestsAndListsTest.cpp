@@ -330,6 +330,52 @@ TEST_F(QuestsAndListsTest, BossListOpensAtTheNewestBossAndItsStartHandsOverToThe
     EXPECT_EQ(Requests("protocolMemberBossStartU"), 1);
 }
 
+// With several bosses the list opens scrolled to its bottom, the newest (current) boss in view,
+// and its rows show the records from the first index on.
+TEST_F(QuestsAndListsTest, ALongerBossLadderOpensAtItsNewestBoss) {
+    LoginAndOpenHub();
+    BossListPopup* b = hub->mBossListPopup;
+    const struct {
+        int bosses;
+        float height, y;
+        int index;
+    } cases[] = {
+        {2, 666.f, 171.f, 0},
+        {3, 907.f, 412.f, 1},
+        {6, 1630.f, 1135.f, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bosses) + " bosses");
+        std::string rows;
+        for (int i = 0; i < c.bosses; ++i) {
+            const bool current = i == c.bosses - 1;
+            rows += (i ? "," : "") + std::string("{\"bossLevel\":") + std::to_string(i + 1) +
+                    ",\"monsterUID\":1001,\"state\":" + (current ? "0" : "1") + ",\"rewardGold\":" +
+                    std::to_string(100 * (i + 1)) + ",\"rewardCash\":1}";
+        }
+        ASSERT_FALSE(BossList::Instance().InitList(JsonValue::Parse("[" + rows + "]").value()).has_value());
+        b->Root->SetActive(false);
+        Tap("BtnBoss");
+        ASSERT_TRUE(b->isOnPopup());
+        EXPECT_FLOAT_EQ(b->BossListRoot->sizeDelta.y, c.height);
+        EXPECT_FLOAT_EQ(b->BossListRoot->anchoredPosition.y, c.y);
+        EXPECT_EQ(b->BossCurrentScrollIdx, c.index);
+        Frames(3);
+        EXPECT_EQ(b->BossCurrentScrollIdx, c.index) << "the list moved by itself";
+        // Row i shows record i + index, one row height lower each.
+        for (int i = 0; i + c.index < c.bosses && i < static_cast<int>(b->BossNodes.size()); ++i) {
+            Node* row = b->BossNodes[static_cast<size_t>(i)];
+            const int record = i + c.index;
+            ASSERT_TRUE(row->activeSelf()) << "row " << i;
+            EXPECT_FLOAT_EQ(row->anchoredPosition.y, -241.f * static_cast<float>(record) - 10.f);
+            EXPECT_EQ(row->Find("Level")->GetComponent<Label>()->text(), "STAGE " + std::to_string(record + 1));
+            const bool current = record == c.bosses - 1;
+            EXPECT_EQ(row->Find("BtnStart")->activeSelf(), current) << "row " << i;
+            EXPECT_EQ(row->Find("ClearLabel")->activeSelf(), !current) << "row " << i;
+        }
+    }
+}
+
 TEST_F(QuestsAndListsTest, RatingPopupShowsAtTheSixthPlayAndALowRatingEndsIt) {
     LoginAndOpenHub();
     RatePopup* rate = hub->mRatePopup;

@@ -1,7 +1,10 @@
 // The news ticker and the banner carousel over stepped time.
 #include "tests/hub/HubFixture.h"
 
+#include <cmath>
+
 #include "hub/PackagePopup.h"
+#include "platform/engine/Image.h"
 #include "state/TickerList.h"
 
 namespace hero::test {
@@ -75,6 +78,23 @@ class Banner : public HubFixture {
 protected:
     Vector2 Centre() { return hub->BannerArea->GetScreenRect().Center(); }
     float StripX() { return hub->BannerRoot->anchoredPosition.x; }
+    // The page whose picture the area's centre shows, as a fraction over the cycle of five
+    // (4.5 is half way from the last page to the first).
+    float Seen() {
+        const float pages = static_cast<float>(hub->_max_banner_id + 1);
+        const float slot = (476.f - StripX()) / 476.f;
+        return std::fmod(std::fmod(slot, pages) + pages, pages);
+    }
+    // A difference of Seen() values, the short way round the cycle.
+    float Circular(float d) {
+        const float pages = static_cast<float>(hub->_max_banner_id + 1);
+        d = std::fmod(d, pages);
+        if (d > pages / 2.f)
+            d -= pages;
+        if (d < -pages / 2.f)
+            d += pages;
+        return d;
+    }
     void Drag(float dx, int steps = 8) {
         Vector2 p = Centre();
         backend.QueuePointerDown(p);
@@ -113,10 +133,40 @@ TEST_F(Banner, AdvancesEveryFiveSecondsAndWrapsToTheFirstPage) {
         ASSERT_TRUE(StepUntil([&] { return hub->_current_banner_id == page; }, 30.f, 0.05f));
     Frames(80, 0.05f);
     EXPECT_NEAR(StripX(), -1428.f, 1.f);
-    ASSERT_TRUE(StepUntil([&] { return hub->_current_banner_id == 0; }, 30.f, 0.05f));
-    // Page 0's own place, not a page beside it.
-    EXPECT_NEAR(StripX(), 476.f, 1.f);
+    // From the last page the first glides in from the right, as every advance does: what the
+    // area shows moves on a little each frame, never by a jump.
+    float seen = Seen();
+    int sinceWrap = -1;
+    for (int i = 0; i < 400 && sinceWrap < 60; ++i) {
+        Frames(1, 0.05f);
+        const float step = Circular(Seen() - seen);
+        ASSERT_GE(step, -0.001f) << "frame " << i << ": the strip went backwards";
+        ASSERT_LT(step, 0.2f) << "frame " << i << ": the strip jumped " << step << " pages";
+        seen = Seen();
+        if (sinceWrap >= 0 || hub->_current_banner_id == 0)
+            ++sinceWrap;
+    }
+    ASSERT_EQ(sinceWrap, 60) << "the carousel never wrapped";
+    ASSERT_EQ(hub->_current_banner_id, 0);
     EXPECT_EQ(ShownDot(), 0);
+    EXPECT_NEAR(StripX(), 476.f, 1.f) << "page 0's own place";
+    EXPECT_NEAR(Circular(Seen()), 0.f, 0.01f);
+}
+
+TEST_F(Banner, TheStripsEndsCopyThePagesBeyondThem) {
+    LoginAndOpenHub();
+    // What a wrap lands on must look like the page it stands for.
+    auto look = [this](const char* name) {
+        Node* page = hub->BannerRoot->Find(name);
+        EXPECT_NE(page, nullptr) << name;
+        if (!page)
+            return std::pair<const Sprite*, std::string>{};
+        return std::pair{page->GetComponent<Image>()->sprite, page->Find("Label")->GetComponent<Label>()->text()};
+    };
+    EXPECT_EQ(look("BannerCopyLast"), look("Banner4"));
+    EXPECT_EQ(look("BannerCopyFirst"), look("Banner0"));
+    EXPECT_FLOAT_EQ(hub->BannerRoot->Find("BannerCopyLast")->anchoredPosition.x, -952.f);
+    EXPECT_FLOAT_EQ(hub->BannerRoot->Find("BannerCopyFirst")->anchoredPosition.x, 1904.f);
 }
 
 TEST_F(Banner, SwipesChangeThePageBothWaysAndWrap) {
@@ -128,12 +178,20 @@ TEST_F(Banner, SwipesChangeThePageBothWaysAndWrap) {
     Drag(200.f);
     EXPECT_EQ(hub->_current_banner_id, 0);
     Frames(100);
-    const float atZero = StripX();
+    // Backwards past page 0 the strip lands on page 0's copy beyond page 4, then page 4 glides
+    // in from the left; forwards past page 4 the other way round.
+    const float before = Seen();
     Drag(200.f);
     EXPECT_EQ(hub->_current_banner_id, 4);
-    EXPECT_LT(StripX(), atZero - 1800.f) << "the strip jumps to page 4's place";
+    EXPECT_LT(std::abs(Circular(Seen() - before)), 0.6f) << "the wrap jumped";
+    Frames(100);
+    EXPECT_NEAR(StripX(), -1428.f, 1.f);
+    const float atFour = Seen();
     Drag(-200.f);
     EXPECT_EQ(hub->_current_banner_id, 0);
+    EXPECT_LT(std::abs(Circular(Seen() - atFour)), 0.6f) << "the wrap jumped";
+    Frames(100);
+    EXPECT_NEAR(StripX(), 476.f, 1.f);
     EXPECT_FALSE(hub->mPackagePopup->isOnPopup()) << "a swipe is no tap";
 }
 

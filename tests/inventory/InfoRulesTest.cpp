@@ -24,12 +24,23 @@ TEST_F(InfoRulesTest, PriceListCoversWhatThePointsPayFor) {
         {"a remainder buys nothing", 13, 3, 1, {4, 8, 12}},
         {"the step doubles from level 10", 20, 3, 9, {4, 12, 20}},
         {"a grade outside 1..5 costs one point a step", 3, 7, 1, {1, 2, 3}},
-        {"a free step stops the list", 1000, 1, 1, {}},
         {"no points", 0, 2, 1, {}},
         {"negative points", -5, 2, 1, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(UIUpgradePopup::BuildPriceList(c.points, c.grade, c.level), c.expected) << c.what;
+}
+
+TEST_F(InfoRulesTest, FreeStepsAreFreeUpToTheCap) {
+    // Grade 1 costs nothing a step: every level is free, with or without points, as far as the cap.
+    Config(10, {0, 2, 4, 6, 8});
+    for (int points : {0, 1000}) {
+        const std::vector<int> list = UIUpgradePopup::BuildPriceList(points, 1, 1);
+        EXPECT_EQ(list, std::vector<int>(UIUpgradePopup::PRICE_LIST_MAX, 0)) << points << " points";
+    }
+    // A negative step ends the list rather than paying the player for levels.
+    Config(0, {-3, 2, 4, 6, 8});
+    EXPECT_TRUE(UIUpgradePopup::BuildPriceList(1000, 1, 1).empty());
 }
 
 TEST_F(InfoRulesTest, PriceListIsBoundedAndSums) {

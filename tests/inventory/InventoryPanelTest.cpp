@@ -6,6 +6,7 @@
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Label.h"
+#include "platform/engine/ScrollView.h"
 #include "platform/engine/Slider.h"
 #include "platform/engine/UINode.h"
 #include "presentation/ObjectCharacter.h"
@@ -127,6 +128,31 @@ TEST_F(InventoryTab, GridShowsFiveRowsOrExactlyItsEntries) {
     EXPECT_FALSE(Shown("InventorySelectEffect"));
     EXPECT_EQ(card().GetCurrentID(), shownID) << "the card keeps what it showed";
     EXPECT_FLOAT_EQ(panel->InventoryScrollRoot->sizeDelta.y, 5 * 73.f + 10);
+}
+
+TEST_F(InventoryTab, TheWheelOverTheGridScrollsItAsADragWould) {
+    Enter();
+    EquipDB::EquipInfo extra = EquipDB::Instance().GetEquip(7);
+    extra.equipID = 9001;
+    ASSERT_TRUE(EquipDB::Instance().Equips.Add(extra.equipID, extra));
+    std::string owned = "[";
+    int n = 0;
+    for (const auto& [id, row] : EquipDB::Instance().Equips)
+        if (row.equipType == EquipDB::EQUIP_TYPE_HAIR && n < 21)
+            owned += std::string(n++ ? "," : "") + "{\"equipID\":" + std::to_string(id) + ",\"level\":1}";
+    ASSERT_FALSE(EquipList::Instance().InitList(JsonValue::Parse(owned + "]").value()));
+    Tap("InventoryTab4");
+    Node* content = panel->InventoryScrollRoot;
+    const float range = content->sizeDelta.y - panel->InventoryScroll->node->GetSize().y;
+    ASSERT_GT(range, 0.f) << "six rows are more than the view shows";
+    // Over a cell (a button): the wheel still reaches the grid's scroll view.
+    const Vector2 overCell = panel->InventoryNodes[5]->GetScreenRect().Center();
+    backend.QueueWheel(overCell, {0.f, -5.f});
+    Frames(2);
+    EXPECT_FLOAT_EQ(content->anchoredPosition.y, range) << "down to the last row, no further";
+    backend.QueueWheel(overCell, {0.f, 5.f});
+    Frames(2);
+    EXPECT_FLOAT_EQ(content->anchoredPosition.y, 0.f);
 }
 
 TEST_F(InventoryTab, WearAColourAndEquipAndTakeOffAPiece) {
@@ -306,6 +332,30 @@ TEST_F(InventoryTab, UpgradeByPointsThenByTicket) {
     // The item page is listed again without the spent ticket.
     EXPECT_EQ(panel->InventoryCurrentType, InventoryPanel::INVENTORY_TYPE_ITEM);
     EXPECT_EQ(CellOf(116), "");
+}
+
+TEST_F(InventoryTab, AFreeStepIsOfferedAndSent) {
+    Enter();
+    // Piece 138 is grade 2; a config that makes that grade's step free.
+    ConfigDB& config = ConfigDB::Instance();
+    ConfigDB::ConfigMember free = config.GetConfig(ConfigDB::CONFIG_ID_ACTIONPOINT_EQUIP_GRADE_1 + 1);
+    free.configInt = 0;
+    config.Configs.Set(ConfigDB::CONFIG_ID_ACTIONPOINT_EQUIP_GRADE_1 + 1, free);
+    ASSERT_EQ(config.GetUpgradeActionPoint(2, 1), 0);
+    Tap("InventoryTab6");
+    Tap(CellOf(138));
+    Tap("BtnUpgrade");
+    Tap("ItemCell0");
+    UIUpgradePopup* popup = panel->UpgradePopup;
+    EXPECT_FLOAT_EQ(popup->ItemAmountSlider->value(), static_cast<float>(UIUpgradePopup::PRICE_LIST_MAX));
+    popup->ItemAmountSlider->SetValue(1);
+    EXPECT_EQ(Of(popup->ItemAmountLabel), "0") << "a free level costs nothing";
+    EXPECT_EQ(popup->GetPreviewLevels(), 1);
+    Tap("BtnUpgradeEquip");
+    ASSERT_TRUE(AwaitIdle());
+    // The server charges by its own table; the level it grants is what the card shows.
+    EXPECT_EQ(Requests("protocolMemberDataUpgradeEquipUActionPoint"), 1);
+    EXPECT_EQ(Owned(138)->level, 2);
 }
 
 TEST_F(InventoryTab, RefusedUpgradeKeepsThePopupWithTheMessage) {

@@ -61,6 +61,31 @@ TEST_F(ScreenRequestTest, WaitPopupShowsUntilTheAnswerAndASecondPressSendsNothin
     EXPECT_EQ(Requests("protocolDBR"), 2);
 }
 
+// The answer closes the wait popup it opened, never one that took its place meanwhile.
+TEST_F(ScreenRequestTest, AnAnswerLeavesAPopupThatReplacedItsWaitPopup) {
+    PopupManager* pm = PopupManager::Instance;
+    struct Case {
+        const char* what;
+        std::function<void()> replace;
+        bool wait;
+    } cases[] = {
+        {"a message shown meanwhile", [pm] { pm->SetPopup("다른 알림", nullptr, false, "", ""); }, false},
+        {"another wait popup (a video's)", [pm] { pm->SetPopupWait(); }, true},
+    };
+    for (const Case& c : cases) {
+        ScreenRequest request(screen);
+        bool answered = false;
+        ASSERT_TRUE(request.Send("table load", LoadDB(), {}, [&](const JsonValue&) { answered = true; }));
+        ASSERT_TRUE(pm->isWaitPopup()) << c.what;
+        c.replace();
+        ASSERT_TRUE(StepUntil([&] { return answered; })) << c.what;
+        Frames(2);
+        EXPECT_TRUE(pm->isOnPopup()) << c.what << " was closed by the answer";
+        EXPECT_EQ(pm->isWaitPopup(), c.wait) << c.what;
+        pm->SetOffPopup();
+    }
+}
+
 TEST_F(ScreenRequestTest, ErrorAndFailBecomeThePlayerTextOfTheirHandling) {
     // The handlings themselves, as the request tables name them.
     using H = ScreenRequest::Handling;

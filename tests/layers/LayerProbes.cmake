@@ -11,6 +11,18 @@ function(hero_layer_probe lib expect header)
   set(HERO_PROBES ${HERO_PROBES} "probe_${id}|${expect}|${header}" PARENT_SCOPE)
 endfunction()
 
+# A probe that stands in one of the library's own folders (`folder`, as published in its include
+# root), where that library's sources are compiled from, so a relative include in it climbs the
+# way a real source's would.
+function(hero_layer_probe_in lib folder expect header)
+  string(MAKE_C_IDENTIFIER "${lib}_${folder}_${header}" id)
+  set(src ${HERO_LAYER_ROOT}/${lib}/${folder}/layer_probe_${id}.cpp)
+  file(CONFIGURE OUTPUT ${src} CONTENT "#include \"${header}\"\n")
+  add_library(probe_${id} OBJECT EXCLUDE_FROM_ALL ${src})
+  target_link_libraries(probe_${id} PRIVATE ${lib})
+  set(HERO_PROBES ${HERO_PROBES} "probe_${id}|${expect}|${header}" PARENT_SCOPE)
+endfunction()
+
 # Allowed arrows (one per layer, so a broken harness cannot pass the refusals for free).
 hero_layer_probe(hero_state     allow  tables/ConfigDB.h)
 hero_layer_probe(hero_state     allow  clock/ServerClock.h)
@@ -47,9 +59,31 @@ hero_layer_probe(hero_title        refuse hub/HubPanel.h)
 hero_layer_probe(hero_battlescene  refuse title/TutorialScene.h)
 hero_layer_probe(hero_kit          refuse hub/HubPanel.h)
 hero_layer_probe(hero_kit          refuse battle/scene/BattlePlayer.h)
+# A relative include cannot step out of a layer: not into another scene, not from the server into
+# the client. (A neighbour in the same folder is found as ever.)
+hero_layer_probe_in(hero_title     title       allow  TitleScene.h)
+hero_layer_probe_in(hero_title     title       refuse ../hub/HubPanel.h)
+hero_layer_probe_in(hero_hub       hub         refuse ../title/TitleScene.h)
+hero_layer_probe_in(hero_kit       kit         refuse ../hub/HubPanel.h)
+hero_layer_probe_in(hero_serverlib server/game refuse ../../src/protocol/NetworkManager.h)
+hero_layer_probe_in(hero_serverlib server      refuse ../src/kit/PopupManager.h)
+
+# The climbing probes stand in the roots; this list holds the layers to the same: every source a
+# layer compiles must be compiled from inside its root, or a relative include in it would climb
+# the source tree instead.
+set(HERO_LAYER_SOURCES)
+foreach(lib hero_common hero_http hero_engine hero_sdl hero_clock hero_tables hero_state hero_protocol hero_battle
+            hero_services hero_presentation hero_kit hero_battlescene hero_title hero_hub hero_serverlib)
+  get_target_property(lib_sources ${lib} SOURCES)
+  foreach(f IN LISTS lib_sources)
+    if(NOT f MATCHES "^${HERO_LAYER_ROOT}/${lib}/" AND NOT f MATCHES "/empty_${lib}\\.cpp$")
+      list(APPEND HERO_LAYER_SOURCES "${lib}|${f}")
+    endif()
+  endforeach()
+endforeach()
 
 add_test(NAME layers.WrongIncludesFailToBuild
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} "-DPROBES=${HERO_PROBES}"
-          -P ${CMAKE_SOURCE_DIR}/tests/layers/RunProbes.cmake)
+          "-DOUTSIDE=${HERO_LAYER_SOURCES}" -P ${CMAKE_SOURCE_DIR}/tests/layers/RunProbes.cmake)
 # The probes build inside this build folder; nothing else may run ninja there meanwhile.
 set_tests_properties(layers.WrongIncludesFailToBuild PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)

@@ -5,6 +5,7 @@
 
 #include "BattleSceneFixture.h"
 #include "platform/backend/sdl/SdlScreenshot.h"
+#include "tests/support/RenderedScreen.h"
 
 namespace hero::test {
 namespace {
@@ -22,11 +23,14 @@ protected:
         SdlScreenshot::Release();
         BattleSceneFixture::TearDown();
     }
-    void Shot(const std::string& name) {
+    void Shot(const std::string& name, std::initializer_list<const char*> shows = {}) {
         std::string error;
         const std::string path = outDir + "/" + name;
-        ASSERT_TRUE(SdlScreenshot::RenderToPng(Engine::Get(), path, error)) << error;
-        EXPECT_GT(std::filesystem::file_size(path), 20000u) << path;
+        // Each node the screen must show is drawn where it stands, not hidden or covered.
+        const RenderedScreen png(path);
+        EXPECT_EQ(png.error(), "");
+        for (const char* n : shows)
+            EXPECT_TRUE(png.Shows(Engine::Get().FindObject(n, true))) << path << ": " << n;
     }
     std::string outDir;
 };
@@ -48,7 +52,7 @@ TEST_F(BattleSceneRender, FightAndResultPopup) {
         TapField();
     ASSERT_TRUE(PlayAll({S2C::Attack(7004, 1500), S2C::Uid(BattleProtocol::PACKET_S2C_PROTOCOL_MONSTER_ATTACK_MISS, THIRD)}));
     Frames(14);
-    Shot("battle_fight.png");
+    Shot("battle_fight.png", {"HPLabel", "TimeLabel"});
 
     ASSERT_TRUE(PlayAll({S2C::MonsterHp(0),
                          S2C::GameOver(0, {{OTHER, 1, 21000, 1, 0, 420, 12},
@@ -58,7 +62,7 @@ TEST_F(BattleSceneRender, FightAndResultPopup) {
                                            {7003, 5, 3000, 1, 1, 90, 0}})}));
     ASSERT_TRUE(StepUntil([&] { return s->ResultBtn->activeSelf(); }, 20.f));
     Frames(40);
-    Shot("battle_result.png");
+    Shot("battle_result.png", {"ResultPopup", "ResultBtn"});
 }
 
 } // namespace

@@ -211,6 +211,80 @@ TEST_F(BattleScene, HostilePacketsAreGuarded) {
     EXPECT_FALSE(s->isAttackBlock);
 }
 
+// A hostile server repeats a join or seats a second member on a taken seat: the seats and the
+// log keep to who is really there.
+TEST_F(BattleScene, RepeatedJoinsAndDoubleSeatingKeepTheSeatsTrue) {
+    ASSERT_NO_FATAL_FAILURE(EnterRoom());
+    BattelScene* s = scene();
+    auto lines = [&](const std::string& text) {
+        int n = 0;
+        for (Node* line : s->LogNodes)
+            n += Text(line, "BG/Log") == text;
+        return n;
+    };
+    const std::string dooly = "둘리 님이 입장하셨습니다.", ddochi = "또치 님이 입장하셨습니다.";
+    ASSERT_EQ(lines(dooly), 1);
+
+    // Joins repeated, for a member seated from the room and for one who joined later.
+    ASSERT_TRUE(PlayAll({S2C::UserIn(Dressed(OTHER, "둘리", 1, 4)), S2C::UserIn(Dressed(THIRD, "또치", 4, 2)),
+                         S2C::UserIn(Dressed(THIRD, "또치", 4, 2))}));
+    ASSERT_TRUE(StepUntil([&] { return SeatShown(3); }));
+    Frames(20);
+    EXPECT_EQ(lines(dooly), 1);
+    EXPECT_EQ(lines(ddochi), 1);
+
+    // Strangers on taken seats (another's and the player's own): neither takes the seat, and
+    // their leaving hides nothing.
+    ASSERT_TRUE(PlayAll({S2C::UserIn(Dressed(8101, "침입자", 1, 1)), S2C::UserIn(Dressed(8102, "도플", MY_TRACK, 1))}));
+    Frames(20);
+    EXPECT_EQ(Text(s->mBattlePlayer->SeatContainer(0), "Name"), "둘리");
+    EXPECT_EQ(Text(s->mBattlePlayer->SeatContainer(MY_TRACK - 1), "Name"), NetworkManager::Instance().UserData.nickname);
+    EXPECT_TRUE(s->mBattlePlayer->SeatContainer(MY_TRACK - 1)->Find("MyCharacter")->activeSelf());
+    EXPECT_EQ(lines("침입자 님이 입장하셨습니다."), 0);
+    ASSERT_TRUE(PlayAll({S2C::Uid(P::PACKET_S2C_PROTOCOL_USER_OUT, 8101), S2C::Uid(P::PACKET_S2C_PROTOCOL_USER_OUT, 8102)}));
+    Frames(20);
+    EXPECT_TRUE(SeatShown(0)) << "the stranger's leaving hid the seat of the one still there";
+    EXPECT_TRUE(SeatShown(MY_TRACK - 1));
+    EXPECT_EQ(lines("침입자 님이 퇴장하셨습니다."), 0);
+
+    // The real occupant's leaving still hides the seat, and a member may then take it.
+    ASSERT_TRUE(Play(S2C::Uid(P::PACKET_S2C_PROTOCOL_USER_OUT, OTHER), [&] { return !SeatShown(0); }));
+    EXPECT_EQ(lines("둘리 님이 퇴장하셨습니다."), 1);
+    ASSERT_TRUE(Play(S2C::UserIn(Dressed(8103, "새친구", 1, 2)), [&] { return SeatShown(0); }));
+    EXPECT_EQ(Text(s->mBattlePlayer->SeatContainer(0), "Name"), "새친구");
+}
+
+// The wait before the results is the player's: 4.5 s of real time after a win, through its slow
+// motion, and 2.5 s after a loss.
+class ResultWait : public BattleSceneFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ResultWait, IsRealTime) {
+    const bool win = GetParam();
+    ASSERT_NO_FATAL_FAILURE(EnterRoom());
+    BattelScene* s = scene();
+    ASSERT_TRUE(PlayAll({S2C::Ready(NowMs()), S2C::Start(NowMs() + 30000, 5000)}));
+    ASSERT_TRUE(StepUntil([&] { return s->mState == BattelScene::GAME; }));
+    // The engine's clocks advance by the stepped frames, so waits are counted frame by frame.
+    if (win)
+        ASSERT_TRUE(Play(S2C::MonsterHp(0), [&] { return s->mState == BattelScene::OVER; }));
+    else
+        ASSERT_TRUE(Play(S2C::GameOver(0, {{Me(), 1, 500, 1, 1, 30, 0}}), [&] { return s->mState == BattelScene::OVER; }));
+    const double from = Time::realtimeSinceStartup;
+    bool slowed = false;
+    int frames = 0;
+    while (!s->ResultPopup->activeSelf() && frames < 60 * 12) {
+        Frames(1);
+        ++frames;
+        slowed = slowed || Time::timeScale < 1.f;
+    }
+    ASSERT_TRUE(s->ResultPopup->activeSelf());
+    EXPECT_EQ(slowed, win);
+    EXPECT_NEAR(Time::realtimeSinceStartup - from, win ? BattelScene::WAIT_WIN : BattelScene::WAIT_LOSE, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(BattleScene, ResultWait, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AfterAWin" : "AfterALoss"; });
+
 TEST_F(BattleScene, GameOverBeforeStartIsALossWithEmptyGauges) {
     ASSERT_NO_FATAL_FAILURE(EnterRoom());
     BattelScene* s = scene();
@@ -353,6 +427,39 @@ TEST_F(BattleScene, LostConnectionMidFightReturnsToTheHub) {
     battle.CloseConnection();
     ASSERT_TRUE(StepUntil([] { return SceneManager::GetActiveSceneName() == "MainScene" && MainScene::Instance; }, 8.f));
     EXPECT_FLOAT_EQ(Time::timeScale, 1.f);
+}
+
+} // namespace
+} // namespace hero::test
+
+namespace hero::test {
+namespace {
+
+// A desktop player: Space (or Enter) is a tap on the field, S the "SP" button.
+TEST_F(BattleScene, KeysAreTheFieldsTapAndTheSuperPowerButton) {
+    UserDatas& me = NetworkManager::Instance().UserData;
+    me.SetFireType(4);
+    me.fireEndTime = NetworkManager::Instance().GetServerNow().AddSeconds(3600);
+    ASSERT_NO_FATAL_FAILURE(EnterRoom());
+    BattelScene* s = scene();
+    ASSERT_EQ(s->fire_max_count, 5);
+    ASSERT_TRUE(Play(S2C::Start(NowMs() + 30000, 100000), [&] { return s->mState == BattelScene::GAME; }));
+    auto press = [&](KeyCode k) {
+        backend.QueueKey(k);
+        Frames(6);
+    };
+    press(KeyCode::Space);
+    EXPECT_EQ(s->fire_count, 1) << "Space charged as a tap does";
+    EXPECT_TRUE(Sent(P::PACKET_C2S_PROTOCOL_USER_ATTACK_READY).has_value());
+    press(KeyCode::Return);
+    EXPECT_EQ(s->fire_count, 2) << "Enter too";
+    press(KeyCode::S);
+    EXPECT_EQ(s->fire_count, 2) << "S is no tap";
+
+    LocalData::Instance().SuperPowerProgress = 100.f;
+    Frames(2);
+    press(KeyCode::S);
+    EXPECT_TRUE(Sent(P::PACKET_C2S_PROTOCOL_USER_SUPERPOWER).has_value()) << "S pressed the SP button";
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/settings/AppSettings.h"
 
@@ -77,3 +81,63 @@ TEST_F(AppSettingsTest, BadInputIsNamed) {
 
 } // namespace
 } // namespace hero::test
+
+namespace hero {
+namespace {
+
+// The environment as the test found it, back after the test.
+class SavedEnv {
+public:
+    explicit SavedEnv(std::vector<std::string> names) {
+        for (auto& n : names) {
+            const char* v = std::getenv(n.c_str());
+            saved_.push_back({n, v ? std::optional<std::string>(v) : std::nullopt});
+        }
+    }
+    ~SavedEnv() {
+        for (auto& [n, v] : saved_) {
+            if (v)
+                setenv(n.c_str(), v->c_str(), 1);
+            else
+                unsetenv(n.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(AppSettingsFolders, SettingsFolderFollowsTheDesktopsConventions) {
+    SavedEnv keep({"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"});
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* xdgData;
+        const char* xdgConfig;
+        const char* home;
+        const char* dataDir;
+        const char* configDir;
+    };
+    const Case cases[] = {
+        {"a fresh HOME", {}, nullptr, nullptr, "/home/p", "/home/p/.local/share/hero", "/home/p/.config/hero"},
+        {"the XDG folders", {}, "/x/data", "/x/conf", "/home/p", "/x/data/hero", "/x/conf/hero"},
+        {"an empty XDG variable counts as unset", {}, "", "", "/home/p", "/home/p/.local/share/hero",
+         "/home/p/.config/hero"},
+        {"--data-dir keeps a run in one folder", {"--data-dir", "/d"}, "/x/data", "/x/conf", "/home/p", "/d", "/d"},
+        {"--config-dir wins", {"--data-dir", "/d", "--config-dir", "/c"}, nullptr, nullptr, "/home/p", "/d", "/c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto set = [](const char* name, const char* v) { v ? setenv(name, v, 1) : unsetenv(name); };
+        set("XDG_DATA_HOME", c.xdgData);
+        set("XDG_CONFIG_HOME", c.xdgConfig);
+        set("HOME", c.home);
+        AppSettings s;
+        ASSERT_TRUE(s.Parse(c.args, {})) << s.error();
+        EXPECT_EQ(s.DataDir(), c.dataDir);
+        EXPECT_EQ(s.ConfigDir(), c.configDir);
+    }
+}
+
+} // namespace
+} // namespace hero

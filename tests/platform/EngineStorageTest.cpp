@@ -173,3 +173,29 @@ TEST_F(StorageTest, SeededRandomRepeatsAndStaysInRange) {
 
 } // namespace
 } // namespace hero::test
+
+namespace hero::test {
+namespace {
+
+TEST_F(StorageTest, SettingsKeptBesideTheSavesAreTakenOverByTheirOwnFolder) {
+    const fs::path config = dataDir / "config";
+    fs::create_directories(config);
+    Write(dataDir / "settings.txt", "BGM=0\nPlayCount=5\n");
+    Application::SetSettingsPath(config.string());
+    SettingsStore::Unload();
+    EXPECT_EQ(SettingsStore::FilePath(), (config / "settings.txt").string());
+    EXPECT_EQ(SettingsStore::GetInt("BGM", 1), 0) << "an earlier version's settings are not lost";
+    EXPECT_EQ(SettingsStore::GetInt("PlayCount"), 5);
+    SettingsStore::SetInt("Effect", 0);
+    EXPECT_EQ(Read(config / "settings.txt"), "BGM=0\nEffect=0\nPlayCount=5\n");
+    // From now on the settings folder's file is the one read.
+    Write(dataDir / "settings.txt", "BGM=1\n");
+    SettingsStore::Unload();
+    EXPECT_EQ(SettingsStore::GetInt("BGM", 1), 0);
+    Application::SetSettingsPath("");
+    SettingsStore::Unload();
+    EXPECT_EQ(SettingsStore::FilePath(), (dataDir / "settings.txt").string()) << "unset: the data folder";
+}
+
+} // namespace
+} // namespace hero::test

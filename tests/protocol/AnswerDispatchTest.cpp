@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "ProtocolFixture.h"
+#include "clock/ServerClock.h"
 
 namespace hero::test {
 namespace {
@@ -16,8 +17,8 @@ protected:
         Frames(2); // nothing more arrives
         return o;
     }
-    int64_t Offset() { return (net().GetServerNow() - net().localClock()).count(); }
-    int64_t LocalMillis() { return net().localClock().ToMillis(); }
+    int64_t Offset() { return (net().GetServerNow() - ServerClock::Instance().localClock()).count(); }
+    int64_t LocalMillis() { return ServerClock::Instance().localClock().ToMillis(); }
 };
 
 // The sections are applied in a fixed order, all before the handler runs; an error answer
@@ -168,21 +169,21 @@ TEST_F(AnswerDispatchTest, ThrowingHandlerEndsInFail) {
 // The server clock follows "currentTimeAtServer" and keeps its offset when an answer has no
 // usable one (an absent number must not read as the base instant).
 TEST_F(AnswerDispatchTest, ClockFollowsServerAndSurvivesMissingTime) {
-    EXPECT_EQ(net().ServerTimeDepth.count(), 0);
+    EXPECT_EQ(ServerClock::Instance().ServerTimeDepth.count(), 0);
     Exchange(R"({"resultCode":1,"currentTimeAtServer":)" + std::to_string(LocalMillis() + 3600000) + "}");
     EXPECT_NEAR(static_cast<double>(Offset()), 3600000.0, 5000.0);
-    const auto depth = net().ServerTimeDepth;
+    const auto depth = ServerClock::Instance().ServerTimeDepth;
 
     for (const char* answer : {R"({"resultCode":1})", R"({"resultCode":1,"currentTimeAtServer":"soon"})",
                                R"({"resultCode":1,"currentTimeAtServer":null})"}) {
         SCOPED_TRACE(answer);
         Outcome o = Exchange(answer);
         EXPECT_EQ(o.successes, 1);
-        EXPECT_EQ(net().ServerTimeDepth, depth);
+        EXPECT_EQ(ServerClock::Instance().ServerTimeDepth, depth);
     }
 
     // A device clock that is off: the server's time wins.
-    net().localClock = [] { return ServerTime::FromCalendar({2001, 2, 3, 4, 5, 6, 0}); };
+    ServerClock::Instance().localClock = [] { return ServerTime::FromCalendar({2001, 2, 3, 4, 5, 6, 0}); };
     const ServerTime server2030 = ServerTime::FromCalendar({2030, 1, 1, 12, 0, 0, 0});
     Exchange(R"({"resultCode":1,"currentTimeAtServer":)" + std::to_string(server2030.ToMillis()) + "}");
     EXPECT_EQ(net().GetServerNow(), server2030);

@@ -162,7 +162,22 @@ TEST_F(RequestCatalogueTest, EveryRequestSendsItsKeysInOrderWithTheirTypes) {
         ordered_json expected = CommonHead(c.protocol);
         for (auto it = c.own.begin(); it != c.own.end(); ++it)
             expected[it.key()] = it.value();
-        EXPECT_EQ(ordered_json::parse(*plain).dump(), expected.dump());
+        // A write carries its request id last, a key the server may ignore; reads carry none.
+        ordered_json sent = ordered_json::parse(*plain);
+        if (NetworkManager::IsWrite(c.protocol)) {
+            ASSERT_TRUE(sent.contains(NetworkManager::KEY_REQUEST_ID));
+            const std::string id = sent[NetworkManager::KEY_REQUEST_ID].get<std::string>();
+            EXPECT_EQ(id.size(), 32u);
+            EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+            std::string last;
+            for (auto it = sent.begin(); it != sent.end(); ++it)
+                last = it.key();
+            EXPECT_EQ(last, NetworkManager::KEY_REQUEST_ID);
+            sent.erase(NetworkManager::KEY_REQUEST_ID);
+        } else {
+            EXPECT_FALSE(sent.contains(NetworkManager::KEY_REQUEST_ID));
+        }
+        EXPECT_EQ(sent.dump(), expected.dump());
     }
     BossList::ResetInstance();
 }

@@ -1,4 +1,7 @@
 // What the account store keeps: across restarts, store receipts, and the battle server's credits.
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
 #include "ServerFixture.h"
 #include "platform/crypto/Cipher.h"
 #include "server/battle/BattleAccounts.h"
@@ -72,12 +75,31 @@ TEST_F(AccountStoreTest, AReceiptIsCreditedOnceAndOnlyWhenSigned) {
     const std::string other = Receipt("hero.cash.4000", "GPA.2");
     Refused([&](Net& n, Outcome& o) { n.RequestMemberBillingUAOS(order, other, hero::Cipher::HmacSha256Base64(STORE_KEY, other), HANDLERS); },
             "주문한 상품과 결제 정보가 다릅니다.");
+    // A signed receipt past the store's 64 KiB reaches that check through the client's own
+    // form-labelled body (the front door's limit is 1 MiB for every label) and is refused.
+    const std::string huge = "{\"orderId\":\"GPA.1\",\"productId\":\"hero.cash.60\",\"pad\":\"" +
+                             std::string(70 * 1024, 'p') + "\"}";
+    Refused([&](Net& n, Outcome& o) { n.RequestMemberBillingUAOS(order, huge, hero::Cipher::HmacSha256Base64(STORE_KEY, huge), HANDLERS); },
+            "결제 정보를 확인할 수 없습니다.");
     EXPECT_EQ(me().cash, cash);
 
     const std::string signature = hero::Cipher::HmacSha256Base64(STORE_KEY, data);
     Ok([&](Net& n, Outcome& o) { n.RequestMemberBillingUAOS(order, data, signature, HANDLERS); });
     EXPECT_EQ(me().cash, cash + 60);
-    Refused([&](Net& n, Outcome& o) { n.RequestMemberBillingUAOS(order, data, signature, HANDLERS); }, "이미 처리된 주문입니다.");
+    // Sent again by the client (its answer was lost), the receipt's request id is the same: the
+    // first answer comes back and nothing more is credited.
+    Ok([&](Net& n, Outcome& o) { n.RequestMemberBillingUAOS(order, data, signature, HANDLERS); });
+    EXPECT_EQ(me().cash, cash + 60);
+    // A replay without that id is refused.
+    {
+        httplib::Client c("127.0.0.1", server->Port());
+        nlohmann::json replay = {{"requestProtocol", "protocolMemberBillingU"}, {"deviceID", DEVICE},
+                                 {"apiVersion", "0.0.1"}, {"memberUID", me().memberUID}, {"orderNo", order},
+                                 {"platformCode", 1}, {"signedData", data}, {"signature", signature}};
+        auto r = c.Post("/protocolTest.api", replay.dump(), "application/x-www-form-urlencoded");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(nlohmann::json::parse(r->body).value("resultMessage", ""), "이미 처리된 주문입니다.");
+    }
     // The same receipt cannot pay for a second order either, not even after a restart.
     RestartServer();
     const std::int64_t second = Order("cash_60");

@@ -1,5 +1,5 @@
 // hero-server's front door on kept connections: answers in order, the idle, request and peer
-// caps, the deadline of a later request, the close at stop, and reads racing writes of one
+// caps (the longest waiting connection makes room), the deadline of a later request, the close at stop, and reads racing writes of one
 // account on other connections.
 #include <httplib.h>
 
@@ -152,7 +152,9 @@ TEST_F(KeptConnectionTest, ALaterRequestOnAKeptConnectionHasTheDeadlineToo) {
     EXPECT_EQ(cut->rfind("HTTP/1.1 408", 0), 0u) << *cut;
 }
 
-TEST_F(KeptConnectionTest, KeptConnectionsCountAgainstThePeerCap) {
+// At the per-address cap a newcomer takes the place of the connection that has waited longest;
+// only when every one is being answered is it refused.
+TEST_F(KeptConnectionTest, AtThePeerCapTheLongestIdleConnectionMakesRoom) {
     options.maxConnectionsPerPeer = 2;
     Restart();
     const std::int64_t uid = GuestLogin();
@@ -162,22 +164,30 @@ TEST_F(KeptConnectionTest, KeptConnectionsCountAgainstThePeerCap) {
         ASSERT_TRUE(s.Connect(server->Port(), "127.0.0.3"));
         ASSERT_TRUE(s.Send(Read(uid)));
         ASSERT_TRUE(s.ReadAnswer());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     RawSocket third;
     ASSERT_TRUE(third.Connect(server->Port(), "127.0.0.3"));
-    third.Send(Read(uid));
-    EXPECT_EQ(third.ReadToEnd(), std::optional<std::string>("")) << "a third kept connection of one peer";
+    ASSERT_TRUE(third.Send(Read(uid)));
+    std::optional<std::string> answer = third.ReadAnswer();
+    ASSERT_TRUE(answer) << "a third connection of one address";
+    EXPECT_EQ(answer->rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_EQ(kept[0].ReadToEnd(), std::optional<std::string>("")) << "the longest idle one was closed";
+    ASSERT_TRUE(kept[1].Send(Read(uid)));
+    EXPECT_TRUE(kept[1].ReadAnswer()) << "the other kept one still serves";
 
-    // A kept one that closes frees its place.
-    kept[0].Close();
-    bool served = false;
-    for (int attempt = 0; attempt < 50 && !served; ++attempt) {
-        RawSocket next;
-        ASSERT_TRUE(next.Connect(server->Port(), "127.0.0.3"));
-        served = next.Send(Read(uid)) && next.ReadAnswer().has_value();
-        if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(served);
+    // Both places busy with an answer being prepared: a newcomer is closed unanswered.
+    server->SetFault({"protocolMemberDataR", FaultKind::Delay, 1500, -1});
+    ASSERT_TRUE(kept[1].Send(Read(uid)));
+    ASSERT_TRUE(third.Send(Read(uid)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    RawSocket fourth;
+    ASSERT_TRUE(fourth.Connect(server->Port(), "127.0.0.3"));
+    fourth.Send(Read(uid));
+    EXPECT_EQ(fourth.ReadToEnd(), std::optional<std::string>(""));
+    EXPECT_TRUE(kept[1].ReadAnswer()) << "a busy connection is never the one to make room";
+    EXPECT_TRUE(third.ReadAnswer());
+    server->ClearFaults();
 }
 
 TEST_F(KeptConnectionTest, StopClosesKeptConnectionsAtOnce) {

@@ -22,8 +22,23 @@ public:
     RawSocket() = default;
     RawSocket(const RawSocket&) = delete;
     RawSocket(RawSocket&& o) noexcept : fd_(o.fd_), held_(std::move(o.held_)) { o.fd_ = -1; }
+    RawSocket& operator=(RawSocket&& o) noexcept {
+        if (this != &o) {
+            Close();
+            fd_ = o.fd_;
+            held_ = std::move(o.held_);
+            o.fd_ = -1;
+        }
+        return *this;
+    }
     ~RawSocket() {
         if (fd_ >= 0) ::close(fd_);
+    }
+    // Open, with nothing from the peer waiting (an answer or a close both end a held connection).
+    bool Alive() const {
+        char c;
+        const ssize_t n = ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
     bool Connect(int port, const char* from = "127.0.0.1", int timeoutMs = 5000) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);

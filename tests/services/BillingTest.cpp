@@ -114,6 +114,38 @@ TEST_F(Billing, AnUnansweredReceiptIsKeptSealedAndCreditedOnceAtTheNextStart) {
     EXPECT_EQ(Requests("protocolMemberBillingU"), sent);
 }
 
+// Sent again at a start and lost again, the receipt is still the only proof of a paid purchase.
+TEST_F(Billing, AResendThatGetsNoAnswerKeepsTheReceiptForTheNextStart) {
+    Ready();
+    const int64_t before = Cash();
+    server->SetFault({"protocolMemberBillingU", heroserver::FaultKind::NoAnswer, 300, 2});
+    PurchaseOutcome o;
+    Buy("cash_60", o);
+    ASSERT_TRUE(StepUntil([&] { return o.calls() > 0; }, 40.f));
+    ASSERT_EQ(PendingPurchases::Load().size(), 1u);
+
+    ClientRestart();
+    Ready(false);
+    bool done = false;
+    const int sent = Requests("protocolMemberBillingU");
+    BillingManager::Instance().ResendPendingPurchases(NetworkManager::Instance().UserData.memberUID,
+                                                      [&] { done = true; });
+    ASSERT_TRUE(StepUntil([&] { return done; }, 40.f));
+    EXPECT_EQ(Requests("protocolMemberBillingU"), sent + 1);
+    EXPECT_EQ(Cash(), before);
+    EXPECT_EQ(PendingPurchases::Load().size(), 1u) << "an unanswered resend dropped the receipt";
+
+    // The start after that is answered and credits it once.
+    ClientRestart();
+    Ready(false);
+    done = false;
+    BillingManager::Instance().ResendPendingPurchases(NetworkManager::Instance().UserData.memberUID,
+                                                      [&] { done = true; });
+    ASSERT_TRUE(StepUntil([&] { return done; }));
+    EXPECT_EQ(Cash(), before + 60);
+    EXPECT_TRUE(PendingPurchases::Load().empty());
+}
+
 TEST_F(Billing, AGameKilledWhileTheServerCreditsIsNotCreditedTwice) {
     Ready();
     int64_t before = Cash();

@@ -105,6 +105,36 @@ TEST_F(ShopPanelTest, ARefusedBuyShowsTheServersMessageAndKeepsTheOffer) {
     EXPECT_EQ(Stored().member.cash, cash);
 }
 
+// No video is played for a discount the player cannot pay, in either currency.
+TEST_F(ShopPanelTest, TheDiscountVideoWaitsForEnoughMoney) {
+    OpenShop();
+    struct Case {
+        bool gold;
+        const char* button;
+        const char* told;
+    } cases[] = {
+        {true, "BtnBuyGoldDC", ShopPanel::TEXT_NO_GOLD},
+        {false, "BtnBuyGemDC", ShopPanel::TEXT_NO_CASH},
+    };
+    UserDatas& u = NetworkManager::Instance().UserData;
+    for (const Case& c : cases) {
+        const int piece = NewPiece(c.gold);
+        ASSERT_GT(piece, 0) << c.button;
+        SetOffers({piece});
+        const int64_t gold = u.gold, cash = u.cash;
+        (c.gold ? u.gold : u.cash) = 0;
+        const int sent = Requests("protocolMemberDataEquipBuyU");
+        TapPath(c.button);
+        EXPECT_FALSE(PopupManager::Instance->isWaitPopup()) << c.button << ": the video started";
+        EXPECT_EQ(PopupText(), c.told) << c.button;
+        Frames(120);
+        EXPECT_EQ(Requests("protocolMemberDataEquipBuyU"), sent) << c.button << ": a purchase was sent";
+        u.gold = gold;
+        u.cash = cash;
+        Tap("PopupOkButton");
+    }
+}
+
 TEST_F(ShopPanelTest, TheDiscountShownIsTheDiscountCharged) {
     OpenShop();
     const int fresh = NewPiece(true);
@@ -148,7 +178,8 @@ TEST_F(ShopPanelTest, ADoubleTapSendsOneRequest) {
 TEST_F(ShopPanelTest, TheRenewalCountsDownOnTheServerClockAndRenews) {
     OpenShop();
     LocalData& local = LocalData::Instance();
-    const int first = local.ShopEquipList.At(0).first;
+    // A sold offer shows that the list is still the first roll; a renewal sells nothing.
+    ASSERT_TRUE(local.SetShopEquipSold(local.ShopEquipList.At(0).first));
     local.ShopEquipRefreshTime = GetServerNow().AddSeconds(125.5);
     Frames(1);
     EXPECT_EQ(TextAt("TimerLabel"), "02:05");
@@ -165,7 +196,8 @@ TEST_F(ShopPanelTest, TheRenewalCountsDownOnTheServerClockAndRenews) {
     EXPECT_EQ(TextAt("TimerLabel"), "59:59");
     EXPECT_GT(local.GetShopEquipRefreshLeftTime(), 3590.f);
     EXPECT_EQ(shop->CurrentOfferID(), local.ShopEquipList.At(0).first);
-    (void)first;
+    for (const auto& [id, offer] : local.ShopEquipList)
+        EXPECT_NE(offer.level, LocalData::SOLD_LEVEL) << "offer " << id << " is left from before the renewal";
 
     // A missing interval reads 0: no timed renewal, nothing rolled or written per frame.
     const_cast<ConfigDB::ConfigMember&>(ConfigDB::Instance().GetConfig(ConfigDB::CONFIG_ID_SHOP_REFRESH)).configFloat = 0.f;

@@ -7,6 +7,7 @@
 
 #include "hub/PackagePopup.h"
 #include "platform/backend/sdl/SdlScreenshot.h"
+#include "tests/support/RenderedScreen.h"
 
 namespace hero::test {
 namespace {
@@ -24,11 +25,14 @@ protected:
         SdlScreenshot::Release();
         ShopFixture::TearDown();
     }
-    void Shot(const std::string& name) {
+    void Shot(const std::string& name, std::initializer_list<const char*> shows = {}) {
         std::string path = outDir + "/" + name;
         std::string error;
-        ASSERT_TRUE(SdlScreenshot::RenderToPng(Engine::Get(), path, error)) << error;
-        EXPECT_GT(std::filesystem::file_size(path), 30000u) << path;
+        // Each node the screen must show is drawn where it stands, not hidden or covered.
+        const RenderedScreen png(path);
+        EXPECT_EQ(png.error(), "");
+        for (const char* n : shows)
+            EXPECT_TRUE(png.Shows(Engine::Get().FindObject(n, true))) << path << ": " << n;
     }
     std::string outDir;
 };
@@ -46,11 +50,11 @@ TEST_F(ShopRender, PagesAndPackagePopup) {
         shop->SelectOffer(i % 2 == 0 ? 0 : 2);
     shop->SelectOffer(0);
     Frames(3);
-    Shot("shop_equip.png");
+    Shot("shop_equip.png", {"ShopEquip0", "TimerLabel"});
 
     Tap("BtnShopTabBuff");
     Seconds(1.f);
-    Shot("shop_buff.png");
+    Shot("shop_buff.png", {"ShopFireSlot"});
     // The fire wheel half way through a spin for gems.
     shop->SetShopBuffSlot(ShopPanel::FIRE_SLOT);
     Press("ShopBuffButtons/BtnSpin");
@@ -70,7 +74,7 @@ TEST_F(ShopRender, PagesAndPackagePopup) {
     Tap("BtnStateMain");
     hub->mPackagePopup->SetPopup(0);
     Frames(3);
-    Shot("shop_package_popup.png");
+    Shot("shop_package_popup.png", {"BtnPackagePurchase", "BtnPackageCloseLabel"});
 }
 
 } // namespace

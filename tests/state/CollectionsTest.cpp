@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "clock/ServerClock.h"
 #include "tests/tables/TablesFixture.h"
 #include "state/BossList.h"
 #include "state/BoxList.h"
@@ -77,7 +78,7 @@ TEST_F(TablesTest, FreeGiftWaitsCountFromTheReserveTimes) {
     user.reserveTime2 = now.AddMillis(-3'600'000);
     EXPECT_FLOAT_EQ(user.GetLeftReserveTime1(), 50.f);
     EXPECT_FLOAT_EQ(user.GetLeftReserveTime2(), 0.f);
-    NetworkManager::Instance().ServerTimeDepth = std::chrono::milliseconds(20'000);
+    ServerClock::Instance().ServerTimeDepth = std::chrono::milliseconds(20'000);
     EXPECT_FLOAT_EQ(user.GetLeftReserveTime1(), 30.f);
     EXPECT_LT(user.GetLeftReserveTime2(), 0.f);
 }

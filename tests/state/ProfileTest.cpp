@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "clock/ServerClock.h"
 #include "platform/json/Json.h"
 #include "clock/ServerTime.h"
 #include "platform/process/ProcessState.h"
@@ -103,8 +104,8 @@ TEST_F(ProfileTest, NumberPattern) {
 TEST_F(ProfileTest, FireTypeFollowsServerClock) {
     NetworkManager& net = NetworkManager::Instance();
     const ServerTime deviceNow = ServerTime::FromCalendar({2024, 5, 1, 12, 0, 0, 0});
-    net.localClock = [deviceNow] { return deviceNow; };
-    net.ServerTimeDepth = std::chrono::hours(2); // the server is two hours ahead of the device
+    ServerClock::Instance().localClock = [deviceNow] { return deviceNow; };
+    ServerClock::Instance().ServerTimeDepth = std::chrono::hours(2); // the server is two hours ahead of the device
     UserDatas& u = net.UserData;
     u.SetFireType(2);
     u.fireEndTime = deviceNow + std::chrono::hours(2) - std::chrono::seconds(1);

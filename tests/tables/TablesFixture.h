@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "clock/ServerClock.h"
 #include "platform/bytes/ByteStream.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Random.h"
@@ -31,7 +32,9 @@ protected:
         std::filesystem::create_directories(dir + "/assets");
         Application::SetPersistentDataPath(dir);
         Resources::SetAssetsRoot(dir + "/assets");
-        NetworkManager::Instance().localClock = [this] { return now; };
+        ServerClock::Instance().localClock = [this] { return now; };
+        // Made first, as the game makes it: it installs the hooks the tables call (the shop's pools).
+        NetworkManager::Instance();
         Random::InitState(20240601);
     }
     void TearDown() override {

@@ -136,7 +136,7 @@ TEST_F(TitleFlow, PlatformAccountSignsInAndASecondTouchAfterAFailureLogsInAgain)
     // Two more touches while signing in send nothing.
     TapAt({360.f, 640.f});
     TapAt({360.f, 640.f});
-    ASSERT_TRUE(StepUntil([this] { return TitleScene::Instance->_isLoginReady; }));
+    ASSERT_TRUE(StepUntil([] { return TitleScene::Instance->_isLoginReady; }));
     EXPECT_EQ(Requests("protocolLogin"), 1);
     EXPECT_FALSE(Shown("LoginIndicator"));
     EXPECT_TRUE(PushManager::getInstance().IsLocalUserAuthenticated());
@@ -188,7 +188,7 @@ TEST_F(TitleFlow, LoginWithoutAUsableAnswerReturnsToTheTouchPrompt) {
     TapAt({360.f, 640.f});
     ASSERT_TRUE(StepUntil([this] { return PopupText() == TitleScene::TEXT_SIGNIN_FAILED; }));
     Tap("PopupOkButton");
-    ASSERT_TRUE(StepUntil([this] { return TitleScene::Instance->_isLoginReady; }));
+    ASSERT_TRUE(StepUntil([] { return TitleScene::Instance->_isLoginReady; }));
     EXPECT_FALSE(Shown("LoginIndicator"));
     EXPECT_FALSE(Shown("ObjNicknamePopup"));
 }

@@ -74,7 +74,7 @@ TEST_F(TitleInput, AFailedLoginSaysTryAgainAndLogsTheReason) {
     TapAt({360.f, 640.f});
     ASSERT_TRUE(StepUntil([this] { return PopupText() == TitleScene::TEXT_SIGNIN_FAILED; }));
     Tap("PopupOkButton");
-    ASSERT_TRUE(StepUntil([this] { return TitleScene::Instance->_isLoginReady; }));
+    ASSERT_TRUE(StepUntil([] { return TitleScene::Instance->_isLoginReady; }));
     EXPECT_EQ(Text("LoginMessage"), TitleScene::TEXT_LOGIN_FAILED_HINT);
     EXPECT_TRUE(Shown("LoginMessage"));
     EXPECT_FALSE(Shown("LoginIndicator"));

@@ -113,6 +113,43 @@ TEST_F(TrainingPanelTest, AFullBoutPaysTheAnnouncedGainAndBringsTheNextTarget) {
     }
 }
 
+// A currency bout shows its own picture and the announced amount in the product effect, and
+// leaves the stat totals of the visit alone.
+TEST_F(TrainingPanelTest, CurrencyBoutsShowTheirIconAndAmount) {
+    TrainingPanel* p = panel();
+    const struct {
+        int type;
+        const char* icon;
+    } cases[] = {
+        {ConfigDB::TRAINING_TYPE_CASH, "UI/Common/icon_cash"},
+        {ConfigDB::TRAINING_TYPE_MONEY, "UI/Common/icon_gold"},
+        {ConfigDB::TRAINING_TYPE_PT, "UI/Common/icon_pt"},
+    };
+    auto statTexts = [p] {
+        return p->TrainingInfoStateAtk->text() + p->TrainingInfoStateDef->text() + p->TrainingInfoStateEva->text() +
+               p->TrainingInfoStateCriRate->text() + p->TrainingInfoStateCriAtk->text() + p->TrainingInfoStateSP->text();
+    };
+    const std::string stats = statTexts();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.icon);
+        p->TrainingProductFinishObj->SetActive(false);
+        p->TrainingProductFinishIcon->sprite = nullptr;
+        me().nextTrainingType = c.type;
+        me().nextTrainingBigint = 1200 + c.type;
+        p->SetTrainingCompleteEffect(c.type, me().nextTrainingBigint, 0.5f);
+        Frames(1);
+        EXPECT_TRUE(p->TrainingProductFinishObj->activeSelf());
+        EXPECT_EQ(p->TrainingProductFinishLabel->text(), "+" + std::to_string(1200 + c.type));
+        EXPECT_TRUE(p->TrainingProductFinishLabel->node->activeSelf());
+        const Sprite* expected = Resources::LoadSprite(c.icon);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(p->TrainingProductFinishIcon->sprite, expected);
+        EXPECT_EQ(p->TrainingStatAtk + p->TrainingStatCriAtk + p->TrainingStatSP, 0);
+        EXPECT_EQ(p->TrainingStatDef + p->TrainingStatEva + p->TrainingStatCriRate, 0.f);
+        EXPECT_EQ(statTexts(), stats);
+    }
+}
+
 TEST_F(TrainingPanelTest, AFailedAnswerReopensTheBoutAndItsGainsCountOnce) {
     TrainingPanel* p = panel();
     // The client shows what the profile announces: an all-stat bout of 2 and 0.05.
@@ -152,6 +189,37 @@ TEST_F(TrainingPanelTest, AFailedAnswerReopensTheBoutAndItsGainsCountOnce) {
     EXPECT_EQ(p->TrainingInfoStateAtk->text(), "+2");
     EXPECT_EQ(p->TrainingInfoStateCriRate->text(), "+0.05");
     EXPECT_FLOAT_EQ(me().trainingHealthCurrent, was.health - 10.f) << "the server counted one bout";
+}
+
+// A single-stat bout shows its gain at once, so a failed answer must take that very stat back.
+TEST_F(TrainingPanelTest, AFailedSingleStatBoutTakesItsOwnGainBack) {
+    TrainingPanel* p = panel();
+    struct Case {
+        int type;
+        const char* stat;
+        std::function<double()> shown;
+    } cases[] = {
+        {1, "attack", [p] { return static_cast<double>(p->TrainingStatAtk); }},
+        {2, "defence", [p] { return static_cast<double>(p->TrainingStatDef); }},
+        {3, "evasion", [p] { return static_cast<double>(p->TrainingStatEva); }},
+        {4, "critical rate", [p] { return static_cast<double>(p->TrainingStatCriRate); }},
+        {5, "critical attack", [p] { return static_cast<double>(p->TrainingStatCriAtk); }},
+        {6, "super power", [p] { return static_cast<double>(p->TrainingStatSP); }},
+    };
+    int sent = 0;
+    for (const Case& c : cases) {
+        me().nextTrainingType = c.type;
+        me().nextTrainingBigint = 3;
+        me().nextTrainingFloat = 0.25f;
+        server->SetFault({"protocolTrainingFinish", heroserver::FaultKind::Garbage, 0, 1});
+        EndBoutWithOneStrike();
+        ASSERT_FALSE(p->_is_on_training) << c.stat << ": the bout did not end";
+        EXPECT_GT(c.shown(), 0.0) << c.stat << ": the gain is shown while the answer is out";
+        ++sent;
+        ASSERT_TRUE(StepUntil([&] { return Requests("protocolTrainingFinish") == sent && p->_is_on_training; }))
+            << c.stat << ": a failed answer reopens the bout";
+        EXPECT_EQ(c.shown(), 0.0) << c.stat << ": the failed bout's gain is still counted";
+    }
 }
 
 TEST_F(TrainingPanelTest, AtZeroHealthTheServerRefusesAndTheVideoResetLetsTheBoutEnd) {

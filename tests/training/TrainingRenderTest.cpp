@@ -6,6 +6,7 @@
 #include "TrainingFixture.h"
 #include "battle/scene/BattlePlayer.h"
 #include "platform/backend/sdl/SdlScreenshot.h"
+#include "tests/support/RenderedScreen.h"
 
 namespace hero::test {
 namespace {
@@ -23,11 +24,14 @@ protected:
         SdlScreenshot::Release();
         TrainingFixture::TearDown();
     }
-    void Shot(const std::string& name) {
+    void Shot(const std::string& name, std::initializer_list<const char*> shows = {}) {
         std::string error;
         const std::string path = outDir + "/" + name;
-        ASSERT_TRUE(SdlScreenshot::RenderToPng(Engine::Get(), path, error)) << error;
-        EXPECT_GT(std::filesystem::file_size(path), 20000u) << path;
+        // Each node the screen must show is drawn where it stands, not hidden or covered.
+        const RenderedScreen png(path);
+        EXPECT_EQ(png.error(), "");
+        for (const char* n : shows)
+            EXPECT_TRUE(png.Shows(Engine::Get().FindObject(n, true))) << path << ": " << n;
     }
     std::string outDir;
 };
@@ -41,7 +45,7 @@ TEST_F(TrainingRender, MidBoutBoutEndAndHealthReset) {
     }
     Frames(2);
     ASSERT_GT(LocalData::Instance().TrainingProgress, 0.f);
-    Shot("training.png");
+    Shot("training.png", {"TrainingTitle", "BtnTrainingExitLabel"});
 
     EndBoutWithOneStrike();
     ASSERT_TRUE(StepUntil([&] { return Requests("protocolTrainingFinish") == 1 && !p->isFinishOutstanding(); }));
@@ -51,7 +55,7 @@ TEST_F(TrainingRender, MidBoutBoutEndAndHealthReset) {
     Frames(170);
     p->SetTrainingHealthResetPopup();
     Frames(2);
-    Shot("training_health_reset.png");
+    Shot("training_health_reset.png", {"TrainingHealthResetPopup"});
 }
 
 } // namespace

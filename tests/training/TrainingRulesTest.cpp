@@ -95,8 +95,8 @@ TEST(TrainingRules, NoHealthOrNoNumberAddsNothingAndNeverNaN) {
     EXPECT_EQ(TrainingRules::ClampToLong(-2.9f), -2);
 }
 
-TEST(TrainingRules, GainsAddByTypeAndUndoExactly) {
-    TrainingGains totals, bout;
+TEST(TrainingRules, GainsAddByType) {
+    TrainingGains bout;
     for (int type = 1; type <= 6; ++type)
         EXPECT_TRUE(bout.Add(type, 3, 0.05f));
     EXPECT_FALSE(bout.Add(7, 3, 0.05f));
@@ -107,10 +107,6 @@ TEST(TrainingRules, GainsAddByTypeAndUndoExactly) {
     EXPECT_FLOAT_EQ(bout.defence, 0.05f);
     EXPECT_FLOAT_EQ(bout.evasion, 0.05f);
     EXPECT_FLOAT_EQ(bout.criticalRate, 0.05f);
-    totals += bout;
-    totals += bout;
-    totals -= bout;
-    EXPECT_EQ(totals, bout);
 }
 
 } // namespace

@@ -83,6 +83,41 @@ TEST_F(Showcase, KeyThreeKillsTheMonsterAndThenRevivesItWithAHit) {
     EXPECT_GE(ShotsOver(2, 90), 1);
 }
 
+TEST_F(Showcase, ARevivalWithinTheDeathsThreeSecondsLasts) {
+    Key(KeyCode::Alpha3);
+    ASSERT_FALSE(scene->isEnemyShown());
+    Frames(30);
+    Key(KeyCode::Alpha3);
+    ASSERT_TRUE(scene->isEnemyShown());
+    // Well past the death's scheduled hide, in real and in game time.
+    RealSeconds(6.f);
+    EXPECT_TRUE(scene->Monster->node->activeSelf()) << "the death's hide took the revived monster";
+    EXPECT_TRUE(scene->isEnemyShown());
+    EXPECT_EQ(Time::timeScale, 1.f);
+    EXPECT_GE(ShotsOver(2, 90), 1);
+    // Killed again, it goes as a death does.
+    Key(KeyCode::Alpha3);
+    RealSeconds(6.f);
+    EXPECT_FALSE(scene->Monster->node->activeSelf());
+}
+
+TEST_F(Showcase, TheSlowMotionEndsWithTheDeathSound) {
+    auto plays = [this](const char* clip) {
+        int n = 0;
+        for (const auto& p : backend.audioPlays())
+            n += p.path.find(clip) != std::string::npos;
+        return n;
+    };
+    backend.ClearAudioPlays();
+    Key(KeyCode::Alpha3);
+    Frames(12);
+    ASSERT_TRUE(SlowMotion::IsActive());
+    EXPECT_EQ(plays("enemy_dead_start"), 0) << "not before the slow motion ends";
+    RealSeconds(2.f);
+    ASSERT_FALSE(SlowMotion::IsActive());
+    EXPECT_EQ(plays("enemy_dead_start"), 1);
+}
+
 TEST_F(Showcase, WithTheAttacksOffTheHeroesStandIdleWhileTheCostumeChangeGoesOn) {
     Key(KeyCode::Alpha2);
     ASSERT_FALSE(scene->isAttack);

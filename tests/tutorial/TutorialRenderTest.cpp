@@ -7,6 +7,7 @@
 
 #include "battle/scene/ADScene.h"
 #include "platform/backend/sdl/SdlScreenshot.h"
+#include "tests/support/RenderedScreen.h"
 
 namespace hero::test {
 namespace {
@@ -24,12 +25,15 @@ protected:
         SdlScreenshot::Release();
         TutorialFixture::TearDown();
     }
-    void Shot(const std::string& name) {
+    void Shot(const std::string& name, std::initializer_list<const char*> shows = {}) {
         std::string path = outDir + "/" + name;
         std::string error;
         ASSERT_TRUE(SdlScreenshot::RenderToPng(Engine::Get(), path, error)) << error;
-        // A screen of plain boxes compresses to almost nothing.
-        EXPECT_GT(std::filesystem::file_size(path), 15000u) << path;
+        // Each node the screen must show is drawn where it stands, not hidden or covered.
+        const RenderedScreen png(path);
+        EXPECT_EQ(png.error(), "");
+        for (const char* n : shows)
+            EXPECT_TRUE(png.Shows(Engine::Get().FindObject(n, true))) << path << ": " << n;
     }
     void WholeLine() {
         if (!tutorial->ObjMessage->isEndMessage())
@@ -45,12 +49,12 @@ TEST_F(TutorialRender, TheTutorialsSteps) {
     Shot("tutorial_intro.png");
     RealSeconds(2.1f);
     WholeLine();
-    Shot("tutorial_narration.png");
+    Shot("tutorial_narration.png", {"ObjMessage"});
     for (int step = 10; step <= 13; ++step)
         AdvanceLine();
     ASSERT_EQ(tutorial->Step, 20);
     ASSERT_TRUE(TapFieldUntil([this] { return solo->SP >= 30.f; }));
-    Shot("tutorial_fight.png");
+    Shot("tutorial_fight.png", {"ObjUI1", "EnemyNameLabel"});
     ASSERT_TRUE(TapFieldUntil([this] { return tutorial->Step == 30; }));
     RealSeconds(0.6f);
     WholeLine();

@@ -197,6 +197,12 @@ TEST_F(Tutorial, WhenTheServerDoesNotTakeTheEndTheTutorialStaysAndATapTriesAgain
     EXPECT_EQ(PopupText(), "다시 시도해주세요.");
     EXPECT_FALSE(InHub());
     EXPECT_FALSE(BoxRewardManager::RewardInfos.has_value());
+    // The tutorial takes no back key: the message stays until its button is pressed.
+    backend.QueueKey(KeyCode::Escape);
+    Frames(3);
+    EXPECT_TRUE(PopupManager::Instance->isOnPopup());
+    EXPECT_EQ(PopupText(), "다시 시도해주세요.");
+    EXPECT_EQ(Requests("protocolMemberDataTutorialClearU"), 1);
     Tap("PopupOkButton");
     EXPECT_FALSE(InHub());
     PressScreen();
@@ -204,6 +210,60 @@ TEST_F(Tutorial, WhenTheServerDoesNotTakeTheEndTheTutorialStaysAndATapTriesAgain
     EXPECT_EQ(Requests("protocolMemberDataTutorialClearU"), 2);
     EXPECT_EQ(Grade(), 2);
 }
+
+TEST_F(Tutorial, TapsAnywhereBelowTheEnemysBarAttack) {
+    ASSERT_NO_FATAL_FAILURE(NewPlayer());
+    ASSERT_NO_FATAL_FAILURE(OpenTutorial());
+    ASSERT_NO_FATAL_FAILURE(ToFirstFight());
+    // Screen points (y down): the bottom edge, the bottom third, the middle, just under the bar.
+    for (Vector2 p : {Vector2{20.f, 1270.f}, Vector2{600.f, 1150.f}, Vector2{360.f, 640.f}, Vector2{360.f, 130.f}}) {
+        SCOPED_TRACE(::testing::Message() << p.x << "," << p.y);
+        const int before = solo->fire_count;
+        const float sp = solo->SP;
+        backend.QueueTap(p);
+        Frames(5);
+        EXPECT_TRUE(solo->fire_count != before || solo->SP > sp) << "the tap did not count";
+    }
+    // The enemy's bar itself is no field.
+    const int before = solo->fire_count;
+    backend.QueueTap({360.f, 70.f});
+    Frames(5);
+    EXPECT_EQ(solo->fire_count, before);
+}
+
+// The lesson's super power is seen working: no blow of the enemy stuns the hero through it,
+// whether one falls due within its five seconds or one still stuns from just before the lesson.
+class TutorialSuperPower : public Tutorial, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TutorialSuperPower, IsNotLostToTheEnemysBlow) {
+    const bool stunnedBefore = GetParam();
+    ASSERT_NO_FATAL_FAILURE(NewPlayer());
+    ASSERT_NO_FATAL_FAILURE(OpenTutorial());
+    ASSERT_NO_FATAL_FAILURE(ToFirstFight());
+    ASSERT_NO_FATAL_FAILURE(ThroughFirstAttack());
+    ASSERT_NO_FATAL_FAILURE(ToSuperPower());
+    RealSeconds(0.6f);
+    if (stunnedBefore)
+        tutorial->SetEnemyAttack();
+    // A slow tapper's gauge took most of the enemy's period to fill.
+    tutorial->_boss_attack_timer = TutorialScene::ENEMY_ATTACK_PERIOD - 0.5f;
+    Tap("BtnSuperPower");
+    ASSERT_TRUE(solo->isSuperPowerRunning());
+    const int64_t hp = solo->HP;
+    const Vector2 field = Find("InputArea")->GetScreenRect().Center();
+    int blocked = 0;
+    for (int frame = 0; frame < 270; ++frame) {
+        if (frame % 10 == 0)
+            backend.QueueTap(field);
+        Frames(1);
+        blocked += solo->InputBlock;
+    }
+    EXPECT_EQ(blocked, 0) << "frames of the super power the hero stood stunned";
+    EXPECT_LT(solo->HP, hp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tutorial, TutorialSuperPower, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "StunnedJustBefore" : "BlowDueDuringIt"; });
 
 // How the grade advances on hero-server: only after a nickname, once, with the tutorial's piece.
 TEST_F(Tutorial, TheServerAdvancesTheGradeOnlyAfterTheNicknameAndHandsOutThePieceOnce) {

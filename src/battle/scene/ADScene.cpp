@@ -9,8 +9,11 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/log/Log.h"
+#include "protocol/NetworkManager.h"
 #include "presentation/ObjectCharacter.h"
 #include "presentation/ObjectEnemy.h"
+#include "services/SoundManager.h"
 #include "tables/EquipDB.h"
 
 namespace hero {
@@ -47,6 +50,8 @@ void ADScene::DressSeat(int seat) {
 
 void ADScene::FirstFrame() {
     firstFrameDone_ = true;
+    // The showcase may be the first scene of the process, with no title before it.
+    SoundManager::Ensure();
     if (!mPlayer)
         return;
     mPlayer->Init();
@@ -61,6 +66,26 @@ void ADScene::FirstFrame() {
         mPlayer->SetEnemy(Monster);
         Monster->node->SetActive(true);
     }
+    if (EquipDB::Instance().Equips.Empty())
+        LoadCostumes();
+}
+
+void ADScene::LoadCostumes() {
+    // Opened as the first scene, nothing has fetched the tables yet: without the costume table
+    // the heroes would stand bare. The showcase runs on meanwhile, and on without it.
+    tablesRequest_.Send(
+        "showcase: costume table",
+        [](auto ok, auto err, auto fail) { NetworkManager::Instance().RequestLoadDB(ok, err, fail); },
+        {ScreenRequest::Wait::BlockPress, ScreenRequest::Handling::Standard, ScreenRequest::Handling::Retry,
+         ScreenRequest::Report::Caller},
+        [this](const JsonValue&) {
+            for (int i = 0; i < SEATS; ++i)
+                DressSeat(i);
+        },
+        [](int code, const std::string& shown) {
+            Log::Warn("showcase: the costume table was refused (" + std::to_string(code) + " " + shown + ")");
+        },
+        [](const std::string& shown) { Log::Warn("showcase: the costume table could not be loaded: " + shown); });
 }
 
 void ADScene::ToggleCharacterChange() {
@@ -81,9 +106,17 @@ void ADScene::ToggleEnemy() {
             EnemyDeadEffect->node->SetActive(true);
             EnemyDeadEffect->Play("EnemyDead");
         }
-        StartRoutine(SlowMotion::Play(SLOW_MOTION_SECONDS));
+        // A kill soon after a revive replaces the slow motion still running.
+        if (slowMotion_)
+            StopRoutine(slowMotion_);
+        slowMotion_ = StartRoutine(SlowMotion::Play(SLOW_MOTION_SECONDS, [] {
+            if (SoundManager::Instance)
+                SoundManager::Instance->PlayEffects(SoundManager::Instance->EFFECT_ENEMY_DEAD_START);
+        }));
     } else {
         enemyDead_ = false;
+        // A revive within the death's three seconds must not be undone by its scheduled hide.
+        enemy->CancelInvoke("SetDisable");
         enemy->node->SetActive(true);
         enemy->SetPlayHit();
     }

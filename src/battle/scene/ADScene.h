@@ -2,6 +2,8 @@
 #include <array>
 
 #include "platform/engine/Behaviour.h"
+#include "kit/ScreenRequest.h"
+#include "platform/engine/Routine.h"
 
 namespace hero {
 
@@ -64,8 +66,11 @@ protected:
 
 private:
     void FirstFrame();
+    void LoadCostumes();
+    ScreenRequest tablesRequest_{this};
     bool firstFrameDone_ = false;
     bool enemyDead_ = false;
+    RoutineHandle slowMotion_{};
 };
 
 } // namespace hero

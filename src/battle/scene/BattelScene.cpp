@@ -100,11 +100,12 @@ void BattelScene::OnDestroy() {
 void BattelScene::Setup() {
     if (mBattlePlayer)
         mBattlePlayer->Init();
-    if (MessageBGImgs.empty())
-        MessageBGImgs = {Resources::LoadSprite("UI/Battle/messagebox_1"), Resources::LoadSprite("UI/Battle/messagebox_2")};
-    if (SPLabelActiveBGs.empty())
-        for (int n = 0; n < BANNER_BG_COUNT; ++n)
-            SPLabelActiveBGs[-n] = Resources::LoadSprite("UI/Character/Color/item_color_" + std::to_string(n));
+    // Looked up again per scene: the pictures of an earlier scene may have gone with the engine
+    // (a reset between tests), and the resource cache hands back the same ones otherwise.
+    MessageBGImgs = {Resources::LoadSprite("UI/Battle/messagebox_1"), Resources::LoadSprite("UI/Battle/messagebox_2")};
+    SPLabelActiveBGs.clear();
+    for (int n = 0; n < BANNER_BG_COUNT; ++n)
+        SPLabelActiveBGs[-n] = Resources::LoadSprite("UI/Character/Color/item_color_" + std::to_string(n));
     Enemys.clear();
     if (EnemysRoot)
         for (ObjectEnemy* e : EnemysRoot->GetComponentsInChildren<ObjectEnemy>(true))
@@ -214,10 +215,12 @@ void BattelScene::FirstFrame() {
     for (const auto& p : room.Players)
         if (p)
             present.push_back(p->MemberUID);
+    const int mine = GetPlayerTrack(MyUid());
+    if (mine >= 0)
+        seatUids_[static_cast<size_t>(mine)] = MyUid();
     for (int64_t uid : present)
         SetUserIn(uid);
 
-    const int mine = GetPlayerTrack(MyUid());
     if (mine >= 0) {
         ShowSeat(mine, LookOf(MyUid()), true, current_fire_type);
         if (AniIntro)
@@ -262,6 +265,17 @@ void BattelScene::SetUserIn(int64_t _uid) {
     if (!p || seat < 0)
         return;
     seen_[_uid] = *p;
+    // A repeated join is no new arrival; a seat another player holds is not given away (the
+    // server may say either; the seat keeps who is really on it).
+    int64_t& holder = seatUids_[static_cast<size_t>(seat)];
+    if (holder == _uid)
+        return;
+    if (holder != NO_UID) {
+        Log::Warn("USER_IN " + std::to_string(_uid) + " for seat " + std::to_string(seat + 1) + ", held by " +
+                  std::to_string(holder) + ": ignored");
+        return;
+    }
+    holder = _uid;
     ShowSeat(seat, LookOf(_uid), false, p->FireType);
     SetLogMessage(Format1(LOG_FORMAT_USERIN, p->NickName));
     SetUserInEffectSound();
@@ -277,7 +291,11 @@ void BattelScene::SetUserOut(int64_t _uid) {
         return;
     seen_[_uid] = *p;
     const int seat = GetPlayerTrack(_uid);
-    if (seat >= 0 && mBattlePlayer)
+    // Only the seat's own player empties it: one refused a taken seat leaves no trace.
+    if (seat < 0 || seatUids_[static_cast<size_t>(seat)] != _uid)
+        return;
+    seatUids_[static_cast<size_t>(seat)] = NO_UID;
+    if (mBattlePlayer)
         SetActive(mBattlePlayer->SeatContainer(seat), false);
     SetLogMessage(Format1(LOG_FORMAT_USEROUT, p->NickName));
     // The battle client removes the player from the room model right after this call.

@@ -192,6 +192,13 @@ private:
     void EndBattle();
 
     std::unordered_map<int64_t, RoomPlayerInfo> seen_;
+    // The member shown on each seat, NO_UID for none (the own seat holds the player's uid).
+    static constexpr int64_t NO_UID = INT64_MIN;
+    std::array<int64_t, SEAT_COUNT> seatUids_ = [] {
+        std::array<int64_t, SEAT_COUNT> a{};
+        a.fill(NO_UID);
+        return a;
+    }();
     std::array<RoutineHandle, SEAT_COUNT> pendingHits_{};
     bool firstFrameDone_ = false;
     bool leaving_ = false;

@@ -23,7 +23,7 @@
 #include "presentation/ObjectDisableOnAnimationEnd.h"
 #include "presentation/ObjectEnemy.h"
 #include "presentation/ObjectPlayOnEnable.h"
-#include "presentation/UIFactory.h"
+#include "kit/LayoutBuilder.h"
 
 namespace hero {
 
@@ -42,12 +42,12 @@ constexpr int PRIZE_SLOTS = 3;
 float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 
 void BuildHud(BattelScene* scene, Node* root) {
-    Image* top = UIFactory::Picture(root, "HPBase", "", {0.f, 575.f}, {700.f, 110.f}, kBar);
+    Image* top = LayoutBuilder(root).Picture("HPBase", "", {0.f, 575.f}, {700.f, 110.f}, kBar).image;
     scene->EnemyNameLabel =
-        UIFactory::Text(top->node, "EnemyNameLabel", "", {-150.f, 28.f}, {380.f, 44.f}, 30, Color::White(),
+        LayoutBuilder(top->node).Text("EnemyNameLabel", "", {-150.f, 28.f}, {380.f, 44.f}, 30, Color::White(),
                         TextAnchor::MiddleLeft);
     scene->EnemyNameLabel->fontStyle = FontStyle::Bold;
-    scene->TimeLabel = UIFactory::Text(top->node, "TimeLabel", "", {250.f, 28.f}, {180.f, 44.f}, 34,
+    scene->TimeLabel = LayoutBuilder(top->node).Text("TimeLabel", "", {250.f, 28.f}, {180.f, 44.f}, 34,
                                        Color::FromBytes(255, 226, 90), TextAnchor::MiddleRight);
     scene->TimeLabel->fontStyle = FontStyle::Bold;
 
@@ -59,14 +59,14 @@ void BuildHud(BattelScene* scene, Node* root) {
 }
 
 void BuildLog(BattelScene* scene, Node* root) {
-    Node* base = UIFactory::Box(root, "LogBase", {-130.f, -560.f}, {420.f, 30.f});
+    Node* base = LayoutBuilder(root).Panel("LogBase", {-130.f, -560.f}, {420.f, 30.f}).node();
     scene->LogBase = base;
     for (int i = 0; i < 6; ++i) {
         // Lines stack 20 apart, so each is a little under that tall.
-        Node* line = UIFactory::Box(base, "LogNode" + std::to_string(i), {}, {420.f, 19.f});
+        Node* line = LayoutBuilder(base).Panel("LogNode" + std::to_string(i), {}, {420.f, 19.f}).node();
         line->AddComponent<UINode>()->ID = i;
-        Image* bg = UIFactory::Picture(line, "BG", "", {}, {420.f, 19.f}, Color::FromBytes(0, 0, 0, 140));
-        Label* text = UIFactory::Text(bg->node, "Log", "", {6.f, 0.f}, {400.f, 19.f}, 16, Color::White(),
+        Image* bg = LayoutBuilder(line).Picture("BG", "", {}, {420.f, 19.f}, Color::FromBytes(0, 0, 0, 140)).image;
+        Label* text = LayoutBuilder(bg->node).Text("Log", "", {6.f, 0.f}, {400.f, 19.f}, 16, Color::White(),
                                       TextAnchor::MiddleLeft);
         auto* ani = line->AddComponent<Animator>();
         BattleHudLayout::AddClip(ani, "LogShow", 4.f, [bg, text](Node&, float t) {
@@ -93,7 +93,7 @@ void BuildSuperPower(BattelScene* scene, Node* root) {
 
     // Banners announcing a player's super power, down the left side.
     // Under the monster's bar, over the heroes' heads.
-    Node* base = UIFactory::Box(root, "SPLabelActiveBase", {-170.f, 380.f}, {380.f, 280.f});
+    Node* base = LayoutBuilder(root).Panel("SPLabelActiveBase", {-170.f, 380.f}, {380.f, 280.f}).node();
     scene->SPLabelActiveBase = base;
     for (int i = 0; i < 5; ++i)
         BattleHudLayout::BuildSuperPowerBanner(base, "SPLabelActive" + std::to_string(i), {0.f, 100.f - 56.f * i},
@@ -115,80 +115,80 @@ void BuildEffects(BattelScene* scene, Node* root) {
 }
 
 void BuildResultPopup(BattelScene* scene, Node* root) {
-    Node* popup = UIFactory::Stretch(root, "ResultPopup");
+    Node* popup = LayoutBuilder(root).Fill("ResultPopup").node();
     Image* dim = popup->AddComponent<Image>();
     dim->color = Color(0.f, 0.f, 0.f, 0.65f);
     dim->raycastTarget = true;
     scene->ResultPopup = popup;
-    Image* window = UIFactory::Picture(popup, "ResultWindow", "UI/Common/popup_bg", {0.f, 0.f}, {680.f, 1080.f});
+    Image* window = LayoutBuilder(popup).Picture("ResultWindow", "UI/Common/popup_bg", {0.f, 0.f}, {680.f, 1080.f}).image;
     window->raycastTarget = true;
     Node* w = window->node;
-    Label* win = UIFactory::Text(w, "ResultBGWin", "승리!", {0.f, 470.f}, {600.f, 90.f}, 64,
+    Label* win = LayoutBuilder(w).Text("ResultBGWin", "승리!", {0.f, 470.f}, {600.f, 90.f}, 64,
                                  Color::FromBytes(230, 150, 20));
     win->fontStyle = FontStyle::Bold;
     scene->ResultBGWin = win->node;
-    Label* lose = UIFactory::Text(w, "ResultBGLose", "패배...", {0.f, 470.f}, {600.f, 90.f}, 64,
+    Label* lose = LayoutBuilder(w).Text("ResultBGLose", "패배...", {0.f, 470.f}, {600.f, 90.f}, 64,
                                   Color::FromBytes(110, 110, 140));
     lose->fontStyle = FontStyle::Bold;
     scene->ResultBGLose = lose->node;
 
-    Node* base = UIFactory::Box(w, "ResultPopupBase", {0.f, 20.f}, {640.f, 840.f});
+    Node* base = LayoutBuilder(w).Panel("ResultPopupBase", {0.f, 20.f}, {640.f, 840.f}).node();
     scene->ResultPopupBase = base;
-    Node* heroes = UIFactory::Box(w, "ResultCharacterBase", {0.f, 20.f}, {640.f, 840.f});
+    Node* heroes = LayoutBuilder(w).Panel("ResultCharacterBase", {0.f, 20.f}, {640.f, 840.f}).node();
     for (int i = 0; i < RESULT_ROWS; ++i) {
         const float y = 340.f - 168.f * i;
-        Node* row = UIFactory::Box(base, "ResultNode" + std::to_string(i), {0.f, y}, {640.f, 156.f});
+        Node* row = LayoutBuilder(base).Panel("ResultNode" + std::to_string(i), {0.f, y}, {640.f, 156.f}).node();
         row->AddComponent<UINode>()->ID = i;
-        UIFactory::Picture(row, "RowBG", "", {}, {640.f, 156.f}, Color::FromBytes(255, 255, 255, 90));
-        UIFactory::Picture(row, "MyBG", "", {}, {640.f, 156.f}, Color::FromBytes(255, 214, 80, 150));
-        UIFactory::Text(row, "Rank", std::to_string(i + 1), {-295.f, 44.f}, {44.f, 44.f}, 30, kInk)->fontStyle =
+        LayoutBuilder(row).Picture("RowBG", "", {}, {640.f, 156.f}, Color::FromBytes(255, 255, 255, 90));
+        LayoutBuilder(row).Picture("MyBG", "", {}, {640.f, 156.f}, Color::FromBytes(255, 214, 80, 150));
+        LayoutBuilder(row).Text("Rank", std::to_string(i + 1), {-295.f, 44.f}, {44.f, 44.f}, 30, kInk)->fontStyle =
             FontStyle::Bold;
-        Label* name = UIFactory::Text(row, "Name", "", {30.f, 46.f}, {300.f, 40.f}, 28, kInk, TextAnchor::MiddleLeft);
+        Label* name = LayoutBuilder(row).Text("Name", "", {30.f, 46.f}, {300.f, 40.f}, 28, kInk, TextAnchor::MiddleLeft);
         name->fontStyle = FontStyle::Bold;
         name->horizontalOverflow = TextOverflow::Overflow;
-        UIFactory::Text(row, "Score", "", {180.f, 46.f}, {220.f, 40.f}, 24, kInk, TextAnchor::MiddleRight);
-        Image* scoreBg = UIFactory::Picture(row, "ScoreBG", "", {100.f, 8.f}, {380.f, 20.f}, Color::FromBytes(70, 60, 50));
-        Image* scoreGauge = UIFactory::Picture(scoreBg->node, "ScoreGauge", "", {}, {380.f, 20.f},
-                                               Color::FromBytes(240, 120, 40));
+        LayoutBuilder(row).Text("Score", "", {180.f, 46.f}, {220.f, 40.f}, 24, kInk, TextAnchor::MiddleRight);
+        Image* scoreBg = LayoutBuilder(row).Picture("ScoreBG", "", {100.f, 8.f}, {380.f, 20.f}, Color::FromBytes(70, 60, 50)).image;
+        Image* scoreGauge = LayoutBuilder(scoreBg->node).Picture("ScoreGauge", "", {}, {380.f, 20.f},
+                                               Color::FromBytes(240, 120, 40)).image;
         scoreGauge->type = Image::Type::Filled;
         scoreGauge->fillMethod = Image::FillMethod::Horizontal;
         scoreGauge->SetFillAmount(0.f);
-        UIFactory::Picture(row, "GoldIcon", "UI/Common/icon_gold", {-70.f, -42.f}, {40.f, 40.f});
-        UIFactory::Text(row, "Reward", "0", {10.f, -42.f}, {120.f, 40.f}, 26, kInk, TextAnchor::MiddleLeft);
-        Node* prizes = UIFactory::Box(row, "Rewards", {200.f, -42.f}, {220.f, 64.f});
+        LayoutBuilder(row).Picture("GoldIcon", "UI/Common/icon_gold", {-70.f, -42.f}, {40.f, 40.f});
+        LayoutBuilder(row).Text("Reward", "0", {10.f, -42.f}, {120.f, 40.f}, 26, kInk, TextAnchor::MiddleLeft);
+        Node* prizes = LayoutBuilder(row).Panel("Rewards", {200.f, -42.f}, {220.f, 64.f}).node();
         for (int s = 0; s < PRIZE_SLOTS; ++s) {
-            Image* slot = UIFactory::Picture(prizes, "Reward" + std::to_string(s), "", {-70.f + 70.f * s, 0.f},
-                                             {60.f, 60.f}, Color::White());
-            Label* label = UIFactory::Text(slot->node, "Label", "", {14.f, -20.f}, {44.f, 24.f}, 22, kInk,
+            Image* slot = LayoutBuilder(prizes).Picture("Reward" + std::to_string(s), "", {-70.f + 70.f * s, 0.f},
+                                             {60.f, 60.f}, Color::White()).image;
+            Label* label = LayoutBuilder(slot->node).Text("Label", "", {14.f, -20.f}, {44.f, 24.f}, 22, kInk,
                                            TextAnchor::MiddleLeft);
             label->fontStyle = FontStyle::Bold;
             slot->node->SetActive(false);
         }
         row->SetActive(false);
 
-        Node* holder = UIFactory::Box(heroes, "ResultCharacter" + std::to_string(i), {-220.f, y}, {150.f, 156.f});
+        Node* holder = LayoutBuilder(heroes).Panel("ResultCharacter" + std::to_string(i), {-220.f, y}, {150.f, 156.f}).node();
         if (i == 0) {
-            Image* fx = UIFactory::Picture(holder, "Effect", "Effect/super_power", {0.f, 10.f}, {170.f, 170.f},
-                                           Color::FromBytes(255, 230, 120, 200));
+            Image* fx = LayoutBuilder(holder).Picture("Effect", "Effect/super_power", {0.f, 10.f}, {170.f, 170.f},
+                                           Color::FromBytes(255, 230, 120, 200)).image;
             fx->raycastTarget = false;
             fx->node->SetActive(false);
         }
         ObjectCharacter* hero = ObjectCharacter::CreateFigure(holder, "Character", {0.f, -74.f}, 0.62f);
         scene->ResultCharacters.push_back(hero);
-        Label* heroName = UIFactory::Text(holder, "Name", "", {0.f, -64.f}, {150.f, 26.f}, 18, Color::White());
+        Label* heroName = LayoutBuilder(holder).Text("Name", "", {0.f, -64.f}, {150.f, 26.f}, 18, Color::White());
         heroName->node->SetActive(false); // the row beside shows the name
-        UIFactory::Picture(holder, "MyCharacter", "UI/Common/indicator", {-62.f, -40.f}, {26.f, 26.f},
-                           Color::FromBytes(255, 214, 60))
+        LayoutBuilder(holder).Picture("MyCharacter", "UI/Common/indicator", {-62.f, -40.f}, {26.f, 26.f},
+                           Color::FromBytes(255, 214, 60)).image
             ->node->SetActive(false);
-        Image* hit = UIFactory::Picture(holder, "HitEffect", "Effect/player_hit", {0.f, 0.f}, {120.f, 120.f},
-                                        Color(1.f, 1.f, 1.f, 0.7f));
+        Image* hit = LayoutBuilder(holder).Picture("HitEffect", "Effect/player_hit", {0.f, 0.f}, {120.f, 120.f},
+                                        Color(1.f, 1.f, 1.f, 0.7f)).image;
         hit->raycastTarget = false;
         hit->node->SetActive(false);
         holder->SetActive(false);
     }
 
-    Node* btnHolder = UIFactory::Box(w, "ResultBtn", {0.f, -470.f}, {300.f, 100.f});
-    UIFactory::TextButton(btnHolder, "BtnExit", "UI/Common/button_yellow", "나가기", {}, {260.f, 90.f}, 34,
+    Node* btnHolder = LayoutBuilder(w).Panel("ResultBtn", {0.f, -470.f}, {300.f, 100.f}).node();
+    LayoutBuilder(btnHolder).TextButton("BtnExit", "UI/Common/button_yellow", "나가기", {}, {260.f, 90.f}, 34,
                           [scene] { scene->OnResultExit(); });
     btnHolder->SetActive(false);
     scene->ResultBtn = btnHolder;
@@ -199,7 +199,7 @@ void BuildResultPopup(BattelScene* scene, Node* root) {
 } // namespace
 
 BattelScene* BattelScene::Build(Node& root) {
-    Node* screen = UIFactory::Stretch(&root, "BattleRoot");
+    Node* screen = LayoutBuilder(&root).Fill("BattleRoot").node();
     auto* scene = screen->AddComponent<BattelScene>();
     scene->mCamera = Camera::ui();
 
@@ -211,9 +211,9 @@ BattelScene* BattelScene::Build(Node& root) {
                 room.BattleBGs[i] = s;
 
     // Taps count above the super power button.
-    scene->InputArea = UIFactory::Box(screen, "InputArea", {0.f, 40.f}, {720.f, 1040.f});
+    scene->InputArea = LayoutBuilder(screen).Panel("InputArea", {0.f, 40.f}, {720.f, 1040.f}).node();
 
-    Node* stage = UIFactory::Stretch(screen, "Stage");
+    Node* stage = LayoutBuilder(screen).Fill("Stage").node();
     auto* intro = stage->AddComponent<Animator>();
     for (int track = 1; track <= BattelScene::SEAT_COUNT; ++track) {
         const Vector2 from = BattlePlayerLayout::FiveSeats()[static_cast<size_t>(track - 1)];
@@ -236,23 +236,23 @@ BattelScene* BattelScene::Build(Node& root) {
         Node* container = row->SeatContainer(seat);
         if (!container)
             continue;
-        Label* name = UIFactory::Text(container, "Name", "", {0.f, -130.f}, {150.f, 30.f}, 20, Color::White());
+        Label* name = LayoutBuilder(container).Text("Name", "", {0.f, -130.f}, {150.f, 30.f}, 20, Color::White());
         name->fontStyle = FontStyle::Bold;
         name->horizontalOverflow = TextOverflow::Overflow;
-        UIFactory::Picture(container, "MyCharacter", "UI/Common/indicator", {0.f, 130.f}, {34.f, 34.f},
-                           Color::FromBytes(255, 214, 60))
+        LayoutBuilder(container).Picture("MyCharacter", "UI/Common/indicator", {0.f, 130.f}, {34.f, 34.f},
+                           Color::FromBytes(255, 214, 60)).image
             ->node->SetActive(false);
         container->SetActive(false);
     }
     Node* enemyBase = row->node->Find(BattlePlayerLayout::ENEMY_BASE);
-    Node* enemies = UIFactory::Box(enemyBase, "EnemysRoot", MONSTER_POS, MONSTER_SIZE);
+    Node* enemies = LayoutBuilder(enemyBase).Panel("EnemysRoot", MONSTER_POS, MONSTER_SIZE).node();
     scene->EnemysRoot = enemies;
     for (int id : MONSTER_IDS) {
         ObjectEnemy* enemy = BattlePlayerLayout::BuildEnemy(enemies, "Enemy" + std::to_string(id),
                                                             "UI/Boss/boss_list_img_" + std::to_string(id), {}, MONSTER_SIZE);
         enemy->node->AddComponent<UINode>()->ID = id;
     }
-    Node* bubbles = UIFactory::Stretch(stage, "EnemyMessageBase");
+    Node* bubbles = LayoutBuilder(stage).Fill("EnemyMessageBase").node();
     constexpr auto Markup = BattleHudLayout::BubbleText::Markup;
     scene->EnemyMessage[0] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage0", {-190.f, -10.f}, Markup);
     scene->EnemyMessage[1] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage1", {190.f, -10.f}, Markup);

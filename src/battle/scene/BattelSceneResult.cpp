@@ -70,7 +70,9 @@ void BattelScene::EndBattle() {
 }
 
 Routine BattelScene::ResultProcess(float wait) {
-    co_await WaitForSeconds{wait};
+    // Real time: on game time the win's slow motion would stretch the wait to over five seconds,
+    // longer than a loss's and than the boss fight's same wait.
+    co_await WaitForSecondsRealtime{wait};
     if (mBattlePlayer)
         for (int seat = 0; seat < SEAT_COUNT; ++seat)
             if (Node* c = mBattlePlayer->SeatContainer(seat))

@@ -95,12 +95,10 @@ void BuildBubble(Node& n, bool ex) {
     text->alignment = TextAnchor::MiddleCenter;
     text->raycastTarget = false;
     auto* ani = n.AddComponent<Animator>();
-    auto fade = [bg, text](Node& node, float k, float rise) {
+    auto fade = [bg, text](Node&, float k, float) {
         float a = k < 0.6f ? 1.f : 1.f - (k - 0.6f) / 0.4f;
         bg->color.a = a;
         text->color.a = a;
-        (void)node;
-        (void)rise;
     };
     if (!ex) {
         AnimationClip pop;

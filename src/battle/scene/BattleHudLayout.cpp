@@ -6,12 +6,13 @@
 #include "platform/engine/Animator.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
+#include "platform/engine/KeyShortcut.h"
 #include "platform/engine/Label.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/UINode.h"
 #include "presentation/ObjectCharacter.h"
 #include "presentation/ObjectPlayOnEnable.h"
-#include "presentation/UIFactory.h"
+#include "kit/LayoutBuilder.h"
 
 namespace hero {
 
@@ -35,7 +36,7 @@ void BattleHudLayout::AddClip(Animator* ani, const std::string& name, float leng
 }
 
 Image* BattleHudLayout::BuildBackground(Node* screen) {
-    Image* bg = UIFactory::Picture(screen, "BackgroundImg", "UI/Battle/game_bg_1", {}, {720.f, 1280.f});
+    Image* bg = LayoutBuilder(screen).Picture("BackgroundImg", "UI/Battle/game_bg_1", {}, {720.f, 1280.f}).image;
     bg->node->anchorMin = {0.f, 0.f};
     bg->node->anchorMax = {1.f, 1.f};
     bg->node->sizeDelta = {};
@@ -44,17 +45,17 @@ Image* BattleHudLayout::BuildBackground(Node* screen) {
 
 BattleHudLayout::HpBar BattleHudLayout::BuildHpBar(Node* top, const std::string& labelText) {
     HpBar bar;
-    Image* area = UIFactory::Picture(top, "HPArea", "", {0.f, -22.f}, {640.f, 34.f}, Color::FromBytes(50, 20, 28));
+    Image* area = LayoutBuilder(top).Picture("HPArea", "", {0.f, -22.f}, {640.f, 34.f}, Color::FromBytes(50, 20, 28)).image;
     bar.area = area->node;
-    Image* gauge = UIFactory::Picture(area->node, "HPGauge", "", {}, {640.f, 34.f}, Color::FromBytes(226, 52, 64));
+    Image* gauge = LayoutBuilder(area->node).Picture("HPGauge", "", {}, {640.f, 34.f}, Color::FromBytes(226, 52, 64)).image;
     gauge->node->anchorMin = gauge->node->anchorMax = {0.f, 0.5f};
     gauge->node->pivot = {0.f, 0.5f};
     bar.gauge = gauge->node;
-    Node* icon = UIFactory::Box(gauge->node, "HPIcon", {7.f, 0.f}, {44.f, 44.f});
+    Node* icon = LayoutBuilder(gauge->node).Panel("HPIcon", {7.f, 0.f}, {44.f, 44.f}).node();
     icon->anchorMin = icon->anchorMax = {1.f, 0.5f};
-    UIFactory::Picture(icon, "Icon", "Effect/hit_spark", {}, {44.f, 44.f}, Color::FromBytes(255, 210, 120));
+    LayoutBuilder(icon).Picture("Icon", "Effect/hit_spark", {}, {44.f, 44.f}, Color::FromBytes(255, 210, 120));
     bar.icon = icon;
-    bar.label = UIFactory::Text(area->node, "HPLabel", labelText, {}, {640.f, 34.f}, 22, Color::White());
+    bar.label = LayoutBuilder(area->node).Text("HPLabel", labelText, {}, {640.f, 34.f}, 22, Color::White());
     bar.label->fontStyle = FontStyle::Bold;
     return bar;
 }
@@ -63,26 +64,27 @@ BattleHudLayout::SuperPower BattleHudLayout::BuildSuperPower(Node* parent, Vecto
                                                              Vector2 buttonPos, std::function<void()> onClick,
                                                              BurstEnd burstEnd) {
     SuperPower sp;
-    Image* area = UIFactory::Picture(parent, "SPArea", "", areaPos, areaSize, kBar);
+    Image* area = LayoutBuilder(parent).Picture("SPArea", "", areaPos, areaSize, kBar).image;
     sp.area = area->node;
-    Image* gauge = UIFactory::Picture(area->node, "SPGauge", "", {}, {areaSize.x, 0.f}, Color::FromBytes(90, 200, 255));
+    Image* gauge = LayoutBuilder(area->node).Picture("SPGauge", "", {}, {areaSize.x, 0.f}, Color::FromBytes(90, 200, 255)).image;
     gauge->node->anchorMin = gauge->node->anchorMax = {0.5f, 0.f};
     gauge->node->pivot = {0.5f, 0.f};
     sp.gauge = gauge->node;
 
-    Button* button = UIFactory::TextButton(parent, "BtnSuperPower", "UI/Common/button_blue", "", buttonPos,
+    Button* button = LayoutBuilder(parent).TextButton("BtnSuperPower", "UI/Common/button_blue", "", buttonPos,
                                            {130.f, 130.f}, 24, std::move(onClick));
     Node* btn = button->node;
     sp.button = btn;
-    Image* on = UIFactory::Picture(btn, "SPIconOn", "Effect/super_power", {}, {120.f, 120.f});
-    UIFactory::Text(on->node, "Label", "SP", {}, {120.f, 60.f}, 40, Color::White())->fontStyle = FontStyle::Bold;
+    KeyShortcut::Attach(button, KeyCode::S);
+    Image* on = LayoutBuilder(btn).Picture("SPIconOn", "Effect/super_power", {}, {120.f, 120.f}).image;
+    LayoutBuilder(on->node).Text("Label", "SP", {}, {120.f, 60.f}, 40, Color::White())->fontStyle = FontStyle::Bold;
     sp.iconOn = on->node;
-    Image* off = UIFactory::Picture(btn, "SPIconOff", "Effect/super_power", {}, {120.f, 120.f},
-                                    Color::FromBytes(90, 90, 90, 200));
-    UIFactory::Text(off->node, "Label", "SP", {}, {120.f, 60.f}, 40, Color::FromBytes(170, 170, 170));
+    Image* off = LayoutBuilder(btn).Picture("SPIconOff", "Effect/super_power", {}, {120.f, 120.f},
+                                    Color::FromBytes(90, 90, 90, 200)).image;
+    LayoutBuilder(off->node).Text("Label", "SP", {}, {120.f, 60.f}, 40, Color::FromBytes(170, 170, 170));
     sp.iconOff = off->node;
-    Image* fx = UIFactory::Picture(btn, "SPIconEffect", "Effect/hit_spark", {}, {170.f, 170.f},
-                                   Color::FromBytes(140, 220, 255, 180));
+    Image* fx = LayoutBuilder(btn).Picture("SPIconEffect", "Effect/hit_spark", {}, {170.f, 170.f},
+                                   Color::FromBytes(140, 220, 255, 180)).image;
     fx->raycastTarget = false;
     auto* fxAni = fx->node->AddComponent<Animator>();
     AddClip(fxAni, "SPEffectIdle", 1.2f, [fx](Node& n, float t) {
@@ -108,11 +110,11 @@ BattleHudLayout::SuperPower BattleHudLayout::BuildSuperPower(Node* parent, Vecto
 
 Node* BattleHudLayout::BuildSuperPowerBanner(Node* parent, const std::string& name, Vector2 pos, Vector2 size,
                                              int fontSize, const std::string& text, std::optional<int> id) {
-    Node* banner = UIFactory::Box(parent, name, pos, size);
+    Node* banner = LayoutBuilder(parent).Panel(name, pos, size).node();
     if (id)
         banner->AddComponent<UINode>()->ID = *id;
-    Image* bg = UIFactory::Picture(banner, "BG", "UI/Character/Color/item_color_0", {}, size);
-    Label* label = UIFactory::Text(bg->node, "Name", text, {40.f, 0.f}, {280.f, 50.f}, fontSize, Color::White(),
+    Image* bg = LayoutBuilder(banner).Picture("BG", "UI/Character/Color/item_color_0", {}, size).image;
+    Label* label = LayoutBuilder(bg->node).Text("Name", text, {40.f, 0.f}, {280.f, 50.f}, fontSize, Color::White(),
                                    TextAnchor::MiddleLeft);
     label->fontStyle = FontStyle::Bold;
     ObjectCharacter::CreateFigure(banner, "Character", {-150.f, -40.f}, 0.38f);
@@ -136,7 +138,7 @@ Node* BattleHudLayout::BuildSuperPowerBanner(Node* parent, const std::string& na
 
 Animator* BattleHudLayout::BuildBanner(Node* root, const char* name, const char* clip, const std::string& text,
                                        Color colour, float holdUntil, float fade) {
-    Label* label = UIFactory::Text(root, name, text, {0.f, 60.f}, {680.f, 140.f}, 96, colour);
+    Label* label = LayoutBuilder(root).Text(name, text, {0.f, 60.f}, {680.f, 140.f}, 96, colour);
     label->fontStyle = FontStyle::Bold;
     auto* ani = label->node->AddComponent<Animator>();
     AddClip(ani, clip, holdUntil + fade, [label, colour, holdUntil, fade](Node& n, float t) {
@@ -152,9 +154,9 @@ Animator* BattleHudLayout::BuildBanner(Node* root, const char* name, const char*
 }
 
 Node* BattleHudLayout::BuildSpeechBubble(Node* parent, const char* name, Vector2 pos, BubbleText textKind) {
-    Node* bubble = UIFactory::Box(parent, name, pos, {300.f, 110.f});
-    Image* box = UIFactory::Picture(bubble, "Box", "UI/Battle/messagebox_1", {}, {300.f, 110.f});
-    Label* text = UIFactory::Text(box->node, "Text", "", {0.f, 8.f}, {270.f, 80.f}, 26, kInk);
+    Node* bubble = LayoutBuilder(parent).Panel(name, pos, {300.f, 110.f}).node();
+    Image* box = LayoutBuilder(bubble).Picture("Box", "UI/Battle/messagebox_1", {}, {300.f, 110.f}).image;
+    Label* text = LayoutBuilder(box->node).Text("Text", "", {0.f, 8.f}, {270.f, 80.f}, 26, kInk);
     text->richText = textKind == BubbleText::Markup;
     text->fontStyle = FontStyle::Bold;
     auto* ani = bubble->AddComponent<Animator>();
@@ -173,7 +175,7 @@ Node* BattleHudLayout::BuildSpeechBubble(Node* parent, const char* name, Vector2
 }
 
 Animator* BattleHudLayout::BuildAttackFlash(Node* root, std::initializer_list<FlashClip> clips) {
-    Image* flash = UIFactory::Picture(root, "EnemyAttackEffect", "", {}, {720.f, 1280.f}, Color(1.f, 0.f, 0.f, 0.f));
+    Image* flash = LayoutBuilder(root).Picture("EnemyAttackEffect", "", {}, {720.f, 1280.f}, Color(1.f, 0.f, 0.f, 0.f)).image;
     flash->raycastTarget = false;
     auto* ani = flash->node->AddComponent<Animator>();
     for (const FlashClip& f : clips)
@@ -188,8 +190,8 @@ Animator* BattleHudLayout::BuildAttackFlash(Node* root, std::initializer_list<Fl
 }
 
 Animator* BattleHudLayout::BuildDeadEffect(Node* root, Vector2 pos, Vector2 size) {
-    Image* dead = UIFactory::Picture(root, "EnemyDeadEffect", "Effect/hit_spark", pos, size,
-                                     Color::FromBytes(255, 230, 150));
+    Image* dead = LayoutBuilder(root).Picture("EnemyDeadEffect", "Effect/hit_spark", pos, size,
+                                     Color::FromBytes(255, 230, 150)).image;
     dead->raycastTarget = false;
     auto* ani = dead->node->AddComponent<Animator>();
     AddClip(ani, "EnemyDead", 1.5f, [dead](Node& n, float t) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "kit/ScreenJobs.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Label.h"
@@ -358,8 +359,7 @@ void BattlePlayer::SetCharacterAttackFire(int _pos) {
 }
 
 void BattlePlayer::SetCharacterSuperPower(int _pos) {
-    if (SoundManager* s = Sound())
-        s->PlayEffects(s->EFFECT_HERO_SP);
+    kit::PlayEffect(&SoundManager::EFFECT_HERO_SP);
     Node* seat = SeatContainer(_pos);
     Node* sp = seat ? seat->Find("SuperPower") : nullptr;
     if (!sp)
@@ -393,8 +393,7 @@ Routine BattlePlayer::EnemyAttackProcess(int _track, bool _isHit) {
             Restart(fx);
         }
     if (_isHit) {
-        if (SoundManager* s = Sound())
-            s->PlayEffects(s->EFFECT_HERO_DAMAGE);
+        kit::PlayEffect(&SoundManager::EFFECT_HERO_DAMAGE);
         SetMessageHit(seat);
         hero->SetHit();
     } else {

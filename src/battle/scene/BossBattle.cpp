@@ -437,21 +437,10 @@ void BossBattle::SendClaim(bool doubled) {
                 NetworkManager::Instance().RequestBossClear(ok, err, fail);
         },
         {}, [this](const JsonValue& answer) { ClaimAnswer(answer); },
-        [this](int, const std::string& shown) {
-            // A claim the server refuses twice in a row will not be paid (it may have been paid
-            // already, when an answer that timed out landed late): go home with the message
-            // rather than keep a panel whose every press is refused.
-            if (!claimRefused_) {
-                claimRefused_ = true;
-                return;
-            }
-            if (PopupManager* pm = PopupManager::Instance)
-                pm->SetOffPopup();
-            if (auto& hub = BattleHubCalls::Get(); hub.setLoadSceneMessage)
-                hub.setLoadSceneMessage(shown);
-            ExitScene();
-        },
-        [this](const std::string&) { claimRefused_ = false; });
+        // The message popup says why; the panel stays so the claim can be tried again, and from
+        // now on offers a way out, as a claim refused for good would otherwise hold the player.
+        [this](int, const std::string&) { SetActive(BtnResultExit, true); },
+        [this](const std::string&) { SetActive(BtnResultExit, true); });
 }
 
 void BossBattle::ClaimAnswer(const JsonValue& answer) {

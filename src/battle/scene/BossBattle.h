@@ -111,6 +111,8 @@ public:
     Label* UILabelRewradCash = nullptr;
     Image* ResultBoxImg = nullptr;
     Node* BtnResultReward = nullptr;
+    // "나가기" on the win panel, shown once a claim has been refused or has failed.
+    Node* BtnResultExit = nullptr;
     Node* FailBase = nullptr;
     ObjectCharacter* FailCharacter = nullptr;
 
@@ -136,7 +138,6 @@ private:
     int64_t rewardGold_ = 0;
     int32_t rewardCash_ = 0;
     int32_t bossState_ = 0;
-    bool claimRefused_ = false; // the last claim was refused by the server
     uint64_t backEntry_ = 0;
     ScreenRequest request_{this};
 };

@@ -38,35 +38,12 @@ constexpr Vector2 MONSTER_SIZE{460.f, 460.f};
 // The hero's seat, below the boss.
 constexpr Vector2 HERO_SEAT{0.f, -300.f};
 
-// Thin calls on the kit's layout builder, one parent at a time.
-Node* Box(Node* parent, const std::string& name, Vector2 pos, Vector2 size) {
-    return LayoutBuilder(parent).Panel(name, pos, size).node();
-}
-Node* Stretch(Node* parent, const std::string& name) { return LayoutBuilder(parent).Fill(name).node(); }
-Image* Picture(Node* parent, const std::string& name, const std::string& sprite, Vector2 pos, Vector2 size,
-               Color color = Color::White()) {
-    return LayoutBuilder(parent).Picture(name, sprite, pos, size, color).image;
-}
-Label* Text(Node* parent, const std::string& name, const std::string& text, Vector2 pos, Vector2 size, int fontSize,
-            Color color = Color::White(), TextAnchor alignment = TextAnchor::MiddleCenter) {
-    return LayoutBuilder(parent).Text(name, text, pos, size, fontSize, color, alignment);
-}
-// For what the server names (the boss, its lines, the player's nickname): drawn as given.
-Label* UserText(Node* parent, const std::string& name, Vector2 pos, Vector2 size, int fontSize,
-                Color color = Color::White(), TextAnchor alignment = TextAnchor::MiddleCenter) {
-    return LayoutBuilder(parent).UserText(name, pos, size, fontSize, color, alignment);
-}
-Button* TextButton(Node* parent, const std::string& name, const std::string& sprite, const std::string& text,
-                   Vector2 pos, Vector2 size, int fontSize, std::function<void()> onClick) {
-    return LayoutBuilder(parent).TextButton(name, sprite, text, pos, size, fontSize, std::move(onClick));
-}
-
 void BuildHud(BattleSoloSystem* solo, BossBattle* scene, Node* root) {
-    Image* top = Picture(root, "HPBase", "", {0.f, 575.f}, {700.f, 110.f}, kBar);
-    solo->EnemyNameLabel = UserText(top->node, "EnemyNameLabel", {-150.f, 28.f}, {380.f, 44.f}, 30, Color::White(),
+    Image* top = LayoutBuilder(root).Picture("HPBase", "", {0.f, 575.f}, {700.f, 110.f}, kBar).image;
+    solo->EnemyNameLabel = LayoutBuilder(top->node).UserText("EnemyNameLabel", {-150.f, 28.f}, {380.f, 44.f}, 30, Color::White(),
                                                TextAnchor::MiddleLeft);
     solo->EnemyNameLabel->fontStyle = FontStyle::Bold;
-    scene->UILabelTimer = Text(top->node, "UILabelTimer", "30.00", {250.f, 28.f}, {180.f, 44.f}, 34,
+    scene->UILabelTimer = LayoutBuilder(top->node).Text("UILabelTimer", "30.00", {250.f, 28.f}, {180.f, 44.f}, 34,
                                           Color::FromBytes(255, 226, 90), TextAnchor::MiddleRight);
     scene->UILabelTimer->fontStyle = FontStyle::Bold;
 
@@ -107,11 +84,11 @@ void BuildEffects(BossBattle* scene, Node* root) {
 
 // A dimmed full-screen panel with a window in the middle.
 Node* Panel(Node* root, const char* name, const char* title, Color titleColour, Node** window) {
-    Node* panel = Stretch(root, name);
+    Node* panel = LayoutBuilder(root).Fill(name).node();
     LayoutBuilder(panel).Dim(0.65f);
-    Image* w = Picture(panel, "Window", "UI/Common/popup_bg", {0.f, 0.f}, {620.f, 820.f});
+    Image* w = LayoutBuilder(panel).Picture("Window", "UI/Common/popup_bg", {0.f, 0.f}, {620.f, 820.f}).image;
     w->raycastTarget = true;
-    Label* t = Text(w->node, "Title", title, {0.f, 330.f}, {560.f, 90.f}, 64, titleColour);
+    Label* t = LayoutBuilder(w->node).Text("Title", title, {0.f, 330.f}, {560.f, 90.f}, 64, titleColour);
     t->fontStyle = FontStyle::Bold;
     *window = w->node;
     panel->SetActive(false);
@@ -122,39 +99,42 @@ void BuildResult(BossBattle* scene, Node* root) {
     Node* w = nullptr;
     scene->ResultBase = Panel(root, "ResultBase", "보스 처치!", Color::FromBytes(230, 150, 20), &w);
     scene->ResultCharacter = ObjectCharacter::CreateFigure(w, "ResultCharacter", {-140.f, -20.f}, 0.9f);
-    Image* box = Picture(w, "ResultBoxImg", "UI/Box/box_1_1", {150.f, 150.f}, {150.f, 150.f});
+    Image* box = LayoutBuilder(w).Picture("ResultBoxImg", "UI/Box/box_1_1", {150.f, 150.f}, {150.f, 150.f}).image;
     scene->ResultBoxImg = box;
-    Picture(w, "GoldIcon", "UI/Common/icon_gold", {70.f, 20.f}, {54.f, 54.f});
+    LayoutBuilder(w).Picture("GoldIcon", "UI/Common/icon_gold", {70.f, 20.f}, {54.f, 54.f});
     scene->UILabelRewardGold =
-        Text(w, "UILabelRewardGold", "0", {180.f, 20.f}, {160.f, 50.f}, 34, kInk, TextAnchor::MiddleLeft);
+        LayoutBuilder(w).Text("UILabelRewardGold", "0", {180.f, 20.f}, {160.f, 50.f}, 34, kInk, TextAnchor::MiddleLeft);
     scene->UILabelRewardGold->fontStyle = FontStyle::Bold;
-    Picture(w, "CashIcon", "UI/Common/icon_cash", {70.f, -60.f}, {54.f, 54.f});
+    LayoutBuilder(w).Picture("CashIcon", "UI/Common/icon_cash", {70.f, -60.f}, {54.f, 54.f});
     scene->UILabelRewradCash =
-        Text(w, "UILabelRewradCash", "0", {180.f, -60.f}, {160.f, 50.f}, 34, kInk, TextAnchor::MiddleLeft);
+        LayoutBuilder(w).Text("UILabelRewradCash", "0", {180.f, -60.f}, {160.f, 50.f}, 34, kInk, TextAnchor::MiddleLeft);
     scene->UILabelRewradCash->fontStyle = FontStyle::Bold;
 
-    Node* buttons = Box(w, "BtnResultReward", {0.f, -300.f}, {580.f, 110.f});
-    TextButton(buttons, "BtnGetReward", "UI/Common/button_yellow", "보상 받기", {-145.f, 0.f},
+    Node* buttons = LayoutBuilder(w).Panel("BtnResultReward", {0.f, -300.f}, {580.f, 110.f}).node();
+    LayoutBuilder(buttons).TextButton("BtnGetReward", "UI/Common/button_yellow", "보상 받기", {-145.f, 0.f},
                           {260.f, 96.f}, 32, [scene] { scene->GetReward(); });
-    Button* ad = TextButton(buttons, "BtnGetRewardAD", "UI/Common/button_blue", "광고 보고 2배", {145.f, 0.f},
+    LayoutBuilder(buttons).TextButton("BtnGetRewardAD", "UI/Common/button_blue", "광고 보고 2배", {145.f, 0.f},
                                        {260.f, 96.f}, 30, [scene] { scene->GetRewardAD(); });
-    (void)ad;
     buttons->SetActive(false);
     scene->BtnResultReward = buttons;
+    Button* exit = LayoutBuilder(w).TextButton("BtnResultExit", "UI/Common/button_gray", "나가기", {0.f, -190.f},
+                                               {220.f, 76.f}, 30, [scene] { scene->ExitScene(); });
+    exit->node->SetActive(false);
+    scene->BtnResultExit = exit->node;
 }
 
 void BuildFail(BossBattle* scene, Node* root) {
     Node* w = nullptr;
     scene->FailBase = Panel(root, "FailBase", "시간 초과...", Color::FromBytes(110, 110, 140), &w);
     scene->FailCharacter = ObjectCharacter::CreateFigure(w, "FailCharacter", {0.f, -60.f}, 1.f);
-    TextButton(w, "BtnFailExit", "UI/Common/button_yellow", "나가기", {0.f, -300.f}, {260.f, 96.f}, 34,
+    LayoutBuilder(w).TextButton("BtnFailExit", "UI/Common/button_yellow", "나가기", {0.f, -300.f}, {260.f, 96.f}, 34,
                           [scene] { scene->ExitScene(); });
 }
 
 } // namespace
 
 BossBattle* BossBattle::Build(Node& root) {
-    Node* screen = Stretch(&root, "BossRoot");
+    Node* screen = LayoutBuilder(&root).Fill("BossRoot").node();
     auto* scene = screen->AddComponent<BossBattle>();
     auto* solo = screen->AddComponent<BattleSoloSystem>();
     scene->mBattleSystem = solo;
@@ -168,19 +148,19 @@ BossBattle* BossBattle::Build(Node& root) {
             room.BattleBGs[i] = s;
 
     // Taps count above the super power button.
-    solo->InputArea = Box(screen, "InputArea", {0.f, 40.f}, {720.f, 1040.f});
+    solo->InputArea = LayoutBuilder(screen).Panel("InputArea", {0.f, 40.f}, {720.f, 1040.f}).node();
 
     const BattlePlayerLayout::SoloStage arena = BattlePlayerLayout::BuildSoloStage(screen, HERO_SEAT, "Name", -140.f);
     Node* stage = arena.stage;
     solo->mBattlePlayer = arena.row;
-    Node* enemies = Box(arena.enemyBase, "EnemysRoot", MONSTER_POS, MONSTER_SIZE);
+    Node* enemies = LayoutBuilder(arena.enemyBase).Panel("EnemysRoot", MONSTER_POS, MONSTER_SIZE).node();
     scene->EnemysRoot = enemies;
     for (int id : BOSS_MONSTER_IDS) {
         ObjectEnemy* enemy = BattlePlayerLayout::BuildEnemy(enemies, "Enemy" + std::to_string(id),
                                                             "UI/Boss/boss_list_img_" + std::to_string(id), {}, MONSTER_SIZE);
         enemy->node->AddComponent<UINode>()->ID = id;
     }
-    Node* bubbles = Stretch(stage, "EnemyMessageBase");
+    Node* bubbles = LayoutBuilder(stage).Fill("EnemyMessageBase").node();
     // The boss's lines are the server's text, drawn as given.
     constexpr auto AsGiven = BattleHudLayout::BubbleText::AsGiven;
     scene->EnemyMessage[0] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage0", {-190.f, 330.f}, AsGiven);

@@ -15,6 +15,7 @@ namespace {
 
 struct State {
     std::string dataPath;
+    std::string settingsPath;
     std::vector<std::string> urls;
     bool openerEnabled = false;
     bool quit = false;
@@ -42,6 +43,10 @@ bool IsWebAddress(const std::string& url) {
 
 const std::string& Application::persistentDataPath() { return S().dataPath; }
 void Application::SetPersistentDataPath(const std::string& path) { S().dataPath = path; }
+const std::string& Application::settingsPath() {
+    return S().settingsPath.empty() ? S().dataPath : S().settingsPath;
+}
+void Application::SetSettingsPath(const std::string& path) { S().settingsPath = path; }
 
 void Application::OpenURL(const std::string& url) {
     S().urls.push_back(url);
@@ -97,9 +102,11 @@ bool Application::keepAwake() { return S().keepAwake; }
 
 void Application::Reset() {
     std::string keep = S().dataPath;
+    std::string keepSettings = S().settingsPath;
     bool opener = S().openerEnabled;
     S() = State{};
     S().dataPath = keep;
+    S().settingsPath = keepSettings;
     S().openerEnabled = opener;
 }
 

@@ -10,6 +10,9 @@ public:
     // The folder for the game's files (settings store, caches, saves). Set by the app at start-up.
     static const std::string& persistentDataPath();
     static void SetPersistentDataPath(const std::string& path);
+    // The folder of the player's settings; the persistent data folder until set.
+    static const std::string& settingsPath();
+    static void SetSettingsPath(const std::string& path);
 
     // Opens an external address. Every call is recorded (see OpenedUrls); only http(s) addresses
     // are handed to the desktop opener, and only when enabled (SetUrlOpenerEnabled), never via a shell.

@@ -38,14 +38,14 @@ bool HandlerUsable(Component* c) {
     return b ? b->isActiveAndEnabled() : (c && c->node && c->node->activeInHierarchy());
 }
 
-// The nearest pointer handler at or above `n` (optionally one that wants drags).
-Component* FindHandler(Node* n, bool wantDrag) {
+// The nearest pointer handler at or above `n` (optionally one that wants drags, or the wheel).
+Component* FindHandler(Node* n, bool wantDrag, bool wantScroll = false) {
     for (; n; n = n->parent()) {
         for (const auto& c : n->components()) {
             if (c->IsDestroyed())
                 continue;
             PointerHandler* h = HandlerOf(c.get());
-            if (h && HandlerUsable(c.get()) && (!wantDrag || h->WantsDrag()))
+            if (h && HandlerUsable(c.get()) && (!wantDrag || h->WantsDrag()) && (!wantScroll || h->WantsScroll()))
                 return c.get();
         }
     }
@@ -399,6 +399,12 @@ void Engine::RoutePointer() {
         if (s.dragging && (dragger = s.drag.Get()))
             Guarded("drag", [&] { HandlerOf(dragger)->OnDrag(event()); });
         s.lastPos = pos;
+    }
+    if (Vector2 wheel = Input::mouseScrollDelta(); !(wheel == Vector2{})) {
+        // Goes to whatever lies under the pointer, as a drag starting there would.
+        Node* hit = Raycast(pos);
+        if (Component* c = hit ? FindHandler(hit, false, true) : nullptr)
+            Guarded("scroll", [&] { HandlerOf(c)->OnScroll(event(), wheel); });
     }
     if (s.pressing && Input::GetMouseButtonUp(0)) {
         s.pressing = false;

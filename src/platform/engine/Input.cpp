@@ -6,7 +6,7 @@ namespace hero {
 namespace {
 
 constexpr int BUTTONS = 3;
-constexpr int KEYS = static_cast<int>(KeyCode::F12) + 1;
+constexpr int KEYS = static_cast<int>(KeyCode::S) + 1;
 
 struct ButtonState {
     bool held = false;
@@ -21,6 +21,7 @@ struct State {
     Vector2 position{};
     std::vector<Touch> touches;
     std::string text;
+    Vector2 scroll{};
 };
 
 State& S() {
@@ -76,6 +77,7 @@ bool Input::GetKeyDown(KeyCode key) { return S().keys[KeyIndex(key)].down; }
 bool Input::GetKey(KeyCode key) { return S().keys[KeyIndex(key)].held; }
 bool Input::GetKeyUp(KeyCode key) { return S().keys[KeyIndex(key)].up; }
 const std::string& Input::inputString() { return S().text; }
+Vector2 Input::mouseScrollDelta() { return S().scroll; }
 
 void Input::FeedPointerDown(Vector2 screenPos, int button) {
     S().position = screenPos;
@@ -94,6 +96,7 @@ void Input::FeedTouches(std::vector<Touch> touches) { S().touches = std::move(to
 void Input::FeedKeyDown(KeyCode key) { Press(S().keys[KeyIndex(key)]); }
 void Input::FeedKeyUp(KeyCode key) { Release(S().keys[KeyIndex(key)]); }
 void Input::FeedText(const std::string& utf8) { S().text += utf8; }
+void Input::FeedScroll(Vector2 notches) { S().scroll += notches; }
 
 void Input::BeginFrame() {
     State& s = S();
@@ -102,6 +105,7 @@ void Input::BeginFrame() {
     for (auto& k : s.keys)
         NewFrame(k);
     s.text.clear();
+    s.scroll = {};
     // Touches that ended are gone next frame; the rest become stationary until moved.
     std::erase_if(s.touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
     for (auto& t : s.touches)

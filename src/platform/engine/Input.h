@@ -6,8 +6,11 @@
 
 namespace hero {
 
-// The digit keys run the showcase's switches.
-enum class KeyCode { Escape, Return, Backspace, Space, Tab, Left, Right, Up, Down, F1, Alpha1, Alpha2, Alpha3, F12 };
+// The digit keys run the showcase's switches and the hub's tabs; S is the fights' super power.
+enum class KeyCode {
+    Escape, Return, Backspace, Space, Tab, Left, Right, Up, Down, F1, Alpha1, Alpha2, Alpha3, F12,
+    Alpha4, Alpha5, F11, S
+};
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
@@ -41,6 +44,13 @@ public:
     // Text typed this frame (UTF-8), already delivered to the focused input field.
     static const std::string& inputString();
 
+    // Mouse wheel (or a trackpad's two-finger scroll) this frame, in wheel notches: y > 0 away
+    // from the player (towards the top of a list), x > 0 to the right. Fractions come from
+    // trackpads.
+    static Vector2 mouseScrollDelta();
+    // Space or Return pressed this frame: the keyboard's tap on a fighting or training field.
+    static bool GetFieldKeyDown() { return GetKeyDown(KeyCode::Space) || GetKeyDown(KeyCode::Return); }
+
     // ---- fed by backends ----
     // A pointer button event at a screen position; a press and release in the same frame are kept
     // apart (the release is held back to the next frame) so every press is seen.
@@ -51,6 +61,9 @@ public:
     static void FeedKeyDown(KeyCode key);
     static void FeedKeyUp(KeyCode key);
     static void FeedText(const std::string& utf8);
+    // A wheel movement at the pointer's position (which FeedPointerMove keeps); movements of one
+    // frame add up.
+    static void FeedScroll(Vector2 notches);
     // Clears the per-frame flags; called by the engine at the start of a frame.
     static void BeginFrame();
     static void Reset();

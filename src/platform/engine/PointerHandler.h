@@ -23,6 +23,10 @@ public:
     virtual void OnBeginDrag(const PointerEvent&) {}
     virtual void OnDrag(const PointerEvent&) {}
     virtual void OnEndDrag(const PointerEvent&) {}
+    // Wheel handlers receive the wheel turned over them (the nearest one at or above the hit),
+    // in notches as Input::mouseScrollDelta gives them.
+    virtual bool WantsScroll() const { return false; }
+    virtual void OnScroll(const PointerEvent&, Vector2 notches) {}
 
     static constexpr float DRAG_THRESHOLD = 10.f;
 };

@@ -70,6 +70,23 @@ void ScrollView::OnDrag(const PointerEvent& e) {
 
 void ScrollView::OnEndDrag(const PointerEvent&) { dragging_ = false; }
 
+void ScrollView::OnScroll(const PointerEvent&, Vector2 notches) {
+    if (!content || dragging_)
+        return;
+    float sideways = notches.x;
+    if (horizontal && !vertical && sideways == 0.f)
+        sideways = -notches.y; // wheel down reads as "further along"
+    // Wheel up shows what lies above: content moves down, as a finger dragging down moves it.
+    Vector2 move{horizontal ? -sideways * wheelStep : 0.f, vertical ? -notches.y * wheelStep : 0.f};
+    Vector2 before = content->anchoredPosition;
+    content->anchoredPosition += move;
+    Clamp();
+    // The wheel places the content; no glide afterwards.
+    velocity_ = {};
+    if (onValueChanged && !(content->anchoredPosition == before))
+        onValueChanged(normalizedPosition());
+}
+
 void ScrollView::LateUpdate(float dt) {
     if (!content || dragging_ || !inertia)
         return;

@@ -21,6 +21,8 @@ public:
     bool vertical = true;
     bool inertia = true;
     float decelerationRate = 0.135f; // velocity left after one second
+    // Content units one wheel notch moves (a row of the hub's longer lists).
+    float wheelStep = 120.f;
     std::function<void(Vector2)> onValueChanged;
 
     Vector2 normalizedPosition() const;
@@ -36,6 +38,10 @@ public:
     void OnBeginDrag(const PointerEvent&) override;
     void OnDrag(const PointerEvent&) override;
     void OnEndDrag(const PointerEvent&) override;
+    bool WantsScroll() const override { return true; }
+    // Moves the content as a drag of `wheelStep` per notch would, with the same clamping; a
+    // list that only scrolls sideways takes the vertical wheel too.
+    void OnScroll(const PointerEvent&, Vector2 notches) override;
 
 protected:
     void LateUpdate(float dt) override;

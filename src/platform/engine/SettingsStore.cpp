@@ -67,8 +67,18 @@ void Load() {
     s.values.clear();
     std::string path = SettingsStore::FilePath();
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return; // no file yet
+    if (!in) {
+        // Settings kept beside the saves by an earlier version are read once; the next change
+        // writes them to their own folder.
+        const std::string& data = Application::persistentDataPath();
+        if (data.empty() || data == Application::settingsPath())
+            return; // no file yet
+        path = data + "/settings.txt";
+        in.open(path, std::ios::binary);
+        if (!in)
+            return;
+        Log::Info("settings store: taking over " + path);
+    }
     std::ostringstream buf;
     buf << in.rdbuf();
     std::map<std::string, int> parsed;
@@ -82,7 +92,7 @@ void Load() {
 } // namespace
 
 std::string SettingsStore::FilePath() {
-    const std::string& dir = Application::persistentDataPath();
+    const std::string& dir = Application::settingsPath();
     return (dir.empty() ? std::string(".") : dir) + "/settings.txt";
 }
 

@@ -3,8 +3,8 @@
 
 namespace hero {
 
-// Key-value settings store with integer values, kept in "settings.txt" in the persistent data
-// folder as "key=value" lines. Loaded lazily on first use; every change is written at once,
+// Key-value settings store with integer values, kept in "settings.txt" in the settings folder
+// (Application::settingsPath) as "key=value" lines. Loaded lazily on first use; every change is written at once,
 // atomically (temporary file + rename). A damaged file is read as empty, with one log line.
 class SettingsStore {
 public:

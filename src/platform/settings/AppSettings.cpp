@@ -52,7 +52,8 @@ AppSettings& AppSettings::Instance() {
 void AppSettings::ResetInstance() { Slot().reset(); }
 
 AppSettings::AppSettings() {
-    Register({DATA_DIR, "folder for saves, caches, settings and the log"});
+    Register({DATA_DIR, "folder for saves, caches and the log (and the settings, unless --config-dir)"});
+    Register({CONFIG_DIR, "folder for the player's settings: sound options, the window's size and place"});
     Register({GAME_URL, "encrypted game endpoint; empty starts the embedded local server"});
     Register({GAME_TEST_URL, "plain-JSON test endpoint: when set, every request goes there unencrypted"});
     Register({BATTLE_ADDR, "battle server address host:port"});
@@ -254,6 +255,18 @@ std::string AppSettings::DataDir() const {
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::string(home) + "/.local/share/hero";
     return "hero-data";
+}
+
+std::string AppSettings::ConfigDir() const {
+    if (auto v = Find(CONFIG_DIR); v && !v->empty())
+        return *v;
+    if (auto v = Find(DATA_DIR); v && !v->empty())
+        return *v;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/hero";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.config/hero";
+    return DataDir();
 }
 
 std::string AppSettings::CryptoKey() const {

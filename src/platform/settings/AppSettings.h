@@ -31,6 +31,7 @@ public:
     static constexpr const char* DEVICE_ID = "device-id";
     static constexpr const char* LOG_LEVEL = "log-level";
     static constexpr const char* CONFIG = "config";
+    static constexpr const char* CONFIG_DIR = "config-dir";
     static constexpr const char* DEFAULT_CRYPTO_KEY = "Basket-Printer:9";
 
     // The process-wide settings (what Get reads).
@@ -64,6 +65,10 @@ public:
 
     // The data folder: data-dir, else $XDG_DATA_HOME/hero, else ~/.local/share/hero.
     std::string DataDir() const;
+    // The folder of the player's settings (sound options, the window's place): config-dir, else
+    // the data folder when data-dir is given (one folder holds a whole test or portable run),
+    // else $XDG_CONFIG_HOME/hero, else ~/.config/hero.
+    std::string ConfigDir() const;
     // The cipher key: crypto-key, else DEFAULT_CRYPTO_KEY.
     std::string CryptoKey() const;
 

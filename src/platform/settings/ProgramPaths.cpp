@@ -22,6 +22,14 @@ std::optional<std::string> ProgramPaths::Find(const std::string& relative, const
                                               const std::vector<std::string>& fallbacks) {
     std::string exeDir = ExecutableDir();
     if (!exeDir.empty()) {
+        fs::path beside = fs::path(exeDir) / relative;
+        if (Holds(beside.string(), marker))
+            return beside.lexically_normal().string();
+        // An installed program (<prefix>/bin) finds what it ships in <prefix>/share/hero, before
+        // any folder above it can be mistaken for its own.
+        fs::path installed = fs::path(exeDir).parent_path() / "share" / "hero" / relative;
+        if (Holds(installed.string(), marker))
+            return installed.lexically_normal().string();
         for (fs::path dir = exeDir;; dir = dir.parent_path()) {
             fs::path candidate = dir / relative;
             if (Holds(candidate.string(), marker))

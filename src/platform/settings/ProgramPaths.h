@@ -13,8 +13,8 @@ public:
     static std::string ExecutableDir();
 
     // The first of these that is a folder holding `marker` (a file relative to it):
-    // <exe dir>/<relative>, then the same under each parent of the exe dir, then `fallbacks`
-    // in order. nullopt when none holds it.
+    // <exe dir>/<relative>, then <exe dir>/../share/hero/<relative> (an installed program), then
+    // <relative> under each parent of the exe dir, then `fallbacks` in order. nullopt when none holds it.
     static std::optional<std::string> Find(const std::string& relative, const std::string& marker,
                                            const std::vector<std::string>& fallbacks = {});
 

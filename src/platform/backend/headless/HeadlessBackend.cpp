@@ -53,6 +53,13 @@ void HeadlessBackend::QueueFocus(bool focused) {
     FrameAt(frames_.size()).push_back(e);
 }
 
+void HeadlessBackend::QueueWheel(Vector2 screenPos, Vector2 notches) {
+    size_t at = frames_.size();
+    FrameAt(at).emplace_back(Event::Kind::Move, screenPos);
+    Event wheel(Event::Kind::Wheel, notches);
+    FrameAt(at).push_back(wheel);
+}
+
 void HeadlessBackend::QueueQuit() { FrameAt(frames_.size()).emplace_back(Event::Kind::Quit); }
 
 void HeadlessBackend::PollEvents() {
@@ -72,6 +79,7 @@ void HeadlessBackend::PollEvents() {
         case Event::Kind::Text: Input::FeedText(e.text); break;
         case Event::Kind::Focus: Application::FeedFocus(e.flag); break;
         case Event::Kind::Quit: Application::Quit(); break;
+        case Event::Kind::Wheel: Input::FeedScroll(e.pos); break;
         }
     }
 }

@@ -31,6 +31,8 @@ public:
     void QueueKey(KeyCode key); // down now, up next frame
     void QueueText(const std::string& utf8);
     void QueueFocus(bool focused);
+    // A pointer move to the point, then the wheel turned there (notches as Input::FeedScroll).
+    void QueueWheel(Vector2 screenPos, Vector2 notches);
     void QueueQuit();
     bool HasQueuedInput() const { return !frames_.empty(); }
 
@@ -50,9 +52,9 @@ public:
 
 private:
     struct Event {
-        enum class Kind { Down, Move, Up, KeyDown, KeyUp, Text, Focus, Quit } kind;
+        enum class Kind { Down, Move, Up, KeyDown, KeyUp, Text, Focus, Quit, Wheel } kind;
         explicit Event(Kind k, Vector2 p = {}) : kind(k), pos(p) {}
-        Vector2 pos{};
+        Vector2 pos{}; // Wheel: the notches
         KeyCode key = KeyCode::Escape;
         std::string text;
         bool flag = false;

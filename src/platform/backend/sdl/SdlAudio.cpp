@@ -41,6 +41,7 @@ bool SdlAudio::Open() {
     Mix_AllocateChannels(INITIAL_CHANNELS);
     channelVoices.assign(INITIAL_CHANNELS, 0);
     open = true;
+    if (muted) Mix_MasterVolume(0);
     return true;
 }
 
@@ -92,7 +93,8 @@ AudioVoice SdlAudio::Play(const AudioClip& clip, float volume, bool loop, bool m
     if (music) {
         Mix_Music* m = Music(clip.file);
         if (!m) return 0;
-        Mix_VolumeMusic(ToMixVolume(volume));
+        musicVolume = volume;
+        Mix_VolumeMusic(muted ? 0 : ToMixVolume(volume));
         if (Mix_PlayMusic(m, loop ? -1 : 1) != 0) {
             Log::Warn(std::string("audio: cannot play ") + clip.path + ": " + Mix_GetError());
             return 0;
@@ -138,10 +140,19 @@ void SdlAudio::Stop(AudioVoice voice) {
 void SdlAudio::SetVolume(AudioVoice voice, float volume) {
     if (!open || voice == 0) return;
     if (voice == musicVoice) {
-        Mix_VolumeMusic(ToMixVolume(volume));
+        musicVolume = volume;
+        Mix_VolumeMusic(muted ? 0 : ToMixVolume(volume));
         return;
     }
     if (int ch = ChannelOf(voice); ch >= 0) Mix_Volume(ch, ToMixVolume(volume));
+}
+
+void SdlAudio::SetMuted(bool on) {
+    muted = on;
+    if (!open) return;
+    // The master volume silences effects started while muted too; music has its own volume.
+    Mix_MasterVolume(on ? 0 : MIX_MAX_VOLUME);
+    Mix_VolumeMusic(on ? 0 : ToMixVolume(musicVolume));
 }
 
 bool SdlAudio::IsPlaying(AudioVoice voice) {

@@ -35,6 +35,9 @@ public:
     void Stop(AudioVoice voice);
     void SetVolume(AudioVoice voice, float volume);
     bool IsPlaying(AudioVoice voice);
+    // Silences everything (what plays keeps its place) until unmuted; kept across Open.
+    void SetMuted(bool muted);
+    bool IsMuted() const { return muted; }
 
 private:
     Mix_Chunk* Chunk(const std::string& file);
@@ -44,6 +47,8 @@ private:
     bool open = false;
     bool tried = false;
     bool initedSubsystem = false;
+    bool muted = false;
+    float musicVolume = 1.f;
     AudioVoice nextVoice = 1;
     AudioVoice musicVoice = 0;
     std::vector<AudioVoice> channelVoices;

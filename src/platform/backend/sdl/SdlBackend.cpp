@@ -18,6 +18,7 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/InputField.h"
 #include "platform/engine/Node.h"
+#include "platform/engine/RunnerEvents.h"
 #include "platform/log/Log.h"
 
 namespace hero {
@@ -43,6 +44,10 @@ bool MapKey(SDL_Keycode sym, KeyCode& out) {
     case SDLK_2: out = KeyCode::Alpha2; return true;
     case SDLK_3: out = KeyCode::Alpha3; return true;
     case SDLK_F12: out = KeyCode::F12; return true;
+    case SDLK_4: out = KeyCode::Alpha4; return true;
+    case SDLK_5: out = KeyCode::Alpha5; return true;
+    case SDLK_F11: out = KeyCode::F11; return true;
+    case SDLK_s: out = KeyCode::S; return true;
     default: return false;
     }
 }
@@ -70,6 +75,13 @@ SDL_Keycode ToSdlKey(KeyCode key) {
     case KeyCode::Down: return SDLK_DOWN;
     case KeyCode::F1: return SDLK_F1;
     case KeyCode::F12: return SDLK_F12;
+    case KeyCode::Alpha1: return SDLK_1;
+    case KeyCode::Alpha2: return SDLK_2;
+    case KeyCode::Alpha3: return SDLK_3;
+    case KeyCode::Alpha4: return SDLK_4;
+    case KeyCode::Alpha5: return SDLK_5;
+    case KeyCode::F11: return SDLK_F11;
+    case KeyCode::S: return SDLK_s;
     default: return SDLK_UNKNOWN;
     }
 }
@@ -117,6 +129,16 @@ bool SoftwareGl(SDL_Renderer* renderer, std::string& name) {
     return false;
 }
 
+// Every display's usable area, for fitting a remembered window.
+std::vector<SdlWindowState::Area> DisplayAreas() {
+    std::vector<SdlWindowState::Area> out;
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect r{};
+        if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0) out.push_back({r.x, r.y, r.w, r.h});
+    }
+    return out;
+}
+
 bool IsBoldStyle(FontStyle s) { return s == FontStyle::Bold || s == FontStyle::BoldItalic; }
 bool IsItalicStyle(FontStyle s) { return s == FontStyle::Italic || s == FontStyle::BoldItalic; }
 
@@ -154,18 +176,28 @@ bool SdlBackend::Open(const Options& options, std::string& error) {
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.h <= 0) usable = {0, 0, 720, 1280};
         double scale = std::min(1.0, std::min(usable.h * 0.92 / SdlRenderer::LOGICAL_HEIGHT,
                                               usable.w * 0.92 / SdlRenderer::LOGICAL_WIDTH));
-        w = std::max(180, static_cast<int>(SdlRenderer::LOGICAL_WIDTH * scale));
-        h = std::max(320, static_cast<int>(SdlRenderer::LOGICAL_HEIGHT * scale));
+        w = std::max(MIN_WIDTH, static_cast<int>(SdlRenderer::LOGICAL_WIDTH * scale));
+        h = std::max(MIN_HEIGHT, static_cast<int>(SdlRenderer::LOGICAL_HEIGHT * scale));
     }
+    statePath_ = options.statePath;
+    SdlWindowState remembered;
+    bool restore = !statePath_.empty() && remembered.Load(statePath_);
+    if (restore) {
+        remembered.FitTo(DisplayAreas(), MIN_WIDTH, MIN_HEIGHT);
+        w = remembered.width;
+        h = remembered.height;
+    }
+    const int wx = restore && remembered.hasPosition ? remembered.x : SDL_WINDOWPOS_CENTERED;
+    const int wy = restore && remembered.hasPosition ? remembered.y : SDL_WINDOWPOS_CENTERED;
     // A software renderer's window surface is then shared memory with the X server rather than
     // a texture of an OpenGL renderer, which would load a GL stack (under Xvfb or without a GPU
     // driver, Mesa's LLVM-based one: some 65 MB) only to show the frame.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
     auto openWindow = [&] {
-        window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        window = SDL_CreateWindow(options.title.c_str(), wx, wy, w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window) error = std::string("cannot open a window: ") + SDL_GetError();
+        else SDL_SetWindowMinimumSize(window, MIN_WIDTH, MIN_HEIGHT);
         return window != nullptr;
     };
     if (!openWindow()) {
@@ -214,7 +246,20 @@ bool SdlBackend::Open(const Options& options, std::string& error) {
     SDL_StopTextInput();
     textInputOn = false;
 
+    if (!options.iconPath.empty()) {
+        if (SDL_Surface* icon = IMG_Load(options.iconPath.c_str())) {
+            SDL_SetWindowIcon(window, icon);
+            SDL_FreeSurface(icon);
+        } else {
+            Log::Debug("window: no icon from " + options.iconPath + ": " + IMG_GetError());
+        }
+    }
+    RememberWindowed();
+    if (restore && remembered.fullscreen) SetFullscreen(true);
+
     audioEnabled = options.audio;
+    muted_ = false;
+    audio.SetMuted(false);
     if (audioEnabled) audio.Open();
     Log::Info(std::string("window: ") + std::to_string(w) + "x" + std::to_string(h) + ", renderer " +
               (info.name ? info.name : "?"));
@@ -222,6 +267,10 @@ bool SdlBackend::Open(const Options& options, std::string& error) {
 }
 
 void SdlBackend::Close() {
+    if (window && !statePath_.empty()) {
+        std::string error;
+        if (!SaveWindowState(error)) Log::Warn("window: its size and place are not remembered: " + error);
+    }
     audio.Close();
     drawer.reset();
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -230,6 +279,58 @@ void SdlBackend::Close() {
     window = nullptr;
     if (ownsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     ownsVideo = false;
+}
+
+void SdlBackend::RememberWindowed() {
+    if (!window || IsFullscreen()) return;
+    // A maximised or minimised window keeps the size it will return to.
+    if (SDL_GetWindowFlags(window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return;
+    SDL_GetWindowPosition(window, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window, &windowed_.width, &windowed_.height);
+    windowed_.hasPosition = true;
+}
+
+bool SdlBackend::IsFullscreen() const {
+    return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SdlBackend::SetFullscreen(bool on) {
+    if (!window || on == IsFullscreen()) return;
+    if (on) RememberWindowed();
+    if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::Warn(std::string("window: cannot ") + (on ? "enter" : "leave") + " full screen: " + SDL_GetError());
+        return;
+    }
+    if (!on && windowed_.width > 0) {
+        SDL_SetWindowSize(window, windowed_.width, windowed_.height);
+        if (windowed_.hasPosition) SDL_SetWindowPosition(window, windowed_.x, windowed_.y);
+    }
+    Log::Info(std::string("window: full screen ") + (on ? "on" : "off"));
+    RunnerEvents::Emit({"window", {{"fullscreen", on}}});
+}
+
+void SdlBackend::SetMuted(bool muted) {
+    if (muted == muted_) return;
+    muted_ = muted;
+    audio.SetMuted(muted);
+}
+
+SdlWindowState SdlBackend::CurrentWindowState() const {
+    SdlWindowState s = windowed_;
+    if (window && !IsFullscreen() && !(SDL_GetWindowFlags(window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))) {
+        SDL_GetWindowPosition(window, &s.x, &s.y);
+        SDL_GetWindowSize(window, &s.width, &s.height);
+        s.hasPosition = true;
+    }
+    s.fullscreen = IsFullscreen();
+    return s;
+}
+
+bool SdlBackend::SaveWindowState(std::string& error) const {
+    if (statePath_.empty()) return true;
+    SdlWindowState s = CurrentWindowState();
+    if (s.width <= 0 || s.height <= 0) return true; // nothing known worth keeping
+    return s.Save(statePath_, error);
 }
 
 int SdlBackend::Run(Engine& engine) {
@@ -301,7 +402,7 @@ void SdlBackend::QueueTap(Vector2 canvasPos) {
     ScriptFrame(1).push_back(up);
 }
 
-void SdlBackend::QueueKey(KeyCode key) {
+void SdlBackend::QueueKey(KeyCode key, bool alt) {
     SDL_Keycode sym = ToSdlKey(key);
     if (!window || sym == SDLK_UNKNOWN) return;
     SDL_Event down{};
@@ -310,11 +411,36 @@ void SdlBackend::QueueKey(KeyCode key) {
     down.key.state = SDL_PRESSED;
     down.key.keysym.sym = sym;
     down.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    down.key.keysym.mod = alt ? KMOD_LALT : KMOD_NONE;
     SDL_Event up = down;
     up.type = SDL_KEYUP;
     up.key.state = SDL_RELEASED;
     ScriptFrame(0).push_back(down);
     ScriptFrame(1).push_back(up);
+}
+
+void SdlBackend::QueueWheel(Vector2 canvasPos, Vector2 notches) {
+    if (!window) return;
+    int wx = 0, wy = 0;
+    SDL_RenderLogicalToWindow(renderer, canvasPos.x, canvasPos.y, &wx, &wy);
+    const Uint32 id = SDL_GetWindowID(window);
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = id;
+    move.motion.x = wx;
+    move.motion.y = wy;
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.windowID = id;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    wheel.wheel.x = static_cast<Sint32>(notches.x);
+    wheel.wheel.y = static_cast<Sint32>(notches.y);
+    wheel.wheel.preciseX = notches.x;
+    wheel.wheel.preciseY = notches.y;
+    wheel.wheel.mouseX = wx;
+    wheel.wheel.mouseY = wy;
+    ScriptFrame(0).push_back(move);
+    ScriptFrame(0).push_back(wheel);
 }
 
 void SdlBackend::QueueText(const std::string& utf8) {
@@ -389,7 +515,22 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
         Input::FeedPointerMove({static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)});
         break;
+    case SDL_MOUSEWHEEL: {
+        // Lands where the pointer is, as the motion events placed it. A trackpad sends fractions.
+        Vector2 notches{event.wheel.preciseX, event.wheel.preciseY};
+        if (notches == Vector2{}) notches = {static_cast<float>(event.wheel.x), static_cast<float>(event.wheel.y)};
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        Input::FeedScroll(notches);
+        break;
+    }
     case SDL_KEYDOWN: {
+        const SDL_Keycode sym = event.key.keysym.sym;
+        const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+        if (sym == SDLK_F11 || (alt && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER))) {
+            // The window's own keys: the game never sees them, so Alt+Enter is no tap.
+            if (!event.key.repeat) SetFullscreen(!IsFullscreen());
+            break;
+        }
         KeyCode key;
         if (!MapKey(event.key.keysym.sym, key)) break;
         // Held Backspace keeps deleting; other keys count once per press.
@@ -399,17 +540,33 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
     }
     case SDL_KEYUP: {
         KeyCode key;
-        if (MapKey(event.key.keysym.sym, key)) Input::FeedKeyUp(key);
+        if (MapKey(event.key.keysym.sym, key) && key != KeyCode::F11) Input::FeedKeyUp(key);
         break;
     }
     case SDL_TEXTINPUT: Input::FeedText(event.text.text); break;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Application::FeedFocus(true);
-        else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Application::FeedFocus(false);
-        else if (event.window.event == SDL_WINDOWEVENT_CLOSE) Application::Quit();
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            SetMuted(false);
+            Application::FeedFocus(true);
+        } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            SetMuted(true);
+            Application::FeedFocus(false);
+            // The game saves on this too; a window closed by the system next is then not lost.
+            if (std::string error; !SaveWindowState(error)) Log::Warn("window: " + error);
+        } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            Application::Quit();
+        } else if (event.window.event == SDL_WINDOWEVENT_MOVED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            RememberWindowed();
+        }
         break;
-    case SDL_APP_DIDENTERBACKGROUND: Application::FeedFocus(false); break;
-    case SDL_APP_DIDENTERFOREGROUND: Application::FeedFocus(true); break;
+    case SDL_APP_DIDENTERBACKGROUND:
+        SetMuted(true);
+        Application::FeedFocus(false);
+        break;
+    case SDL_APP_DIDENTERFOREGROUND:
+        SetMuted(false);
+        Application::FeedFocus(true);
+        break;
     case SDL_APP_TERMINATING: Application::Quit(); break;
     default: break;
     }

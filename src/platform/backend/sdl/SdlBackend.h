@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/backend/sdl/SdlAudio.h"
+#include "platform/backend/sdl/SdlWindowState.h"
 #include "platform/engine/Backend.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Vector2.h"
@@ -18,9 +19,11 @@ namespace hero {
 class SdlRenderer;
 
 // The desktop platform: a resizable portrait window showing the 720x1280 canvas scaled to fit
-// (letterboxed), the mouse as the primary pointer, Escape (and a phone's back key) as back, typed
-// text for the focused input field, window focus as the application's focus, closing the window
-// as quit, and sound through SDL_mixer.
+// (letterboxed), the mouse as the primary pointer and its wheel (or a trackpad's two-finger
+// scroll) as Input's scroll, Escape (and a phone's back key) as back, F11 or Alt+Enter toggling
+// full screen (the letterbox kept), typed text for the focused input field, window focus as the
+// application's focus (sound muted while away), closing the window as quit, and sound through
+// SDL_mixer. The window's size, place and full screen are remembered in a file when asked to.
 class SdlBackend : public Backend {
 public:
     struct Options {
@@ -34,7 +37,16 @@ public:
         // A player's window: refuse SDL's invisible fallbacks (offscreen, dummy), which would
         // run unseen for ever. Tests that draw without a display leave it off.
         bool requireVisible = false;
+        // Where the window's size, place and full screen are kept between starts ("" = not kept).
+        // A remembered state wins over width and height.
+        std::string statePath;
+        // The window's icon (any picture SDL_image reads, SVG included); "" = the system's.
+        std::string iconPath;
     };
+
+    // The smallest window: half the canvas, below which text is too small to read.
+    static constexpr int MIN_WIDTH = 360;
+    static constexpr int MIN_HEIGHT = 640;
 
     SdlBackend();
     ~SdlBackend() override;
@@ -68,8 +80,21 @@ public:
     // posted to SDL's queue at the start of a coming frame, so they take the player's path
     // (the renderer's logical mapping, HandleEvent). A tap presses now and releases a frame later.
     void QueueTap(Vector2 canvasPos);
-    void QueueKey(KeyCode key);
+    void QueueKey(KeyCode key, bool alt = false);
     void QueueText(const std::string& utf8);
+    // The wheel turned by `notches` (y > 0 away from the player) over a canvas point, with a
+    // pointer move there first. Fractions are sent as a trackpad's precise scroll.
+    void QueueWheel(Vector2 canvasPos, Vector2 notches);
+
+    // Full screen on the desktop's own resolution, the canvas letterboxed as in a window.
+    void SetFullscreen(bool on);
+    bool IsFullscreen() const;
+    // Silences every sound (music and effects, also those started meanwhile) until unmuted.
+    void SetMuted(bool muted);
+    bool IsMuted() const { return muted_; }
+    // What would be remembered now; written by Close (and when the window loses focus).
+    SdlWindowState CurrentWindowState() const;
+    bool SaveWindowState(std::string& error) const;
 
     // Draws the engine's tree into the window, saves the window's pixels as a PNG and shows
     // the frame. False with a reason on failure.
@@ -92,6 +117,12 @@ private:
     bool vsync = true;
     bool textInputOn = false;
     bool ownsVideo = false;
+    bool muted_ = false;
+    std::string statePath_;
+    // The windowed size and place, kept while full screen so leaving it (or the next start)
+    // restores them.
+    SdlWindowState windowed_;
+    void RememberWindowed();
 };
 
 } // namespace hero
