@@ -110,6 +110,7 @@ struct FrontDoor::Impl {
     } counters;
 
     void Accept();
+    void PauseAccepting(const std::string& why);
     void Sweep();
     bool Register(const std::shared_ptr<FrontDoorConn>& c);
     void Unregister(FrontDoorConn* c);
@@ -131,8 +132,11 @@ struct FrontDoorConn : std::enable_shared_from_this<FrontDoorConn> {
     std::size_t drained = 0;
 
     // Read by the registry from other threads: a connection being answered is never displaced;
-    // among the others the one that has waited longest goes first.
+    // among the others one that was never answered goes before a player's kept one, and then
+    // the one that has waited longest. (A flood at the cap turns every connection over within
+    // tens of milliseconds; a kept one between two requests must not be the oldest then.)
     std::atomic<bool> busy{false};
+    std::atomic<bool> answeredOnce{false};
     std::atomic<std::int64_t> waitingSince{NowNs()};
     std::atomic<bool> registered{true};
     // When the current wait runs out; the door's sweep looks at it (no timer per request).
@@ -294,6 +298,7 @@ struct FrontDoorConn : std::enable_shared_from_this<FrontDoorConn> {
             if (self->closed) return;
             if (ec) return self->Close();
             ++self->door.counters.answered;
+            self->answeredOnce = true;
             if (!self->res.keep_alive()) return self->LingerAndClose();
             self->busy = false;
             self->waitingSince = NowNs();
@@ -365,8 +370,15 @@ bool FrontDoor::Impl::Register(const std::shared_ptr<FrontDoorConn>& c) {
         const bool allFull = open >= opt.maxConnections;
         if (peerFull || allFull) {
             auto consider = [&](const std::vector<std::shared_ptr<FrontDoorConn>>& list) {
-                for (const auto& other : list)
-                    if (!other->busy && (!victim || other->waitingSince < victim->waitingSince)) victim = other;
+                for (const auto& other : list) {
+                    if (other->busy) continue;
+                    if (!victim) {
+                        victim = other;
+                        continue;
+                    }
+                    const bool kept = other->answeredOnce, victimKept = victim->answeredOnce;
+                    if (kept != victimKept ? !kept : other->waitingSince < victim->waitingSince) victim = other;
+                }
             };
             if (peerFull) {
                 consider(mine);
@@ -426,36 +438,41 @@ void FrontDoor::Impl::Sweep() {
 
 void FrontDoor::Impl::Accept() {
     net::io_context& home = *ios[nextIo++ % ios.size()];
-    acceptor->async_accept(net::make_strand(home), [this](const error_code& ec, tcp::socket sock) {
-        if (stopping || !acceptor->is_open()) return;
-        if (ec) {
-            // Out of descriptors, most likely: trying again at once would spin a core, and the
-            // closes that free them come from the connections' own time-outs.
-            if (++counters.acceptFailures == 1 || counters.acceptFailures % 1000 == 0)
-                hero::Log::Warn("server: accepting a connection failed (" + ec.message() + "); waiting before the next");
-            backoffMs = std::min(std::max(backoffMs * 2, 10), MAX_ACCEPT_BACKOFF_MS);
-            backoff->expires_after(std::chrono::milliseconds(backoffMs));
-            backoff->async_wait([this](const error_code& waitEc) {
-                if (!waitEc && !stopping) Accept();
-            });
-            return;
-        }
-        backoffMs = 0;
-        error_code peerEc;
-        const tcp::endpoint remote = sock.remote_endpoint(peerEc);
-        if (!peerEc) {
-            error_code ignored;
-            sock.set_option(tcp::no_delay(true), ignored);
-            auto c = std::make_shared<FrontDoorConn>(*this, std::move(sock), remote.address().to_string());
-            if (Register(c)) {
-                net::post(c->sock.get_executor(), [c] { c->Begin(); });
-            } else {
-                error_code ignored2;
-                c->registered = false;
-                c->sock.close(ignored2);
+    try {
+        acceptor->async_accept(net::make_strand(home), [this](const error_code& ec, tcp::socket sock) {
+            if (stopping || !acceptor->is_open()) return;
+            if (ec) return PauseAccepting(ec.message());
+            backoffMs = 0;
+            error_code peerEc;
+            const tcp::endpoint remote = sock.remote_endpoint(peerEc);
+            if (!peerEc) {
+                error_code ignored;
+                sock.set_option(tcp::no_delay(true), ignored);
+                auto c = std::make_shared<FrontDoorConn>(*this, std::move(sock), remote.address().to_string());
+                if (Register(c)) {
+                    net::post(c->sock.get_executor(), [c] { c->Begin(); });
+                } else {
+                    error_code ignored2;
+                    c->registered = false;
+                    c->sock.close(ignored2);
+                }
             }
-        }
-        Accept();
+            Accept();
+        });
+    } catch (const std::exception& e) {
+        PauseAccepting(e.what());
+    }
+}
+
+// Out of descriptors, most likely: trying again at once would spin a core, and the closes that
+// free them come from the connections' own time-outs.
+void FrontDoor::Impl::PauseAccepting(const std::string& why) {
+    if (++counters.acceptFailures == 1 || counters.acceptFailures % 1000 == 0)
+        hero::Log::Warn("server: accepting a connection failed (" + why + "); waiting before the next");
+    backoffMs = std::min(std::max(backoffMs * 2, 10), MAX_ACCEPT_BACKOFF_MS);
+    backoff->expires_after(std::chrono::milliseconds(backoffMs));
+    backoff->async_wait([this](const error_code& waitEc) {
+        if (!waitEc && !stopping) Accept();
     });
 }
 
@@ -500,9 +517,22 @@ bool FrontDoor::Start(const FrontDoorOptions& options, Handler handler, MayHold 
     d.work.emplace(net::make_work_guard(d.io));
     int ioThreads = options.ioThreads;
     if (ioThreads <= 0) ioThreads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 16);
-    for (int i = 0; i < ioThreads; ++i) {
-        d.ios.push_back(std::make_unique<net::io_context>(1));
-        d.ioWork.push_back(net::make_work_guard(*d.ios.back()));
+    try {
+        for (int i = 0; i < ioThreads; ++i) {
+            d.ios.push_back(std::make_unique<net::io_context>(1));
+            d.ioWork.push_back(net::make_work_guard(*d.ios.back()));
+            // Sets up the loop's poller now: made on a first connection, it could find no
+            // descriptor left and fail there.
+            tcp::socket warm(*d.ios.back());
+        }
+    } catch (const std::exception& e) {
+        if (error) *error = std::string("cannot start the game server's I/O threads: ") + e.what();
+        d.ioWork.clear();
+        d.ios.clear();
+        d.work.reset();
+        d.pool->join();
+        d.acceptor.reset();
+        return false;
     }
     d.Accept();
     d.Sweep();

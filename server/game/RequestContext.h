@@ -74,7 +74,7 @@ struct RequestContext {
 namespace msg {
 inline constexpr const char* BAD_REQUEST = "잘못된 요청입니다.";
 inline constexpr const char* NOT_ENOUGH_GOLD = "골드가 부족합니다.";
-inline constexpr const char* NOT_ENOUGH_CASH = "캐시가 부족합니다.";
+inline constexpr const char* NOT_ENOUGH_CASH = "보석이 부족합니다.";
 inline constexpr const char* NOT_ENOUGH_AP = "강화석이 부족합니다.";
 inline constexpr const char* MAX_LEVEL = "이미 최대 레벨입니다.";
 inline constexpr const char* ACCOUNT_MISMATCH = "계정 정보가 올바르지 않습니다. 다시 로그인해주세요.";

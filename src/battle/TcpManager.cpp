@@ -109,7 +109,7 @@ void TcpManager::Impl::OnConnected(const std::shared_ptr<Connection>& c, const a
     if (!IsCurrent(c))
         return; // disconnected or replaced while connecting
     if (ec) {
-        Log::Info(">>IS SOCKET CONNECTED : False");
+        Log::Debug(">>IS SOCKET CONNECTED : False");
         Diag(">>SOCKET CONNECT FAILED : " + ec.message());
         if (!Release(c))
             return;
@@ -133,7 +133,7 @@ void TcpManager::Impl::OnConnected(const std::shared_ptr<Connection>& c, const a
     asio::error_code ignored;
     c->sock.set_option(tcp::no_delay(true), ignored);
     Diag(">>SOCKET CONNECTED");
-    Log::Info(">>IS SOCKET CONNECTED : True");
+    Log::Debug(">>IS SOCKET CONNECTED : True");
     StartRead(c);
     StartTimer();
 }

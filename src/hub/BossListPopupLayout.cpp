@@ -46,7 +46,7 @@ BossListPopup* BossListPopup::Build(Node* root) {
         reward.Text("RewardGem", "", {110.f, 0.f}, {120.f, 40.f}, 24, kInk, TextAnchor::MiddleLeft);
         r.TextButton("BtnStart", "UI/Common/button_yellow", "도전", {120.f, -80.f}, {220.f, 64.f}, 30,
                      [panel] { panel->OnBossStart(); });
-        r.Text("ClearLabel", "CLEAR", {120.f, -80.f}, {220.f, 64.f}, 34, Color::FromBytes(60, 160, 80))->fontStyle =
+        r.Text("ClearLabel", "완료", {120.f, -80.f}, {220.f, 64.f}, 34, Color::FromBytes(60, 160, 80))->fontStyle =
             FontStyle::Bold;
         row->SetActive(false);
         panel->BossNodes.push_back(row);

@@ -14,8 +14,7 @@ namespace hero {
 
 DialogManager* DialogManager::Create(Node* parent) {
     Node* base = LayoutBuilder(parent).Fill("DialogBase").node();
-    Image* dim = base->AddComponent<Image>();
-    dim->color = Color(0.f, 0.f, 0.f, 0.6f); // takes every tap while open
+    LayoutBuilder(base).Dim(0.6f);
     Node* view = LayoutBuilder(base).Panel("DialogView", {0.f, 60.f}, {700.f, 1000.f}).node();
     view->AddComponent<RectMask>();
     view->AddComponent<Image>()->color = Color::Clear();

@@ -1,5 +1,7 @@
 #include "hub/GiftPanel.h"
 
+#include "kit/NumberFormat.h"
+
 #include <cstdlib>
 
 #include "hub/BoxRewardManager.h"
@@ -50,9 +52,21 @@ void GiftPanel::SetGiftUIInfo() {
     const int count = static_cast<int>(MailList::Instance().Mails.size());
     GiftCurrentScrollIdx = 0;
     GiftList.SetContent(ROW_HEIGHT * static_cast<float>(count), 0.f);
-    if (GiftLabelEmpty)
+    if (GiftLabelEmpty) {
+        GiftLabelEmpty->SetText(TEXT_EMPTY);
         GiftLabelEmpty->node->SetActive(count == 0);
+    }
     SetGiftListScrollNodes();
+}
+
+void GiftPanel::SetGiftListFailed() {
+    // Rows of an older list under the message would read as the answer.
+    GiftList.SetContent(0.f, 0.f);
+    Rows.Reset(0);
+    if (!GiftLabelEmpty)
+        return;
+    GiftLabelEmpty->SetText(TEXT_LIST_FAILED);
+    GiftLabelEmpty->node->SetActive(true);
 }
 
 void GiftPanel::SetGiftListScrollNodes() {
@@ -61,7 +75,7 @@ void GiftPanel::SetGiftListScrollNodes() {
 }
 
 bool GiftPanel::DescribeGift(int giftType, int amount, int reserveInt, std::string* title) {
-    const std::string n = std::to_string(amount);
+    const std::string n = NumberFormat::Currency(amount);
     switch (std::abs(giftType)) {
     case ConfigDB::ITEM_TYPE_GOLD: *title = TEXT_GOLD + n; return true;
     case ConfigDB::ITEM_TYPE_CASH: *title = TEXT_CASH + n; return true;

@@ -26,10 +26,12 @@ public:
     static constexpr int ROW_COUNT = 9;
 
     static constexpr const char* TEXT_GOLD = "골드 x";
-    static constexpr const char* TEXT_CASH = "캐시 x";
+    static constexpr const char* TEXT_CASH = "보석 x";
     static constexpr const char* TEXT_BOX = "상자 x";
     static constexpr const char* TEXT_RANDOM_BOX = "무작위 상자 x";
     static constexpr const char* TEXT_EMPTY = "받은 우편이 없습니다.";
+    // The list did not arrive: the tab itself is the retry.
+    static constexpr const char* TEXT_LIST_FAILED = "우편함을 불러오지 못했어요.\n우편 탭을 다시 눌러주세요.";
 
     // Fills `root` with the panel's widgets and attaches the controller to it.
     static GiftPanel* Build(Node* root);
@@ -46,6 +48,8 @@ public:
     void OnHubFrame(float dt) override;
 
     void SetGiftUIInfo();
+    // The mail list request failed: the panel says so instead of an empty list.
+    void SetGiftListFailed();
     void SetGiftListScrollNodes();
     void SetGiftNodeInfo(Node* _base, const MailList& list, int index);
     void GetMailGift(int _idx);

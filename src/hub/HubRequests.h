@@ -4,8 +4,8 @@
 namespace hero {
 
 // How the hub handles each request it sends: whether the wait popup shows, and what the player
-// sees on a refusal (the server's message) and on a failure ("다시 시도해주세요." or the failure
-// text itself). Every hub panel sends through a ScreenRequest with the row of its request, so
+// sees on a refusal (the server's message) and on a failure ("다시 시도해주세요.", or the failure
+// text itself when it is Korean player text; a transport's words never). Every hub panel sends through a ScreenRequest with the row of its request, so
 // the whole hub answers alike. Rows whose handling the kit has no word for say so beside them.
 struct HubRequests {
     using O = ScreenRequest::Options;
@@ -23,13 +23,14 @@ struct HubRequests {
     static constexpr O SlotOpenStart{W::Popup, H::Standard, H::Retry};
     static constexpr O SlotOpenCashOrAD{W::Popup, H::Standard, H::Retry};
     // Equip / unequip: no wait popup; a refusal shows the code, " : " and the message
-    // (Report::Caller, built by the panel); a failure shows nothing.
+    // (Report::Caller, built by the panel); a failure shows "다시 시도해주세요." so the tap does
+    // not look ignored.
     static constexpr O EquipItem{W::BlockPress, H::Standard, H::Retry, ScreenRequest::Report::Caller};
     static constexpr O SellEquip{W::Popup, H::Standard, H::Retry};
     // Training resumes whatever the answer; the panel reports a refusal itself.
     static constexpr O TrainingFinish{W::BlockPress, H::Standard, H::Retry, ScreenRequest::Report::Caller};
     static constexpr O TrainingHealthReset{W::Popup, H::Standard, H::Retry};
-    // A failure of the paid refresh shows nothing (Report::Caller, the panel ignores it).
+    // The paid refresh reports through the shop's own message (Report::Caller).
     static constexpr O ShopRefresh{W::BlockPress, H::Standard, H::Retry, ScreenRequest::Report::Caller};
     // The wait popup only for a purchase with the video discount; BuyEquipPlain otherwise.
     static constexpr O BuyEquipDiscount{W::Popup, H::Standard, H::Retry};

@@ -479,7 +479,9 @@ void InventoryPanel::RequestEquip() {
             if (hub)
                 hub->DressMainCharacters();
         },
-        [](int code, const std::string& message) { ShowError(code, message); }, [](const std::string&) {});
+        [](int code, const std::string& message) { ShowError(code, message); },
+        // A tap that failed must not look ignored.
+        [](const std::string& shown) { kit::ShowMessage(shown); });
 }
 
 void InventoryPanel::Redraw() {

@@ -224,8 +224,12 @@ void MainScene::RedrawCurrentTab() {
 }
 
 void MainScene::SetBtnState(int _id) {
-    if (_id == _current_state)
+    if (_id == _current_state) {
+        // A mailbox whose list failed is asked again from where the player stands.
+        if (_id == BtnStateGift && mailListFailed_ && !request_.busy())
+            OpenMailbox();
         return;
+    }
     Node* target = GetTabBase(_id);
     if (!target)
         return;
@@ -288,11 +292,19 @@ void MainScene::OpenMailbox() {
         [](auto s, auto e, auto f) { NetworkManager::Instance().RequestMailList(std::move(s), std::move(e), std::move(f)); },
         HubRequests::MailList,
         [this](const JsonValue&) {
+            mailListFailed_ = false;
             if (mGiftPanel)
                 mGiftPanel->SetGiftUIInfo();
             if (mGuideManager)
                 mGuideManager->SetGuide();
-        });
+        },
+        [this](int, const std::string&) { OnMailListFailed(); }, [this](const std::string&) { OnMailListFailed(); });
+}
+
+void MainScene::OnMailListFailed() {
+    mailListFailed_ = true;
+    if (mGiftPanel)
+        mGiftPanel->SetGiftListFailed();
 }
 
 void MainScene::TabBarStep() {

@@ -234,6 +234,8 @@ private:
     bool isBannerBlocked() const;
     void RedrawOptionToggles();
     void OpenMailbox();
+    void OnMailListFailed();
+    bool mailListFailed_ = false;
     std::vector<HubPanel*> Panels() const;
     ScreenRequest request_{this};
     BackKeyDispatcher::EntryId backEntry_ = 0;

@@ -24,6 +24,7 @@
 #include "platform/engine/Node.h"
 #include "platform/engine/RectMask.h"
 #include "presentation/ObjectCharacter.h"
+#include "tables/ShopDB.h"
 #include "kit/LayoutBuilder.h"
 #include "kit/PopupManager.h"
 
@@ -54,13 +55,19 @@ Button* IconButton(Node* parent, const std::string& name, const std::string& tex
     return b;
 }
 
-const char* const kBannerTitles[] = {"보석 패키지", "골드 패키지", "강화석 패키지", "상자 패키지", "히어로 패키지"};
+// A banner is titled by the package it opens, so the two can never disagree.
+std::string BannerTitle(int page) {
+    const auto& packages = ShopDB::Instance().ShopPackage;
+    if (page >= 0 && page < static_cast<int>(packages.size()) && !packages[static_cast<size_t>(page)].itemName.empty())
+        return packages[static_cast<size_t>(page)].itemName;
+    return "패키지";
+}
 const char* const kTabLabels[MainScene::TAB_COUNT] = {"메인", "캐릭터", "훈련", "상점", "우편"};
 const char* const kTabNames[MainScene::TAB_COUNT] = {"BtnStateMain", "BtnStateCharacter", "BtnStateTraining",
                                                      "BtnStateShop", "BtnStateGift"};
-const char* const kTabIcons[MainScene::TAB_COUNT] = {"UI/Common/icon_gold", "UI/Common/stat_icon_1",
-                                                     "UI/Common/stat_icon_2", "UI/Common/icon_cash",
-                                                     "UI/Common/icon_pt"};
+// Tabs have pictures of their own: a currency's or a stat's picture on a tab would name two things.
+const char* const kTabIcons[MainScene::TAB_COUNT] = {"UI/Hub/tab_main", "UI/Hub/tab_character", "UI/Hub/tab_training",
+                                                     "UI/Hub/tab_shop", "UI/Common/icon_mail"};
 
 } // namespace
 
@@ -131,8 +138,9 @@ MainScene* MainScene::Build(Node& root) {
         // (the strip's x is offset by one page, as its positions are).
         Image* page = LayoutBuilder(strip).Picture(name, "UI/Hub/banner_" + std::to_string(i + 1),
                                          {-476.f + 476.f * static_cast<float>(slot), 0.f}, {476.f, 170.f}).image;
-        Label* title = LayoutBuilder(page->node).Text("Label", kBannerTitles[i], {-90.f, 23.f}, {240.f, 52.f}, 30,
+        Label* title = LayoutBuilder(page->node).Text("Label", "", {-90.f, 23.f}, {240.f, 52.f}, 30,
                                        Color::White());
+        title->SetText(BannerTitle(i), TextMode::AsTyped); // a table's text, not markup
         title->fontStyle = FontStyle::Bold;
         LayoutBuilder(page->node).Text("Sub", "지금 확인하기", {-104.f, -43.f}, {200.f, 36.f}, 20,
                         Color::FromBytes(60, 40, 60));

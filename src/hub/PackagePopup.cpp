@@ -2,6 +2,7 @@
 
 #include "kit/PopupManager.h"
 #include "kit/ScreenJobs.h"
+#include "kit/ScreenRequest.h"
 #include "platform/engine/BehaviourRef.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
@@ -106,7 +107,9 @@ void PackagePopup::OnPurchase() {
         [hideIndicator](int code, const std::string& message) {
             hideIndicator();
             Log::Info("PackagePopup: purchase refused (" + std::to_string(code) + ")");
-            kit::ShowMessage("Error : " + message);
+            // The store's and the server's words reach the player only as Korean text.
+            kit::ShowMessage(std::string(TEXT_ERROR_PREFIX) +
+                             ScreenRequest::ErrorText(ScreenRequest::Handling::Standard, message));
         },
         [hideIndicator](const std::string& failure) {
             hideIndicator();

@@ -18,6 +18,7 @@ public:
     static constexpr const char* ROOT_NAME = "BasePackage";
     static constexpr const char* TEXT_BOUGHT = "아이템 구입 완료!";
     static constexpr const char* TEXT_FAIL = "문제가 생겼을 경우 카페로 문의해주세요.";
+    static constexpr const char* TEXT_ERROR_PREFIX = "오류 : ";
     static constexpr const char* BANNER_PATH = "UI/Shop/Package/banner_big_";
 
 

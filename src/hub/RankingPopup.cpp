@@ -1,5 +1,7 @@
 #include "hub/RankingPopup.h"
 
+#include "kit/NumberFormat.h"
+
 #include "hub/HubRequests.h"
 #include "hub/HubWidgets.h"
 #include "hub/MainScene.h"
@@ -82,7 +84,7 @@ void RankingPopup::BuildRewardTable() {
         if (Label* l = hubwidgets::LabelAt(row, "Base/RankLabel"))
             l->SetText(RewardRankText(r.rankMin, r.rankMax));
         if (Label* l = hubwidgets::LabelAt(row, "Base/RewardLabel"))
-            l->SetText(std::to_string(r.rewardAmount));
+            l->SetText(NumberFormat::Currency(r.rewardAmount));
         if (Node* icon = row->Find("Base/RewardLabel/RewardIcon"))
             if (Image* img = icon->GetComponent<Image>())
                 HubSetSprite(img, config.GetProductImg(r.rewardType, 0));
@@ -201,11 +203,11 @@ void RankingPopup::SetRankNodeInfo(Node* _base, const JsonValue& _node) {
     if (Label* l = hubwidgets::LabelAt(_base, "NickName"))
         l->SetText(_node.GetText("nickname"), TextMode::AsTyped);
     if (Label* l = hubwidgets::LabelAt(_base, "ScoreLabel"))
-        l->SetText(std::to_string(_node.GetLong("rankingPoint")));
+        l->SetText(NumberFormat::Currency(_node.GetLong("rankingPoint")));
     if (Label* l = hubwidgets::LabelAt(_base, "LevelLabel"))
         l->SetText("Lv <size=30>" + std::to_string(_node.GetInt("bossLevel")) + "</size>");
     if (Label* l = hubwidgets::LabelAt(_base, "DPSLabel"))
-        l->SetText(std::to_string(_node.GetLong("avrAttackPointPerSecond")));
+        l->SetText(NumberFormat::Currency(_node.GetLong("avrAttackPointPerSecond")));
     SetShown(_base, "ScoreIconDay", RankCurrentState == RANK_STATE_TODAY);
     SetShown(_base, "ScoreIconAll", RankCurrentState == RANK_STATE_TOTAL);
 }

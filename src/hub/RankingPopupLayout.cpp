@@ -25,10 +25,10 @@ Node* RankBase(Node* parent) {
     ObjectCharacter::CreateFigure(c, "Figure", {0.f, -44.f}, 0.36f);
     b.UserText("NickName", {-10.f, 22.f}, {220.f, 40.f}, 26, kInk, TextAnchor::MiddleLeft);
     b.Text("LevelLabel", "", {-10.f, -24.f}, {220.f, 40.f}, 20, Color::FromBytes(120, 90, 60), TextAnchor::MiddleLeft);
-    b.Picture("ScoreIconDay", "UI/Common/icon_pt", {150.f, 22.f}, {30.f, 30.f});
-    b.Picture("ScoreIconAll", "UI/Common/stat_icon_1", {150.f, 22.f}, {30.f, 30.f});
+    b.Picture("ScoreIconDay", "UI/Common/icon_rank_point", {150.f, 22.f}, {30.f, 30.f});
+    b.Picture("ScoreIconAll", "UI/Common/icon_rank_total", {150.f, 22.f}, {30.f, 30.f});
     b.Text("ScoreLabel", "", {235.f, 22.f}, {130.f, 36.f}, 24, kInk, TextAnchor::MiddleLeft);
-    b.Text("DPSTitle", "DPS", {128.f, -24.f}, {60.f, 30.f}, 18, Color::FromBytes(140, 120, 100));
+    b.Text("DPSTitle", "초당 공격", {118.f, -24.f}, {96.f, 30.f}, 16, Color::FromBytes(140, 120, 100));
     b.Text("DPSLabel", "", {235.f, -24.f}, {130.f, 30.f}, 20, kInk, TextAnchor::MiddleLeft);
     return b.node();
 }

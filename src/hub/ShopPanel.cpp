@@ -363,8 +363,8 @@ void ShopPanel::SetShopRefresh() {
             kit::ShowMessage(answer.GetText("resultMessage"));
         },
         [](int, const std::string& shown) { kit::ShowMessage(shown); },
-        // A failed paid renewal shows nothing: the offers stay as they were.
-        [](const std::string&) {});
+        // The offers stay as they were, and the player is told the renewal did not happen.
+        [](const std::string& shown) { kit::ShowMessage(shown); });
 }
 
 void ShopPanel::SetShopRefreshAD() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ public:
     static constexpr int SHOPKEEPER_LINE_COUNT = 12;
     static const char* const ShopkeeperLines[SHOPKEEPER_LINE_COUNT];
     static constexpr const char* TEXT_NO_GOLD = "골드가 부족합니다.";
-    static constexpr const char* TEXT_NO_CASH = "캐시가 부족합니다.";
+    static constexpr const char* TEXT_NO_CASH = "보석이 부족합니다.";
     static constexpr const char* TEXT_BOUGHT = "아이템 구입 완료!";
     static constexpr const char* TEXT_STORE_FAIL = "문제가 생겼을 경우 카페로 문의해주세요.";
     static constexpr const char* TEXT_FREE_READY = "지금 받기!";
@@ -95,6 +96,8 @@ public:
     int ShopBuffCurrentSlot = 0;
     float ShopBuffSpinAngle = 0.f;
     bool isOnShopBuffSpin = false;
+    // After a spin the wheel rests on its result until another slot is picked.
+    bool isWheelResting = false;
 
     // ---- upgrade page ----
     Node* ShopUpgradeListRoot = nullptr;
@@ -138,6 +141,10 @@ public:
     void ShopFireStartSpin();
     void ShopBuffSpinPlayEndSound();
     void ShopBuffEndSpin();
+    // The bonus the selected slot runs now ("" for none) and its seconds left.
+    std::string RunningBonusOfSelectedSlot(double* secondsLeft) const;
+    // Runs `spin` at once, or after the player agreed to replace the slot's running bonus.
+    void SpinReplacingAsked(std::function<void()> spin);
     // The three spin buttons.
     void OnSpinCenter();
     void OnSpinAD();

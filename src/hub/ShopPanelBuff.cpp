@@ -95,6 +95,7 @@ void ShopPanel::SetShopBuffSlot(int _id) {
     if (isOnShopBuffSpin)
         return;
     ShopBuffCurrentSlot = _id;
+    isWheelResting = false;
     if (GuideManager* guide = GuideManager::Instance)
         guide->SetGuideBuffSpinBtn(_id);
     const ConfigDB& config = ConfigDB::Instance();
@@ -158,7 +159,11 @@ void ShopPanel::ShopBuffSpinAD() {
     const BuffList::memberBuff* b = BuffAt(ShopBuffCurrentSlot);
     if (!b || b->buffSlotState != 0)
         return;
-    kit::WatchVideoThen(this, [this] { SendBuffSpin(ConfigDB::PRICE_TYPE_AD); });
+    BehaviourRef<ShopPanel> self(this);
+    SpinReplacingAsked([self] {
+        if (ShopPanel* p = self.Get())
+            kit::WatchVideoThen(p, [p] { p->SendBuffSpin(ConfigDB::PRICE_TYPE_AD); });
+    });
 }
 
 void ShopPanel::ShopBuffSpinCash() {
@@ -167,7 +172,38 @@ void ShopPanel::ShopBuffSpinCash() {
     const BuffList::memberBuff* b = BuffAt(ShopBuffCurrentSlot);
     if (!b || b->buffSlotState != 0)
         return;
-    SendBuffSpin(ConfigDB::PRICE_TYPE_CASH);
+    BehaviourRef<ShopPanel> self(this);
+    SpinReplacingAsked([self] {
+        if (ShopPanel* p = self.Get())
+            p->SendBuffSpin(ConfigDB::PRICE_TYPE_CASH);
+    });
+}
+
+std::string ShopPanel::RunningBonusOfSelectedSlot(double* secondsLeft) const {
+    const ServerTime now = GetServerNow();
+    if (ShopBuffCurrentSlot == FIRE_SLOT) {
+        const UserDatas& u = NetworkManager::Instance().UserData;
+        const int fire = u.fireType();
+        *secondsLeft = u.fireEndTime.SecondsFrom(now);
+        return fire > 0 && *secondsLeft > 0 ? ShopRules::FireName(fire, BuffList::GetFirePower(fire)) : "";
+    }
+    const BuffList::memberBuff* b = BuffAt(ShopBuffCurrentSlot);
+    if (!b || b->buffType <= 0)
+        return "";
+    *secondsLeft = b->buffEndTime.SecondsFrom(now);
+    return *secondsLeft > 0 ? ShopRules::BuffName(b->buffType) : "";
+}
+
+void ShopPanel::SpinReplacingAsked(std::function<void()> spin) {
+    double left = 0;
+    const std::string running = RunningBonusOfSelectedSlot(&left);
+    PopupManager* pm = PopupManager::Instance;
+    if (running.empty() || !pm) {
+        spin();
+        return;
+    }
+    // The price goes only once the player knows the running bonus ends with this spin.
+    pm->SetPopup(ShopRules::ReplaceQuestion(running, left), std::move(spin), false, "돌리기", "취소");
 }
 
 void ShopPanel::SendBuffSpin(int priceType) {
@@ -230,13 +266,21 @@ void ShopPanel::ShopBuffUnlockSlot() {
 void ShopPanel::ShopFireSpinAD() {
     if (isOnShopBuffSpin || buffRequest_.busy())
         return;
-    kit::WatchVideoThen(this, [this] { SendFireSpin(ConfigDB::PRICE_TYPE_AD); });
+    BehaviourRef<ShopPanel> self(this);
+    SpinReplacingAsked([self] {
+        if (ShopPanel* p = self.Get())
+            kit::WatchVideoThen(p, [p] { p->SendFireSpin(ConfigDB::PRICE_TYPE_AD); });
+    });
 }
 
 void ShopPanel::ShopFireSpinCash() {
     if (isOnShopBuffSpin || buffRequest_.busy())
         return;
-    SendFireSpin(ConfigDB::PRICE_TYPE_CASH);
+    BehaviourRef<ShopPanel> self(this);
+    SpinReplacingAsked([self] {
+        if (ShopPanel* p = self.Get())
+            p->SendFireSpin(ConfigDB::PRICE_TYPE_CASH);
+    });
 }
 
 void ShopPanel::SendFireSpin(int priceType) {
@@ -297,6 +341,11 @@ void ShopPanel::ShopBuffEndSpin() {
     isOnShopBuffSpin = false;
     Show(ShopBuffInputBlock, false);
     SetShopBuffSlotState();
+    isWheelResting = true;
+    double left = 0;
+    const std::string won = RunningBonusOfSelectedSlot(&left);
+    if (!won.empty())
+        kit::ShowMessage(ShopRules::SpinResultText(won, left));
 }
 
 void ShopPanel::SkipSpin() {
@@ -336,7 +385,7 @@ void ShopPanel::StopSpinNow() {
 }
 
 void ShopPanel::ShopBuffUpdate() {
-    if (!isOnShopBuffSpin)
+    if (!isOnShopBuffSpin && !isWheelResting)
         ShopBuffSpinAngle += IDLE_WHEEL_SPEED * Time::deltaTime;
     if (ShopBuffSpinImg)
         ShopBuffSpinImg->node->localRotation = ShopBuffSpinAngle;

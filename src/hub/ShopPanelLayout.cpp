@@ -83,8 +83,8 @@ Vector2 SegmentPos(int k, float radius) {
     return {-radius * std::sin(a), radius * std::cos(a)};
 }
 
-const char* const kBuffNames[8] = {"공격력\n5%", "공격력\n15%", "치명타율\n5%", "치명타율\n15%",
-                                   "훈련\n5%",   "훈련\n15%",   "골드\n5%",     "골드\n15%"};
+const char* const kBuffNames[8] = {"공격력\n+5%", "공격력\n+15%", "치명타율\n+5%", "치명타율\n+15%",
+                                   "훈련\n+5%",   "훈련\n+15%",   "골드\n+5%",     "골드\n+15%"};
 
 // The spin: the wheel's holder turns four times and a bit, slowing down, and ends at rest, so
 // the wheel image under it shows the result's angle.
@@ -299,7 +299,8 @@ void BuildUpgradePage(ShopPanel* p, Node* page) {
                                        {680.f, 126.f});
         row.node()->AddComponent<UINode>()->ID = id;
         LayoutBuilder base = row.Picture("Base", "UI/Character/panel_dark", {0.f, 0.f}, {670.f, 124.f}).Panel();
-        base.Picture("Icon", "UI/Common/stat_icon_" + std::to_string(id + 1), {-290.f, 0.f}, {64.f, 64.f});
+        // Each account upgrade has its own picture, never a stat's.
+        base.Picture("Icon", "UI/Shop/upgrade_icon_" + std::to_string(id), {-290.f, 0.f}, {64.f, 64.f});
         base.UserText("Name", {-110.f, 28.f}, {280.f, 44.f}, 30, kGold, TextAnchor::MiddleLeft)->fontStyle = FontStyle::Bold;
         base.Text("LabelLevel", "", {60.f, 28.f}, {100.f, 44.f}, 26, kPale);
         base.Text("Explain", "", {-60.f, -26.f}, {420.f, 50.f}, 22, kPale, TextAnchor::MiddleLeft);

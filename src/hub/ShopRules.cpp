@@ -26,6 +26,9 @@ std::string ShopRules::ShortCountdown(double seconds) {
         seconds = 0;
     const double minutes = std::floor(std::fmod(seconds, 3600.0) / 60.0);
     const double secs = std::floor(std::fmod(seconds, 60.0));
+    // With the hours dropped a four-hour wait read "00:00" on every whole hour.
+    if (seconds >= 3600.0)
+        return NumberFormat::Compose("{0}:{1:00}:{2:00}", {std::floor(seconds / 3600.0), minutes, secs});
     return NumberFormat::Compose("{0:00}:{1:00}", {minutes, secs});
 }
 
@@ -96,6 +99,30 @@ std::optional<std::string> ShopRules::UpgradeExplain(int upgradeID, const Upgrad
 
 int64_t ShopRules::UpgradePrice(const UpgradeDB::UpgradeInfo& row, int level) {
     return static_cast<int64_t>(row.defCost) + static_cast<int64_t>(level) * row.addPerCost;
+}
+
+std::string ShopRules::BuffName(int buffType) {
+    static const char* const NAMES[8] = {"공격력 +5%", "공격력 +15%", "치명타율 +5%", "치명타율 +15%",
+                                         "훈련 +5%",   "훈련 +15%",   "골드 +5%",     "골드 +15%"};
+    return buffType >= 1 && buffType <= 8 ? NAMES[buffType - 1] : "";
+}
+
+std::string ShopRules::FireName(int fireType, float power) {
+    if (fireType < 1 || fireType > 4)
+        return "";
+    std::string name = "파이어 " + std::to_string(fireType);
+    if (std::isfinite(power) && power > 0.f)
+        name += " (공격 x" + NumberFormat::Format(static_cast<double>(power), "0.##") + ")";
+    return name;
+}
+
+std::string ShopRules::SpinResultText(const std::string& bonus, double secondsLeft) {
+    return "보너스 획득!\n" + bonus + "\n남은 시간 " + ShortCountdown(secondsLeft);
+}
+
+std::string ShopRules::ReplaceQuestion(const std::string& running, double secondsLeft) {
+    return "지금 받고 있는 " + running + " (남은 시간 " + ShortCountdown(secondsLeft) +
+           ")\n보너스가 새 보너스로 바뀝니다.\n돌릴까요?";
 }
 
 } // namespace hero

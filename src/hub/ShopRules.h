@@ -17,7 +17,8 @@ public:
     // (100 - percent) / 100 x price, cut to a whole number, as hero-server charges it. The button
     // shows this very number and the money check uses it, so what is shown is what is paid.
     static int64_t DiscountPrice(int64_t price, float percent);
-    // "{0:00}:{1:00}": minutes modulo 60 and seconds (the hours are not shown).
+    // "{0:00}:{1:00}" (minutes and seconds) under an hour; from an hour on the hours lead:
+    // "3:59:59".
     static std::string ShortCountdown(double seconds);
     // Whether the configured renewal interval (milliseconds) renews the offers on a timer at all:
     // a missing row reads 0, and a renewal due at once would re-roll every frame.
@@ -31,6 +32,14 @@ public:
     static int SegmentAt(float angle);
     // The fire type a wheel segment (1..8) stands for.
     static int FireTypeOfSegment(int segment);
+    // What a bonus gives, as the player reads it everywhere: "공격력 +5%"; "" for no bonus.
+    static std::string BuffName(int buffType);
+    // A fire bonus with the attack multiplier it gives: "파이어 3 (공격 x1.44)"; "" for none.
+    static std::string FireName(int fireType, float power);
+    // The spin's result: the bonus and how long it runs.
+    static std::string SpinResultText(const std::string& bonus, double secondsLeft);
+    // Asked before a spin that would replace the running bonus.
+    static std::string ReplaceQuestion(const std::string& running, double secondsLeft);
 
     // The "Base/Explain" text of an upgrade at the player's level; none for an id whose text the
     // shop leaves as it is. The server's description is taken without markup.

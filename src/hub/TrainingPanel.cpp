@@ -210,8 +210,12 @@ void TrainingPanel::SendTrainingFinish() {
             OnFinishAnswered(false);
             kit::ShowMessage(shown);
         },
-        // A failure reopens the bout silently: the next landed hit asks again.
-        [this](const std::string&) { OnFinishAnswered(false); });
+        // The bout stays full and the next landed hit asks again; the player hears why the
+        // gauge did not pay.
+        [this](const std::string& shown) {
+            OnFinishAnswered(false);
+            kit::ShowMessage(shown);
+        });
     if (!sent)
         OnFinishAnswered(false);
 }

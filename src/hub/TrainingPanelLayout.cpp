@@ -12,6 +12,7 @@
 #include "platform/engine/Image.h"
 #include "platform/engine/Label.h"
 #include "platform/engine/Node.h"
+#include "tables/EquipDB.h"
 #include "platform/engine/Rigidbody2D.h"
 #include "presentation/ObjectCharacter.h"
 #include "presentation/ObjectEnemy.h"
@@ -63,10 +64,11 @@ Node* GainEffect(Node* area, const char* name, Color colour) {
     return effect;
 }
 
-Label* StatArea(Node* parent, const char* name, int statIcon, Vector2 pos) {
+// A stat's picture is the equipment table's, so one stat looks the same on every screen.
+Label* StatArea(Node* parent, const char* name, int stat, Vector2 pos) {
     Image* box = LayoutBuilder(parent).Picture(name, "", pos, {206.f, 58.f}, Color::FromBytes(40, 52, 92, 230)).image;
-    LayoutBuilder(box->node).Picture("Icon", "UI/Common/stat_icon_" + std::to_string(statIcon), {-74.f, 0.f},
-                       {44.f, 44.f});
+    LayoutBuilder(box->node).Picture("Icon", "", {-74.f, 0.f}, {44.f, 44.f}).image->sprite =
+        EquipDB::Instance().GetStatIcon(stat);
     Label* label = LayoutBuilder(box->node).Text("Label", "+0", {22.f, 0.f}, {150.f, 50.f}, 28, Color::White(),
                                    TextAnchor::MiddleLeft);
     GainEffect(box->node, "TrainingFinish", Color::FromBytes(140, 255, 140));
@@ -188,12 +190,12 @@ TrainingPanel* TrainingPanel::Build(Node* root) {
     panel->TrainingInfoHealthLabel->fontStyle = FontStyle::Bold;
     LayoutBuilder(infoNode).TextButton("BtnTrainingHealthReset", "UI/Common/button_yellow", "체력 회복", {255.f, 20.f},
                           {150.f, 50.f}, 24, [panel] { panel->SetTrainingHealthResetPopup(); });
-    panel->TrainingInfoStateAtk = StatArea(infoNode, "AreaAtk", 1, {-224.f, -46.f});
-    panel->TrainingInfoStateCriRate = StatArea(infoNode, "AreaCriRate", 4, {0.f, -46.f});
-    panel->TrainingInfoStateCriAtk = StatArea(infoNode, "AreaCri", 5, {224.f, -46.f});
-    panel->TrainingInfoStateEva = StatArea(infoNode, "AreaEv", 3, {-224.f, -114.f});
-    panel->TrainingInfoStateDef = StatArea(infoNode, "AreaDef", 2, {0.f, -114.f});
-    panel->TrainingInfoStateSP = StatArea(infoNode, "AreaSP", 6, {224.f, -114.f});
+    panel->TrainingInfoStateAtk = StatArea(infoNode, "AreaAtk", EquipDB::EQUIP_STAT_ATK, {-224.f, -46.f});
+    panel->TrainingInfoStateCriRate = StatArea(infoNode, "AreaCriRate", EquipDB::EQUIP_STAT_CRI_RATE, {0.f, -46.f});
+    panel->TrainingInfoStateCriAtk = StatArea(infoNode, "AreaCri", EquipDB::EQUIP_STAT_CRI_ATK, {224.f, -46.f});
+    panel->TrainingInfoStateEva = StatArea(infoNode, "AreaEv", EquipDB::EQUIP_STAT_EVA, {-224.f, -114.f});
+    panel->TrainingInfoStateDef = StatArea(infoNode, "AreaDef", EquipDB::EQUIP_STAT_DEF, {0.f, -114.f});
+    panel->TrainingInfoStateSP = StatArea(infoNode, "AreaSP", EquipDB::EQUIP_STAT_SP, {224.f, -114.f});
 
     // The health reset popup: a dimmed screen, the hero, and the two buttons whose places swap.
     Node* popup = LayoutBuilder(root).Fill("TrainingHealthResetPopup").node();

@@ -20,8 +20,7 @@ PopupManager* PopupManager::Create(Node* sceneRoot) {
     Node* canvas = LayoutBuilder(sceneRoot).Fill("PopupCanvas").node();
     canvas->sortingOrder = SORTING_ORDER;
     Node* base = LayoutBuilder(canvas).Fill("PopupBase").node();
-    Image* dim = base->AddComponent<Image>();
-    dim->color = Color(0.f, 0.f, 0.f, 0.55f); // takes every tap while open
+    LayoutBuilder(base).Dim(0.55f);
     Image* panel = LayoutBuilder(base).Picture("PopupPanel", "UI/Common/popup_bg", {0.f, 20.f}, {620.f, 440.f}).image;
     panel->raycastTarget = true;
     Node* p = panel->node;

@@ -5,14 +5,30 @@
 
 namespace hero {
 
+bool ScreenRequest::IsPlayerText(const std::string& text) {
+    // Hangul syllables and jamo are three-byte UTF-8 sequences led by 0xE1 (jamo), 0xE3 (compatibility
+    // jamo) or 0xEA..0xED (syllables); any ASCII letter marks developer text ("HTTP status 500").
+    bool hangul = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            return false;
+        if (c == 0xE1 || c == 0xE3 || (c >= 0xEA && c <= 0xED))
+            hangul = true;
+    }
+    return hangul;
+}
+
 std::string ScreenRequest::ErrorText(Handling handling, const std::string& serverMessage) {
-    if (handling == Handling::Retry || serverMessage.empty())
+    if (handling == Handling::Retry || !IsPlayerText(serverMessage))
         return TEXT_RETRY;
     return serverMessage;
 }
 
 std::string ScreenRequest::FailText(Handling handling, const std::string& failure) {
-    if (handling == Handling::Raw && !failure.empty())
+    // A failure's own text comes from the transport or the decoder: the player reads it only
+    // when it is already a Korean sentence.
+    if (handling == Handling::Raw && IsPlayerText(failure))
         return failure;
     return TEXT_RETRY;
 }

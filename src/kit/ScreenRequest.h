@@ -20,7 +20,8 @@ namespace hero {
 class ScreenRequest {
 public:
     // "standard": the server's message; "retry": "다시 시도해주세요."; "raw": the failure text
-    // as given, or "다시 시도해주세요." when it is empty.
+    // as given. Whatever the handling, a text that is not Korean player text (empty, an HTTP
+    // status, a decoder's message, a refusal in English) reads "다시 시도해주세요.".
     enum class Handling { Standard, Retry, Raw };
     // Popup: the wait popup covers the screen. BlockPress: nothing shows; a second press is refused.
     enum class Wait { Popup, BlockPress };
@@ -45,6 +46,8 @@ public:
         Report report = Report::Popup;
     };
 
+    // Korean text with no Latin letters: what a player may be shown as it stands.
+    static bool IsPlayerText(const std::string& text);
     // The player text of an error answer or a failure under a handling.
     static std::string ErrorText(Handling handling, const std::string& serverMessage);
     static std::string FailText(Handling handling, const std::string& failure);

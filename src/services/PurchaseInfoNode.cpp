@@ -45,7 +45,14 @@ std::string PurchaseInfoNode::FormatDisplay(const std::string& currency, double 
         std::snprintf(frac, sizeof frac, ".%02lld", cents % 100);
         grouped += frac;
     }
-    return currency + " " + (amount < 0 ? "-" : "") + grouped;
+    // The player reads a price as money: the won and the dollar by their signs ("₩1,200"),
+    // other currencies by their code.
+    const std::string sign = amount < 0 ? "-" : "";
+    if (currency == "KRW")
+        return sign + "₩" + grouped;
+    if (currency == "USD")
+        return sign + "$" + grouped;
+    return currency + " " + sign + grouped;
 }
 
 } // namespace hero

@@ -1,13 +1,18 @@
 #include "services/PushManager.h"
 
+#include <cctype>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <random>
 
+#include "platform/engine/Application.h"
 #include "platform/engine/Random.h"
 #include "platform/log/Log.h"
 #include "platform/process/ProcessState.h"
 #include "services/ServiceClock.h"
 #include "services/ServiceSettings.h"
+#include "platform/settings/TempPath.h"
 
 namespace hero {
 
@@ -17,7 +22,60 @@ std::unique_ptr<PushManager>& Slot() {
     return s;
 }
 constexpr float ANSWER_SECONDS = 0.3f;
+
+bool UsableAccountId(const std::string& id) {
+    if (id.empty() || id.size() > 128)
+        return false;
+    for (unsigned char c : id)
+        if (!std::isalnum(c) && c != '-' && c != '_')
+            return false;
+    return true;
+}
 } // namespace
+
+std::string PushManager::AccountFilePath() {
+    const std::string& dir = Application::persistentDataPath();
+    return dir.empty() ? std::string() : dir + "/" + ACCOUNT_FILE;
+}
+
+bool PushManager::HasDesktopAccount() {
+    const std::string file = AccountFilePath();
+    return !file.empty() && std::ifstream(file).good();
+}
+
+std::string PushManager::DesktopAccountId() {
+    const std::string file = AccountFilePath();
+    if (!file.empty()) {
+        std::ifstream in(file);
+        std::string id;
+        if (in && std::getline(in, id)) {
+            while (!id.empty() && std::isspace(static_cast<unsigned char>(id.back())))
+                id.pop_back();
+            if (UsableAccountId(id))
+                return id;
+            Log::Warn("the desktop account file holds no usable id; a new account is made: " + file);
+        }
+    }
+    std::random_device rd;
+    static const char* HEX = "0123456789abcdef";
+    std::string id = "desktop-";
+    for (int i = 0; i < 32; ++i)
+        id += HEX[rd() & 0xF];
+    if (file.empty())
+        return id;
+    // Written whole or not at all: a torn file would sign in as a stranger next start.
+    const std::string tmp = TempPath::For(file);
+    std::ofstream out(tmp, std::ios::trunc);
+    out << id << "\n";
+    out.close();
+    if (!out || std::rename(tmp.c_str(), file.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        Log::Warn("the desktop account could not be kept in " + file + "; the sign-in fails until it can");
+        return std::string();
+    }
+    Log::Info("made this desktop's platform account");
+    return id;
+}
 
 PushManager& PushManager::getInstance() {
     if (!Slot())
@@ -87,9 +145,12 @@ void PushManager::loginGameServices(std::function<void()> onSuccess, std::functi
     onFailed_ = std::move(onFailed);
     if (authenticated_ || authenticating_)
         return;
-    std::string account = ServiceSettings::Get(ServiceSettings::SIGNIN_ACCOUNT);
-    StandInOutcome outcome = ServiceSettings::Outcome(ServiceSettings::SIGNIN_OUTCOME,
-                                                      account.empty() ? StandInOutcome::Failure : StandInOutcome::Success);
+    // The desktop's own account stands in for the phone's; a setting may name another. The
+    // account is made (and kept) on the first ask, whatever the outcome, so the title can tell a
+    // folder from before it existed.
+    std::string own = DesktopAccountId();
+    std::string account = ServiceSettings::Get(ServiceSettings::SIGNIN_ACCOUNT, own);
+    StandInOutcome outcome = ServiceSettings::Outcome(ServiceSettings::SIGNIN_OUTCOME, StandInOutcome::Success);
     if (outcome == StandInOutcome::Success && account.empty())
         outcome = StandInOutcome::Failure; // no platform account to sign in with
     if (outcome == StandInOutcome::NoAnswer)

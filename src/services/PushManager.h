@@ -8,8 +8,9 @@ namespace hero {
 
 // Push messages and platform sign-in. Push messages and the registration token are only noted in
 // the log (the token itself never). Desktop stand-ins: the push service is available unless the
-// setting "push-status" says otherwise; the platform sign-in follows "signin-outcome" and yields
-// the account id of "signin-account" (with no account configured it fails).
+// setting "push-status" says otherwise; the platform sign-in follows "signin-outcome" (success by
+// default) and yields this desktop's own account, an id made once and kept in the data folder
+// (file "platform_account"), or the id the setting "signin-account" names.
 class PushManager {
 public:
     struct Notification {
@@ -41,11 +42,18 @@ public:
     std::string GetGameServicesUserID() const;
     void logOutGameServices();
 
+    static constexpr const char* ACCOUNT_FILE = "platform_account";
+    // This desktop's platform account id, made and kept on first use; empty when it cannot be kept.
+    static std::string DesktopAccountId();
+    // Whether the data folder holds the desktop's account yet (it is made on the first sign-in).
+    static bool HasDesktopAccount();
+
     // The platform's local user is authenticated (a sign-in then calls no handler).
     bool IsLocalUserAuthenticated() const { return authenticated_; }
 
 private:
     PushManager() = default;
+    static std::string AccountFilePath();
     std::function<void()> onSuccess_;
     std::function<void(const std::string&)> onFailed_;
     bool authenticated_ = false;

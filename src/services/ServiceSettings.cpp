@@ -26,7 +26,7 @@ void ServiceSettings::Register(AppSettings& s) {
     s.Register({STORE_CURRENCY, "currency of the stand-in store's prices (KRW or USD)"});
     s.Register({STORE_KEY, "key the stand-in store signs receipts with (HERO_STORE_KEY)", false, true});
     s.Register({SIGNIN_OUTCOME, std::string("stand-in platform sign-in: ") + outcome});
-    s.Register({SIGNIN_ACCOUNT, "platform account id the stand-in sign-in yields"});
+    s.Register({SIGNIN_ACCOUNT, "platform account id the stand-in sign-in yields (default: this desktop's own, kept in the data folder)"});
     s.Register({PUSH_STATUS, "stand-in push service: available or missing"});
     s.Register({PUSH_MESSAGE, "a push message the stand-in delivers at start"});
     s.Register({RATE_STORE_URL, "the app's store listing a high rating opens"});

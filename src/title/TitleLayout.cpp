@@ -113,7 +113,7 @@ TitleScene* TitleLayout::Build(Node& root) {
     p.Text("NicknameTitle", "히어로 이름 정하기", {0.f, 170.f}, {560.f, 60.f}, 38, Color::FromBytes(70, 45, 30))
         ->fontStyle = FontStyle::Bold;
     InputField* input = p.Entry("InputNickname", {0.f, 60.f}, {500.f, 90.f}, 34, "닉네임을 입력해주세요");
-    input->characterLimit = 12;
+    input->characterLimit = TitleScene::NICKNAME_MAX_LENGTH;
     Label* nickMessage = p.Text("LabelNicknameMessage", "", {0.f, -30.f}, {580.f, 50.f}, 26,
                                 Color::FromBytes(220, 50, 40));
     Button* confirm = p.TextButton("BtnInputNickname", "UI/Common/button_yellow", "확인", {0.f, -140.f},

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "kit/PopupManager.h"
@@ -68,6 +70,34 @@ ScreenRequest::Options Quiet(ScreenRequest::Report report) {
 
 } // namespace
 
+bool TitleScene::IsGuestFolder() {
+    const std::string& dir = Application::persistentDataPath();
+    if (dir.empty())
+        return false;
+    namespace fs = std::filesystem;
+    const fs::path marker = fs::path(dir) / GUEST_MARKER_FILE;
+    std::error_code ec;
+    if (fs::exists(marker, ec))
+        return true;
+    // A folder that played before the desktop had its own account played as the device's
+    // guest: it keeps that account rather than meeting a new one.
+    if (PushManager::HasDesktopAccount())
+        return false;
+    bool saved = false;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("LocalData_", 0) == 0 && name.size() > 14 && name.compare(name.size() - 4, 4, ".dat") == 0) {
+            saved = true;
+            break;
+        }
+    }
+    if (!saved)
+        return false;
+    std::ofstream(marker) << "device\n";
+    Log::Info("this data folder signs in as the device's guest, as it did before");
+    return true;
+}
+
 int TitleScene::TextLength(const std::string& utf8) { return static_cast<int>(utf8::Count(utf8)); }
 
 void TitleScene::Build(Node& root) { TitleLayout::Build(root); }
@@ -89,10 +119,14 @@ void TitleScene::Start() {
     InstallAdHandlers();
     BtnInputNickname->onClick = [this] { OnClickNickname(); };
     InputNickname->onSubmit = [this](const std::string&) { OnClickNickname(); };
-    InputNickname->onCharacterRefused = [this] {
+    auto tell = [this](const char* text) {
         LabelNicknameMessage->node->SetActive(true);
-        LabelNicknameMessage->SetText(TEXT_NICKNAME_UNDRAWABLE, TextMode::Markup);
+        LabelNicknameMessage->SetText(text, TextMode::Markup);
     };
+    InputNickname->onCharacterRefused = [tell] { tell(TEXT_NICKNAME_UNDRAWABLE); };
+    InputNickname->onLimitReached = [tell] { tell(TEXT_NICKNAME_TOO_LONG); };
+    // A message about the text before is wrong about the text now.
+    InputNickname->onValueChanged = [this](const std::string&) { LabelNicknameMessage->node->SetActive(false); };
 }
 
 bool TitleScene::OnBackKey() {
@@ -284,6 +318,10 @@ void TitleScene::StartLogin() {
     if (!_isLoginReady || isRequesting())
         return;
     ShowSigningIn();
+    if (IsGuestFolder()) {
+        LoginLocal();
+        return;
+    }
     LoginGoogle();
 }
 
@@ -404,7 +442,11 @@ void TitleScene::OnClickNickname() {
         ObjNicknameIndicator->SetActive(false);
     };
     // Spaces alone are no name, however many.
-    if (TextLength(name) < NICKNAME_MIN_LENGTH || utf8::IsBlankText(name)) {
+    if (!name.empty() && utf8::IsBlankText(name)) {
+        refuse(TEXT_NICKNAME_BLANK, TextMode::Markup);
+        return;
+    }
+    if (TextLength(name) < NICKNAME_MIN_LENGTH) {
         refuse(TEXT_NICKNAME_TOO_SHORT, TextMode::Markup);
         return;
     }
@@ -412,6 +454,7 @@ void TitleScene::OnClickNickname() {
         refuse(TEXT_NICKNAME_UNDRAWABLE, TextMode::Markup);
         return;
     }
+
     LabelNicknameMessage->node->SetActive(false);
     ObjNicknameIndicator->SetActive(true);
     nicknameRequest_.Send(

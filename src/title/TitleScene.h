@@ -35,6 +35,8 @@ public:
     static constexpr const char* TEXT_QUIT = "진짜 갈려고??";
     // A name with a character the font cannot draw (emoji).
     static constexpr const char* TEXT_NICKNAME_UNDRAWABLE = "이모티콘 등 쓸 수 없는 글자가 들어 있어요.";
+    static constexpr const char* TEXT_NICKNAME_BLANK = "공백만으로는 이름을 정할 수 없어요.";
+    static constexpr const char* TEXT_NICKNAME_TOO_LONG = "이름은 12글자까지 쓸 수 있어요.";
     // After a sign-in that got no usable answer: what went wrong and what to do.
     static constexpr const char* TEXT_LOGIN_FAILED_HINT = "다시 시도해주세요.\n화면을 터치하여 출동!";
 
@@ -46,6 +48,7 @@ public:
     static constexpr float CROWD_SCROLL_HEIGHT = 835.f;
     static constexpr float CROWD_HEIGHT_SPEED = 110.f;
     static constexpr int NICKNAME_MIN_LENGTH = 2;
+    static constexpr int NICKNAME_MAX_LENGTH = 12; // as hero-server allows
     // A platform sign-in that never answers is given up after this long.
     static constexpr float SIGNIN_TIMEOUT_SECONDS = 30.f;
 
@@ -90,6 +93,11 @@ public:
     void LoadMain();
     void LoadTutorial();
     void OnClickNickname();
+
+    // A data folder whose player signed in as the device's guest before the desktop had its own
+    // platform account: its touch goes on as that guest (file GUEST_MARKER_FILE remembers it).
+    static constexpr const char* GUEST_MARKER_FILE = "guest_login";
+    static bool IsGuestFolder();
 
     // Characters, as hero-server counts them.
     static int TextLength(const std::string& utf8);

@@ -549,8 +549,19 @@ TEST_F(TcpFixture, DiagnosticLinesOnlyWhileIsLogIsOn) {
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
 
+    // The line written whatever isLog says is a developer's: at the default level it stays out.
+    const hero::LogLevel level = hero::Log::GetLevel();
+    hero::Log::SetLevel(hero::LogLevel::Info);
     ConnectAndLogin();
     std::string quiet = logged();
+    EXPECT_EQ(quiet.find(">>IS SOCKET CONNECTED"), std::string::npos) << "debug text at the default level";
+    tcp->socketDisconnect();
+    ASSERT_TRUE(StepUntil([&] { return returnsToHub == 1; }));
+    returnsToHub = 0;
+    hero::Log::SetLevel(hero::LogLevel::Debug);
+    ConnectAndLogin();
+    hero::Log::SetLevel(level);
+    quiet = logged();
     EXPECT_NE(quiet.find(">>IS SOCKET CONNECTED : True"), std::string::npos) << "the one line written always";
     EXPECT_EQ(quiet.find(">>SOCKET CONNECTED"), std::string::npos);
     EXPECT_EQ(quiet.find("SOCKET SEND PROTOCOL"), std::string::npos);

@@ -53,7 +53,8 @@ TEST_F(AnswerFrameEndToEnd, EveryAnswerOfTheStartIsHandledOnTheFrameAfterItsRequ
     hero::test::HeadlessRun run;
     run.program = hero;
     run.args = {"--headless", "--realtime", "--script", script, "--data-dir", (root / "client").string(),
-                "--game-url", "http://127.0.0.1:" + std::to_string(server->Port()), "--log-level", "warn"};
+                "--game-url", "http://127.0.0.1:" + std::to_string(server->Port()), "--log-level", "warn", "--signin-outcome",
+                "fail"};
     hero::test::Session session = hero::test::RunHeadless(run);
     ASSERT_EQ(session.status, 0);
 

@@ -84,7 +84,7 @@ protected:
         run.program = hero;
         run.args = {"--headless", "--script", file, "--data-dir", (root / "client").string(),
                     "--game-url", "http://127.0.0.1:" + std::to_string(server->Port()),
-                    "--battle-addr", battleAddr, "--device-id", DEVICE, "--seed", "5", "--log-level", "warn"};
+                    "--battle-addr", battleAddr, "--signin-outcome", "fail", "--device-id", DEVICE, "--seed", "5", "--log-level", "warn"};
         run.onEvent = std::move(onEvent);
         return hero::test::RunHeadless(run);
     }

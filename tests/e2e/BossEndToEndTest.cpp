@@ -63,7 +63,7 @@ protected:
         hero::test::HeadlessRun run;
         run.program = hero;
         run.args = {"--headless", "--script", script, "--data-dir", (root / "client").string(), "--game-url",
-                    "http://127.0.0.1:" + std::to_string(server->Port()), "--device-id", DEVICE,
+                    "http://127.0.0.1:" + std::to_string(server->Port()), "--signin-outcome", "fail", "--device-id", DEVICE,
                     "--seed", "5", "--mute", "--log-level", "warn"};
         run.workDir = root.string();
         run.env = {{"HERO_AD_SECONDS", "1"}};
@@ -184,7 +184,7 @@ TEST_F(BossProgramEndToEnd, WinClaimTheDoubledRewardAfterAVideoSeeItInTheHubAndT
     EXPECT_TRUE(Session::HasLabel(later[0], "Lv2"));
     EXPECT_FALSE(Session::HasLabel(later[0], "상자 열기")) << "the reward is presented once";
     EXPECT_TRUE(Session::HasLabel(later[1], "STAGE 2"));
-    EXPECT_TRUE(Session::HasLabel(later[1], "CLEAR"));
+    EXPECT_TRUE(Session::HasLabel(later[1], "완료"));
     const auto last = Stored();
     ASSERT_TRUE(last.has_value());
     EXPECT_EQ(last->member.gold, after->member.gold);

@@ -69,7 +69,7 @@ protected:
         run.program = hero;
         run.args = {"--headless", "--script", scriptFile, "--data-dir", (root / "client").string(),
                     "--game-url", "http://127.0.0.1:" + std::to_string(server->Port()),
-                    "--device-id", DEVICE, "--seed", "5", "--log-level", "warn"};
+                    "--signin-outcome", "fail", "--device-id", DEVICE, "--seed", "5", "--log-level", "warn"};
         run.env = {{"HERO_AD_SECONDS", "1"}};
         return hero::test::RunHeadless(run);
     }

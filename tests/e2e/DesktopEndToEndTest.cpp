@@ -72,10 +72,12 @@ protected:
         hero::test::HeadlessRun run;
         run.program = hero;
         run.args = {"--headless", "--script", WriteScript(LoginSteps(), steps), "--data-dir", (root / "client").string(),
-                    "--game-url", Url(), "--device-id", DEVICE, "--seed", "5", "--mute", "--log-level", "warn"};
+                    "--game-url", Url(), "--signin-outcome", "fail", "--device-id", DEVICE, "--seed", "5", "--mute",
+                    "--log-level", "warn"};
         run.printWidth = 400;
         return hero::test::RunHeadless(run);
     }
+    // The device's developer account, through the guest offer (the platform sign-in told to fail).
     static std::string LoginSteps() {
         return Frames(NET) + R"(, {"wait_seconds": 4}, {"tap_node": "TitleBase"}, )" + Frames(NET) +
                R"(, {"tap_node": "PopupOkButton"}, )" + Frames(NET) + R"(, {"wait_seconds": 3}, {"snapshot": true})";
@@ -218,7 +220,8 @@ protected:
         const std::string err = (root / ("window" + std::to_string(runs) + ".err")).string();
         const std::string cmd = "cd " + Quote(root.string()) + " && SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 800x1400x24' " +
                                 Quote(hero) + " --script " + Quote(script) + " --data-dir " +
-                                Quote((root / "client").string()) + " --game-url " + Quote(Url()) + " --device-id " +
+                                Quote((root / "client").string()) + " --game-url " + Quote(Url()) +
+                                " --signin-outcome fail --device-id " +
                                 DEVICE + " --seed 5 --mute --log-level info >" + Quote(out) + " 2>" + Quote(err);
         Session s;
         const int status = std::system(cmd.c_str());

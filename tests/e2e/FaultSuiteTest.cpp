@@ -47,8 +47,6 @@ const char* const DEVICE = "fault-suite-device";
 const char* const TEXT_RETRY = "다시 시도해주세요.";
 const char* const TEXT_TABLE_LOAD_FAILED = "네트워크 접속 상태를 확인 후 다시 시도해주세요.";
 const char* const TEXT_GUEST_OFFER_START = "로그인에 실패하였습니다.";
-// In `told`: the failure's own text, shown as it is ("raw" handling), or the retry text when empty.
-const char* const RAW = "<the failure text>";
 // The client gives up after this where the fault is a silence (delay and no-answer outlast it),
 // so such a case waits seconds, not the default half minute, on every request it faults. The
 // other faults keep the client's own time-out: a short one would only make an answer that is
@@ -80,6 +78,9 @@ std::string TapAt(int x, int y, int frames = 10) {
 }
 std::string Seconds(double s) { return R"({"wait_seconds": )" + std::to_string(s) + "}, "; }
 const std::string SNAPSHOT = R"({"snapshot": true}, )";
+// A spin over a running bonus first asks (two buttons); "돌리기" goes on.
+const std::string CONFIRM_SPIN = std::string(R"({"repeat": {"times": 1, "while_node": "PopupCloseButton", "steps": [)") +
+                                 R"({"tap_node": "PopupOkButton"}, {"wait_frames": )" + std::to_string(NET) + "}]}}, ";
 const std::string BACK = R"({"back": true}, )" + Wait(10);
 const std::string HUB = Wait() + Seconds(4) + TapNode("TitleBase", NET) + TapNode("PopupOkButton", NET) + Seconds(1);
 
@@ -249,9 +250,10 @@ std::vector<Walk> Walks() {
         if (a.protocol != std::string("protocolMemberSlotOpenStartU"))
             a.after = BOX_PRESENTATION;
     walks.push_back({"MailRankingCoupon", HUB,
+                     // The tab tapped again where the player stands is the retry.
                      {Act("protocolMemberMailListR", TapNode("BtnStateGift", NET), {TEXT_RETRY}, TapNode("PopupOkButton"),
-                          TapNode("BtnStateMain", 30) + TapNode("BtnStateGift", NET)),
-                      Act("protocolMemberMailU", TapNode("BtnReceive", NET), {RAW}, TapNode("PopupOkButton"), "",
+                          TapNode("BtnStateGift", NET)),
+                      Act("protocolMemberMailU", TapNode("BtnReceive", NET), {TEXT_RETRY}, TapNode("PopupOkButton"), "",
                           TapNode("PopupOkButton") + TapNode("BtnStateMain", 30)),
                       Act("protocolMemberRankListR", TapNode("BtnRank", NET), {TEXT_RETRY}, TapNode("PopupOkButton"), "", BACK),
                       Act("protocolMemberCouponU",
@@ -263,15 +265,15 @@ std::vector<Walk> Walks() {
                          EXPECT_EQ(a.usedCoupons.size(), b.usedCoupons.size() + 1) << "the coupon was redeemed";
                      }});
     walks.push_back({"Inventory", HUB + TapNode("BtnStateCharacter") + TapNode("InventoryTab6") + TapNode("InventoryCell1"),
-                     {Act("protocolMemberDataEquipU", TapNode("BtnEquip", NET), {}, ""),
+                     {Act("protocolMemberDataEquipU", TapNode("BtnEquip", NET)),
                       Act("protocolMemberDataUpgradeEquipUActionPoint", TapNode("BtnUpgrade") + TapNode("ItemCell0") +
-                          TapNode("BtnUpgradeEquip", NET), {RAW}, TapNode("PopupOkButton"), TapNode("BtnUpgradeEquip", NET),
+                          TapNode("BtnUpgradeEquip", NET), {TEXT_RETRY}, TapNode("PopupOkButton"), TapNode("BtnUpgradeEquip", NET),
                           TapNode("BtnResultClose")),
-                      Act("protocolMemberDataUnEquipU", TapNode("BtnEquip", NET), {}, ""),
+                      Act("protocolMemberDataUnEquipU", TapNode("BtnEquip", NET)),
                       Act("protocolMemberDataEquipD", TapNode("InventoryCell1") + TapNode("BtnSell") + TapNode("BtnOK") +
                           TapNode("PopupOkButton", NET), {TEXT_RETRY}, TapNode("PopupOkButton"), "", TapNode("BtnSellResultClose")),
                       Act("protocolMemberDataUpgradeEquipUTicket", TapNode("InventoryTab-2") + TapNode("InventoryCell0") +
-                          TapNode("BtnUse") + TapNode("EquipCell0") + TapNode("BtnUpgradeEquip", NET), {RAW},
+                          TapNode("BtnUse") + TapNode("EquipCell0") + TapNode("BtnUpgradeEquip", NET), {TEXT_RETRY},
                           TapNode("PopupOkButton"), TapNode("BtnUpgradeEquip", NET), TapNode("BtnResultClose"))},
                      [](const Account& b, const Account& a) {
                          auto owns = [](const Account& acc, int id) {
@@ -288,11 +290,13 @@ std::vector<Walk> Walks() {
         EXPECT_EQ(ItemCount(a), ItemCount(b) - 3) << "tickets used other than once";
     };
     walks.push_back({"Shop", HUB + TapNode("BtnStateShop"),
-                     {Act("protocolShopRefresh", TapNode("BtnShopRefresh", NET), {}, "", "", TapNode("PopupOkButton")),
-                      Act("protocolMemberUpgradeU", TapNode("BtnShopTabUpgrade") + TapNode("BtnGet", NET), {RAW},
+                     {Act("protocolShopRefresh", TapNode("BtnShopRefresh", NET), {TEXT_RETRY}, TapNode("PopupOkButton"), "",
+                          TapNode("PopupOkButton")),
+                      Act("protocolMemberUpgradeU", TapNode("BtnShopTabUpgrade") + TapNode("BtnGet", NET), {TEXT_RETRY},
                           TapNode("PopupOkButton"), TapNode("BtnGet", NET), TapNode("PopupOkButton")),
-                      Act("protocolMemberBuffSlotSpinU", TapNode("BtnShopTabBuff") + TapAt(520, 1100, NET), {RAW},
-                          TapNode("PopupOkButton"), TapAt(520, 1100, NET), Seconds(6)),
+                      Act("protocolMemberBuffSlotSpinU", TapNode("BtnShopTabBuff") + TapAt(520, 1100, NET) + CONFIRM_SPIN,
+                          {TEXT_RETRY}, TapNode("PopupOkButton"), TapAt(520, 1100, NET) + CONFIRM_SPIN,
+                          Seconds(6) + TapNode("PopupOkButton")),
                       Act("protocolMemberBillingC", TapNode("BtnShopTabCash") + TapNode("BtnBuy", NET),
                           {"문제가 생겼을 경우 카페로 문의해주세요."}, TapNode("PopupOkButton"), TapNode("BtnBuy", NET) + Wait(),
                           TapNode("PopupOkButton"))},
@@ -309,11 +313,12 @@ std::vector<Walk> Walks() {
                      {Act("protocolMemberDataEquipBuyU", TapNode("ShopEquip0") + TapNode("BtnBuyGold", NET), {TEXT_RETRY},
                           TapNode("PopupOkButton"), TapNode("BtnBuyGold", NET), TapNode("PopupOkButton")),
                       Act("protocolMemberBuffSlotOpenU", TapNode("BtnShopTabBuff") + TapNode("ShopBuffSlot1") +
-                          TapNode("BtnBuySlot", NET), {RAW}, TapNode("PopupOkButton"), TapNode("BtnBuySlot", NET),
+                          TapNode("BtnBuySlot", NET), {TEXT_RETRY}, TapNode("PopupOkButton"), TapNode("BtnBuySlot", NET),
                           TapNode("PopupOkButton")),
-                      Act("protocolMemberFireSlotSpinU", TapNode("ShopFireSlot") + TapAt(520, 1100, NET), {RAW},
-                          TapNode("PopupOkButton"), TapAt(520, 1100, NET), Seconds(6)),
-                      Act("protocolADFree", TapNode("BtnShopTabUpgrade") + TapText("지금 받기!", 5) + Seconds(2) + Wait(), {RAW},
+                      Act("protocolMemberFireSlotSpinU", TapNode("ShopFireSlot") + TapAt(520, 1100, NET) + CONFIRM_SPIN,
+                          {TEXT_RETRY}, TapNode("PopupOkButton"), TapAt(520, 1100, NET) + CONFIRM_SPIN,
+                          Seconds(6) + TapNode("PopupOkButton")),
+                      Act("protocolADFree", TapNode("BtnShopTabUpgrade") + TapText("지금 받기!", 5) + Seconds(2) + Wait(), {TEXT_RETRY},
                           TapNode("PopupOkButton"), TapText("지금 받기!", 5) + Seconds(2) + Wait(), TapNode("PopupOkButton"))},
                      [](const Account& b, const Account& a) {
                          EXPECT_NE(a.buffs.at(1).buffSlotState, b.buffs.at(1).buffSlotState) << "bonus slot 2 was opened";
@@ -330,7 +335,7 @@ std::vector<Walk> Walks() {
     };
     // The free gems beside the free stones (config 31: 5 gems after a video).
     walks.push_back({"FreeGems", HUB + TapNode("BtnStateShop") + TapNode("BtnShopTabUpgrade"),
-                     {Act("protocolADFree", TapNode("BtnFreeCash", 5) + Seconds(2) + Wait(), {RAW}, TapNode("PopupOkButton"),
+                     {Act("protocolADFree", TapNode("BtnFreeCash", 5) + Seconds(2) + Wait(), {TEXT_RETRY}, TapNode("PopupOkButton"),
                           TapNode("BtnFreeCash", 5) + Seconds(2) + Wait(), TapNode("PopupOkButton"))},
                      [](const Account& b, const Account& a) {
                          EXPECT_EQ(a.member.cash, b.member.cash + 5) << "free gems paid other than once";
@@ -358,8 +363,12 @@ std::vector<Walk> Walks() {
     std::string strikes;
     for (int i = 0; i < 60; ++i)
         strikes += TapNode("TrainingInputArea", 25);
+    std::string fewStrikes; // the bout is still full: the next landed strike pays it
+    for (int i = 0; i < 6; ++i)
+        fewStrikes += TapNode("TrainingInputArea", 25);
     walks.push_back({"Training", HUB + TapNode("BtnStateTraining", 30),
-                     {Act("protocolTrainingFinish", strikes, {}, "", Wait(10)),
+                     // The failure is told; after it the next landed strike pays the bout.
+                     {Act("protocolTrainingFinish", strikes, {TEXT_RETRY}, TapNode("PopupOkButton"), fewStrikes),
                       Act("protocolTrainingHealthReset", TapNode("BtnTrainingHealthReset", 5) +
                           TapNode("TrainingHealthBtnReset") + Seconds(2) + Wait(), {TEXT_RETRY}, TapNode("PopupOkButton"), "",
                           TapNode("PopupOkButton") + BACK)},
@@ -563,7 +572,7 @@ protected:
         const std::string file = (root / ("script" + run + ".json")).string();
         std::ofstream(file) << script;
         std::vector<std::string> args = {hero, "--headless", "--script", file, "--data-dir", (root / "client").string(),
-                                         "--game-url", url, "--device-id", DEVICE, "--seed", "5", "--mute", "--log-level",
+                                         "--game-url", url, "--signin-outcome", "fail", "--device-id", DEVICE, "--seed", "5", "--mute", "--log-level",
                                          "warn"};
         if (const char* timeout = GetParam().fault->timeout) {
             args.push_back("--request-timeout");
@@ -597,10 +606,16 @@ protected:
     int serverRuns = 0, clientRuns = 0;
 };
 
-bool Says(const Json& e, const std::vector<std::string>& told, const std::string& failure) {
+// A player reads Korean: a Latin letter in a message is a transport's or a developer's text
+// ("HTTP status 500", "the body does not decrypt").
+bool HasLatin(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+bool Says(const Json& e, const std::vector<std::string>& told) {
     auto match = [&](const std::string& text) {
         for (const std::string& t : told)
-            if (t == RAW ? text == failure || text == TEXT_RETRY : text.rfind(t, 0) == 0)
+            if (text.rfind(t, 0) == 0)
                 return true;
         return false;
     };
@@ -617,7 +632,8 @@ bool Says(const Json& e, const std::vector<std::string>& told, const std::string
 // What became of one injected fault, read off the events in order.
 struct Outcome {
     bool failed = false, told = false, noWaitLeft = false, retried = false, retryWorked = false;
-    bool Survived() const { return failed && told && noWaitLeft && retried && retryWorked; }
+    std::string developerText; // a message with Latin letters shown after the failure
+    bool Survived() const { return failed && told && noWaitLeft && retried && retryWorked && developerText.empty(); }
 };
 
 // A delayed request is applied after its hold; its retry carries the same request id, so it is
@@ -638,11 +654,9 @@ std::vector<Outcome> Judge(const Walk& w, const std::vector<Json>& events) {
             i = from; // never sent: the next action is looked for from here
             continue;
         }
-        std::string failure;
         for (; i < events.size(); ++i) {
             if (is(events[i], "request_failed")) {
                 o.failed = true;
-                failure = events[i].value("error", "");
                 break;
             }
             if (is(events[i], "answer"))
@@ -654,7 +668,10 @@ std::vector<Outcome> Judge(const Walk& w, const std::vector<Json>& events) {
             // A wait popup for the retry comes with it, in the same frame.
             waitShown = waitShown || (e.value("event", "") == "popup" && e.value("kind", "") == "wait" &&
                                       (i + 1 >= events.size() || !is(events[i + 1], "request")));
-            o.told = o.told || w.actions[a].told.empty() || Says(e, w.actions[a].told, failure);
+            o.told = o.told || w.actions[a].told.empty() || Says(e, w.actions[a].told);
+            if (e.value("event", "") == "popup" && e.value("kind", "") == "message" && HasLatin(e.value("text", "")) &&
+                o.developerText.empty())
+                o.developerText = e.value("text", "");
             if (!snapshotSeen && e.value("event", "") == "snapshot") {
                 snapshotSeen = true;
                 o.noWaitLeft = true;
@@ -714,6 +731,7 @@ TEST_P(FaultSuite, TheScreenSaysWhyAndTheRetryWorks) {
         const std::string p = w.actions[a].protocol;
         EXPECT_TRUE(o.failed) << p << ": the fault did not hit";
         EXPECT_TRUE(o.told) << p << ": the screen did not say why";
+        EXPECT_EQ(o.developerText, "") << p << ": the player was shown developer text";
         EXPECT_TRUE(o.noWaitLeft) << p << ": a wait popup was left up";
         EXPECT_TRUE(o.retried) << p << ": no retry was sent";
         EXPECT_TRUE(o.retryWorked) << p << ": the retry did not succeed";
@@ -801,7 +819,7 @@ const Fault KILL_FAULT = {"Kill9", "answer lost, server killed"};
 const std::string SHOWN_WITHOUT_RETRY = Wait(10);
 
 Walk KillWalk(const char* name, const char* protocol, std::string open, std::string send,
-              std::function<void(const Account&, const Account&)> once, std::vector<std::string> told = {RAW, TEXT_RETRY},
+              std::function<void(const Account&, const Account&)> once, std::vector<std::string> told = {TEXT_RETRY},
               std::string retry = "") {
     Action a = Act(protocol, send, std::move(told), TapNode("PopupOkButton"), retry.empty() ? send : retry,
                    retry.empty() ? TapNode("PopupOkButton") : "");
@@ -824,7 +842,7 @@ const std::vector<Walk>& KillWalks() {
                  },
                  {"아이템 구입 완료!"}, SHOWN_WITHOUT_RETRY),
         KillWalk("Spin", "protocolMemberBuffSlotSpinU", TapNode("BtnStateShop") + TapNode("BtnShopTabBuff"),
-                 TapAt(520, 1100, NET),
+                 TapAt(520, 1100, NET) + CONFIRM_SPIN,
                  [](const Account& b, const Account& a) {
                      EXPECT_EQ(a.member.cash, b.member.cash - 10) << "the spin's 10 gems were charged other than once";
                  }),

@@ -254,7 +254,7 @@ TEST_F(FiveClientsEndToEnd, FivePlayersShareOneRoomSeeEachOtherAndAreEachCredite
         const fs::path dir = root / ("client" + std::to_string(i));
         fs::create_directories(dir);
         pids[i] = Launch({hero, "--headless", "--script", script, "--data-dir", (dir / "data").string(), "--game-url",
-                          "http://127.0.0.1:" + gamePort, "--battle-addr", "127.0.0.1:" + battlePort, "--device-id",
+                          "http://127.0.0.1:" + gamePort, "--battle-addr", "127.0.0.1:" + battlePort, "--signin-outcome", "fail", "--device-id",
                           PLAYERS_OF_THE_ROOM[i].device, "--seed", std::to_string(20 + i), "--log-level", "warn"},
                          dir / "events.jsonl", dir / "stderr.txt");
         ASSERT_GT(pids[i], 0);

@@ -88,7 +88,7 @@ TEST_F(HubEndToEnd, TogglesAreKeptAcrossARestartAndACouponWorksOnce) {
     auto snaps = first.Of("snapshot");
     ASSERT_EQ(snaps.size(), 4u);
     EXPECT_TRUE(Session::HasLabel(snaps[1], "꺼짐"));
-    EXPECT_EQ(Session::OpenPopup(snaps[2]), "쿠폰 보상으로 골드 3000과 보석 10개를 받았습니다.");
+    EXPECT_EQ(Session::OpenPopup(snaps[2]), "쿠폰 보상으로 골드 3,000과 보석 10개를 받았습니다.");
     EXPECT_TRUE(Session::HasLabel(snaps[2], "6,000")) << "the coupon's gold shows in the top bar";
     EXPECT_EQ(Session::OpenPopup(snaps[3]), "이미 사용한 쿠폰입니다.");
     EXPECT_EQ(first.Requests("protocolMemberCouponU"), 2);
@@ -185,7 +185,7 @@ TEST(HubServerProgram, DevAccountLandsTheClientInTheHub) {
     hero::test::HeadlessRun client;
     client.program = bin + "/hero";
     client.args = {"--headless", "--script", script, "--data-dir", (root / "c").string(),
-                   "--game-url", "http://127.0.0.1:" + std::to_string(port), "--device-id", "dev-1",
+                   "--game-url", "http://127.0.0.1:" + std::to_string(port), "--signin-outcome", "fail", "--device-id", "dev-1",
                    "--mute", "--log-level", "off"};
     Session run = hero::test::RunHeadless(client);
     ::kill(server, SIGTERM);

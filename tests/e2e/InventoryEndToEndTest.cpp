@@ -53,7 +53,7 @@ protected:
         hero::test::HeadlessRun run;
         run.program = hero;
         run.args = {"--headless", "--script", script, "--data-dir", (root / "client").string(), "--game-url",
-                    "http://127.0.0.1:" + std::to_string(server->Port()), "--device-id", DEVICE,
+                    "http://127.0.0.1:" + std::to_string(server->Port()), "--signin-outcome", "fail", "--device-id", DEVICE,
                     "--seed", "5", "--mute", "--log-level", "warn"};
         run.workDir = root.string();
         hero::test::Session session = hero::test::RunHeadless(run);

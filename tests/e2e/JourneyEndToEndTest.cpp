@@ -101,6 +101,10 @@ TEST_F(JourneyEndToEnd, NewAccountFromTitleThroughEveryScreenInTheWindow) {
     }
     for (const std::string& f : faults)
         ADD_FAILURE() << f;
+    // The desktop signs in as its own account: no failure and no guest warning on the way in.
+    for (const Json& e : events)
+        if (e.value("event", "") == "popup")
+            EXPECT_EQ(e.value("text", "").find("로그인에 실패"), std::string::npos) << e.dump();
     // A new account: the title, the tutorial, the hub, a battle, the boss, each back to the hub.
     const std::vector<std::string> expected = {"TitleScene", "TutorialScene", "MainScene", "BattleScene",
                                                "MainScene",  "BossScene",     "MainScene"};

@@ -128,9 +128,9 @@ TEST_F(QuestsEndToEnd, RankingOnEachTabMailAndBoxMailCollectedAndABossStarted) {
     EXPECT_TRUE(Session::HasLabel(snaps[1], "파워랭킹"));
     EXPECT_TRUE(Session::HasLabel(snaps[2], "일일랭킹 보상"));
     EXPECT_TRUE(Session::HasLabel(snaps[2], "4 ~ 10등"));
-    EXPECT_TRUE(Session::HasLabel(snaps[3], "골드 x1000"));
+    EXPECT_TRUE(Session::HasLabel(snaps[3], "골드 x1,000"));
     EXPECT_EQ(run.Requests("protocolMemberMailU"), 1);
-    EXPECT_FALSE(Session::HasLabel(snaps[4], "골드 x1000")) << "the collected mail left the list";
+    EXPECT_FALSE(Session::HasLabel(snaps[4], "골드 x1,000")) << "the collected mail left the list";
     EXPECT_TRUE(run.SawPopup("우편을 받았습니다."));
     EXPECT_EQ(run.Requests("protocolMemberBossStartU"), 1);
     EXPECT_EQ(run.Count("scene_loaded", "scene", "BossScene"), 1) << "the start hands over to the boss scene";
@@ -140,7 +140,7 @@ TEST_F(QuestsEndToEnd, RankingOnEachTabMailAndBoxMailCollectedAndABossStarted) {
     ASSERT_EQ(box.status, 0);
     auto list = box.Snapshots();
     ASSERT_FALSE(list.empty());
-    EXPECT_FALSE(Session::HasLabel(list.back(), "골드 x1000")) << "collected once, gone for good";
+    EXPECT_FALSE(Session::HasLabel(list.back(), "골드 x1,000")) << "collected once, gone for good";
     // Mails after the first collection: gems, a face, the box, the video gift; collect three rows.
     Session boxes = Play(R"({"tap_node": "BtnStateGift"}, )" + Net() + R"(, {"wait_frames": 5},
         {"tap_node": "BtnReceive"}, )" + Net() + R"(, {"wait_frames": 5}, {"tap_node": "PopupOkButton"}, {"wait_frames": 5},

@@ -77,7 +77,7 @@ protected:
         hero::test::HeadlessRun spec;
         spec.program = hero;
         spec.args = {"--headless", "--script", script, "--data-dir", (root / "client").string(), "--game-url",
-                     "http://127.0.0.1:" + std::to_string(server->Port()), "--device-id", DEVICE,
+                     "http://127.0.0.1:" + std::to_string(server->Port()), "--signin-outcome", "fail", "--device-id", DEVICE,
                      "--seed", "5", "--mute", "--log-level", "warn"};
         spec.workDir = root.string();
         spec.env = {{"HERO_AD_SECONDS", "0.5"}};
@@ -156,23 +156,31 @@ TEST_F(ShopEndToEnd, BuySpinUpgradeAndAStoreProduct) {
                         Tap("ShopEquip0") + Tap("BtnBuyGold", NET) + snap + Tap("PopupOkButton") +
                         Tap("ShopEquip1") + Tap("BtnBuyGold", NET) + snap + Tap("PopupOkButton") +
                         Tap("ShopEquip2") + Tap("BtnBuyGem", NET) + snap + Tap("PopupOkButton") +
-                        // The gem spin of bonus slot 0 (the bottom row's "BtnSpin"), left to end.
-                        Tap("BtnShopTabBuff") + R"({"tap": [520, 1100]}, {"wait_frames": )" + net +
-                        R"(}, {"wait_seconds": 6},)" + snap +
+                        // The gem spin of bonus slot 0 (the bottom row's "BtnSpin"), left to end. The
+                        // account runs a bonus there, so the spin first asks, and "돌리기" goes on.
+                        Tap("BtnShopTabBuff") + R"({"tap": [520, 1100]}, {"wait_frames": 30},)" + snap +
+                        Tap("PopupOkButton", NET) + R"({"wait_seconds": 6},)" + snap + Tap("PopupOkButton") +
                         Tap("BtnShopTabUpgrade") + Tap("BtnGet", NET) + snap + Tap("PopupOkButton") +
                         Tap("BtnShopTabCash") + Tap("BtnBuy", NET) + R"({"wait_frames": )" + net + "}," +
                         R"({"snapshot": true})";
     Run run = Play(steps);
     std::vector<Json> snaps = run.Snapshots();
-    ASSERT_EQ(snaps.size(), 7u);
+    ASSERT_EQ(snaps.size(), 8u);
     EXPECT_EQ(snaps[0].value("scene", ""), "MainScene");
     EXPECT_TRUE(Labelled(snaps[1], "장비를 구입했습니다!"));
     EXPECT_TRUE(Labelled(snaps[1], "판매 완료")) << "the offer shows it is sold";
     EXPECT_TRUE(Labelled(snaps[2], "장비 레벨이 올랐습니다!"));
     EXPECT_TRUE(Labelled(snaps[2], "Lv." + std::to_string(ownedLevel + 1)));
-    EXPECT_TRUE(Labelled(snaps[3], "캐시가 부족합니다."));
-    EXPECT_TRUE(Labelled(snaps[5], "업그레이드 완료!"));
-    EXPECT_TRUE(Labelled(snaps[6], "아이템 구입 완료!"));
+    EXPECT_TRUE(Labelled(snaps[3], "보석이 부족합니다."));
+    // Before the gems go the player hears the running bonus ends; after the spin, what it gave.
+    const std::string asked = Run::OpenPopup(snaps[4]);
+    EXPECT_NE(asked.find("보너스가 새 보너스로 바뀝니다."), std::string::npos) << snaps[4].dump();
+    const std::string won = Run::OpenPopup(snaps[5]);
+    EXPECT_EQ(won.rfind("보너스 획득!\n", 0), 0u) << snaps[5].dump();
+    EXPECT_NE(won.find("+"), std::string::npos) << "names the bonus and its strength: " << won;
+    EXPECT_NE(won.find("남은 시간 "), std::string::npos) << "and its time: " << won;
+    EXPECT_TRUE(Labelled(snaps[6], "업그레이드 완료!"));
+    EXPECT_TRUE(Labelled(snaps[7], "아이템 구입 완료!"));
     EXPECT_EQ(run.Requests("protocolMemberDataEquipBuyU"), 3);
     EXPECT_EQ(run.Requests("protocolMemberBuffSlotSpinU"), 1);
     EXPECT_EQ(run.Requests("protocolMemberUpgradeU"), 1);

@@ -62,6 +62,7 @@ protected:
         run.program = hero;
         run.args = {"--headless", "--script", scriptFile, "--data-dir", (root / "client").string(),
                     "--game-url", Url(), "--seed", "5", "--log-level", "warn"};
+        run.args.insert(run.args.end(), signIn.begin(), signIn.end());
         run.args.insert(run.args.end(), extra.begin(), extra.end());
         run.killWhen = onEvent;
         return hero::test::RunHeadless(run);
@@ -84,6 +85,9 @@ protected:
         return steps + R"(, {"wait_frames": )" + std::to_string(NET) + "}";
     }
 
+    // Most walks here take the guest offer, so the platform sign-in fails; empty: the desktop's
+    // own account, as a player's start has it.
+    std::vector<std::string> signIn = {"--signin-outcome", "fail"};
     std::string hero;
     fs::path root;
     heroserver::GameServerOptions options;
@@ -156,15 +160,25 @@ TEST_F(TitleEndToEnd, FreshInstallToTheTutorialThenARestartFromTheCachedTables) 
         EXPECT_EQ(fs::last_write_time(caches[i]), stamps[i]) << caches[i];
 }
 
+// A player's first start: the desktop signs in as its own account, with no failure and no guest
+// warning, and the next start is the same account, straight to the hub.
 TEST_F(TitleEndToEnd, ANewPlayerGoesThroughTheTutorialIntoTheHubWithItsRewardAndNextTimeStraightToTheHub) {
+    signIn.clear();
     StartServer();
-    std::string script = "[" + GuestLoginSteps() + R"(, {"tap_node": "InputNickname"}, {"type": "신입"},
+    const std::string touch = R"({"wait_frames": )" + std::to_string(NET) + R"(}, {"wait_seconds": 4},
+        {"tap_node": "TitleBase"}, {"wait_frames": )" + std::to_string(NET) + "}";
+    std::string script = "[" + touch + R"(, {"snapshot": true}, {"tap_node": "InputNickname"}, {"type": "신입"},
         {"tap_node": "BtnInputNickname"}, {"wait_frames": )" + std::to_string(NET) + R"(}, {"snapshot": true}, )" +
                          TutorialSteps() + R"(, {"snapshot": true}])";
     Session first = Play(script);
     ASSERT_EQ(first.status, 0);
     auto snaps = first.Of("snapshot");
-    ASSERT_EQ(snaps.size(), 2u);
+    ASSERT_EQ(snaps.size(), 3u);
+    EXPECT_TRUE(Session::HasLabel(snaps[0], "히어로 이름 정하기")) << "a new account names its hero";
+    EXPECT_TRUE(snaps[0]["popups"].empty()) << snaps[0].dump();
+    for (const Json& p : first.Of("popup"))
+        EXPECT_EQ(p.value("text", "").find("로그인에 실패"), std::string::npos) << p.dump();
+    snaps.erase(snaps.begin());
     EXPECT_EQ(snaps[0].value("scene", ""), "TutorialScene");
     EXPECT_TRUE(Session::HasLabel(snaps[0], "엘리트 히어로"));
     EXPECT_EQ(snaps[1].value("scene", ""), "MainScene");
@@ -173,10 +187,13 @@ TEST_F(TitleEndToEnd, ANewPlayerGoesThroughTheTutorialIntoTheHubWithItsRewardAnd
     EXPECT_TRUE(Session::HasLabel(snaps[1], "Lv.1\n훈련 수료 모자"));
     EXPECT_TRUE(Session::HasLabel(snaps[1], "3,000"));
 
-    Session second = Play("[" + GuestLoginSteps() + R"(, {"snapshot": true}])");
+    Session second = Play("[" + touch + R"(, {"wait_seconds": 2}, {"snapshot": true}])");
     ASSERT_EQ(second.status, 0);
     EXPECT_EQ(second.Last("snapshot").value("scene", ""), "MainScene");
     EXPECT_EQ(second.Requests("protocolMemberDataTutorialClearU"), 0);
+    for (const Json& p : second.Of("popup"))
+        EXPECT_NE(p.value("kind", ""), "message") << "the hub opened with a popup: " << p.dump();
+    EXPECT_TRUE(second.Last("snapshot")["popups"].empty()) << second.Last("snapshot").dump();
 }
 
 TEST_F(TitleEndToEnd, ReturnSubmitsTheNameAndTheBackKeyAsksBeforeQuitting) {

@@ -72,7 +72,7 @@ protected:
         run.program = hero;
         run.args = {"--headless", "--script", file, "--data-dir", (root / "client").string(),
                     "--game-url", "http://127.0.0.1:" + std::to_string(server->Port()),
-                    "--device-id", DEVICE, "--seed", "5", "--log-level", "warn"};
+                    "--signin-outcome", "fail", "--device-id", DEVICE, "--seed", "5", "--log-level", "warn"};
         run.env = {{"HERO_AD_SECONDS", "0.5"}};
         return hero::test::RunHeadless(run);
     }

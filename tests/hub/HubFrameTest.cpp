@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "battle/TcpManager.h"
+#include "hub/GiftPanel.h"
 #include "hub/PackagePopup.h"
 #include "hub/RatePopup.h"
 #include "platform/engine/Image.h"
@@ -96,6 +97,26 @@ TEST_F(HubFrame, TheMailboxTabAsksTheServerOnceAndAgainOnlyOnAForcedRedraw) {
     EXPECT_EQ(Requests("protocolMemberMailListR"), 2);
 }
 
+TEST_F(HubFrame, AMailboxListThatFailedSaysSoAndTheTabTappedAgainAsksAgain) {
+    LoginAndOpenHub();
+    server->SetFault({"protocolMemberMailListR", heroserver::FaultKind::Http500, 0, 1});
+    Tap("BtnStateGift");
+    ASSERT_TRUE(AwaitHubIdle());
+    EXPECT_EQ(PopupText(), ScreenRequest::TEXT_RETRY);
+    Tap("PopupOkButton");
+    EXPECT_TRUE(Shown("GiftLabelEmpty"));
+    EXPECT_EQ(Text("GiftLabelEmpty"), GiftPanel::TEXT_LIST_FAILED);
+    // From where the player stands: the same tab again.
+    Tap("BtnStateGift");
+    ASSERT_TRUE(AwaitHubIdle());
+    EXPECT_EQ(Requests("protocolMemberMailListR"), 2);
+    EXPECT_FALSE(PopupManager::Instance->isOnPopup()) << PopupText();
+    EXPECT_NE(Text("GiftLabelEmpty"), GiftPanel::TEXT_LIST_FAILED);
+    Tap("BtnStateGift");
+    Frames(5);
+    EXPECT_EQ(Requests("protocolMemberMailListR"), 2) << "a list that arrived is not asked again";
+}
+
 TEST_F(HubFrame, TabBarEasesToTheSelectedTabAndSnaps) {
     LoginAndOpenHub();
     Frames(60);
@@ -134,6 +155,7 @@ TEST_F(HubFrame, BackKeyPriorities) {
         std::function<void()> check;
     };
     auto popupText = [this] { return PopupText(); };
+    int dialogueEnds = 0;
     const Case cases[] = {
         {"nothing open asks to quit", [] {},
          [&] { EXPECT_EQ(popupText(), MainScene::TEXT_QUIT); }},
@@ -158,6 +180,23 @@ TEST_F(HubFrame, BackKeyPriorities) {
              EXPECT_TRUE(DialogManager::Instance->isOnDilaog());
              EXPECT_FALSE(PopupManager::Instance->isOnPopup());
              DialogManager::Instance->SetOffDialog();
+         }},
+        {"a finished dialogue closes as its button does",
+         [this, &dialogueEnds] {
+             auto quest = JsonValue::Parse(R"({"questID":1,"state":0,"script":{"clientInfo":{"clientName":"교관",)"
+                                           R"("clientType":1},"startScript":[{"script":"가자!","talker":1}]}})");
+             ASSERT_TRUE(quest && NetworkManager::Instance().mQuestData.SetData(*quest));
+             DialogManager::Instance->SetDialog([&dialogueEnds] { ++dialogueEnds; });
+             for (int i = 0; i < 10 && !Shown("BtnDialogEnd"); ++i) {
+                 Seconds(1.f);
+                 TapAt({360.f, 200.f});
+             }
+             ASSERT_TRUE(Shown("BtnDialogEnd"));
+         },
+         [&dialogueEnds] {
+             EXPECT_FALSE(DialogManager::Instance->isOnDilaog());
+             EXPECT_EQ(dialogueEnds, 1) << "the dialogue's end action runs, as on its button";
+             EXPECT_FALSE(PopupManager::Instance->isOnPopup());
          }},
         {"the shop goes back to main", [this] { hub->SetBtnState(MainScene::BtnStateShop); },
          [this] { EXPECT_EQ(hub->_current_state, MainScene::BtnStateMain); }},
@@ -235,7 +274,7 @@ TEST_F(HubFrame, CouponIsRedeemedOnceThenRefused) {
     hub->OptionInputCoupon->SetText("HERO2024");
     Tap("OptionBtnCoupon");
     ASSERT_TRUE(AwaitHubIdle());
-    EXPECT_EQ(PopupText(), "쿠폰 보상으로 골드 3000과 보석 10개를 받았습니다.");
+    EXPECT_EQ(PopupText(), "쿠폰 보상으로 골드 3,000과 보석 10개를 받았습니다.");
     EXPECT_EQ(NetworkManager::Instance().UserData.cash, cash + 10);
     PopupManager::Instance->SetOffPopup();
     Tap("OptionBtnCoupon");

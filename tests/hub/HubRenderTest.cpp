@@ -64,5 +64,22 @@ TEST_F(HubRender, MainOptionsAndADialogue) {
     Shot("hub_dialogue.png", {"DialogBase", "BtnDialogEndLabel"});
 }
 
+TEST_F(HubRender, TheMailboxAndItsFailedList) {
+    LoginAndOpenHub();
+    Tap("BtnStateGift");
+    ASSERT_TRUE(AwaitHubIdle());
+    Frames(2);
+    Shot("hub_mailbox.png");
+    Tap("BtnStateMain");
+    Frames(20);
+    server->SetFault({"protocolMemberMailListR", heroserver::FaultKind::Http500, 0, 1});
+    Tap("BtnStateGift");
+    ASSERT_TRUE(AwaitHubIdle());
+    EXPECT_EQ(PopupText(), ScreenRequest::TEXT_RETRY);
+    Tap("PopupOkButton");
+    Frames(2);
+    Shot("hub_mailbox_failed.png");
+}
+
 } // namespace
 } // namespace hero::test

@@ -378,11 +378,13 @@ TEST_F(InventoryTab, FailedAnswersChangeNothing) {
     Enter();
     Tap("InventoryTab6");
     Tap(CellOf(138));
-    // An equip whose answer is lost shows nothing, a second press may try again.
+    // An equip whose answer is lost says so (the tap must not look ignored); a second press may
+    // try again.
     server->SetFault({"protocolMemberDataEquipU", heroserver::FaultKind::Garbage, 0, 1});
     Tap("BtnEquip");
     ASSERT_TRUE(AwaitIdle());
-    EXPECT_EQ(PopupText(), "");
+    EXPECT_EQ(PopupText(), ScreenRequest::TEXT_RETRY);
+    Tap("PopupOkButton");
     EXPECT_EQ(user().headID, 39);
     EXPECT_EQ(EquipLabel(), "장착");
     // An upgrade whose answer is lost shows the failure and keeps the popup with its choice.
@@ -391,7 +393,7 @@ TEST_F(InventoryTab, FailedAnswersChangeNothing) {
     server->SetFault({"protocolMemberDataUpgradeEquipUActionPoint", heroserver::FaultKind::Http500, 0, 1});
     Tap("BtnUpgradeEquip");
     ASSERT_TRUE(AwaitIdle());
-    EXPECT_NE(PopupText(), "");
+    EXPECT_EQ(PopupText(), ScreenRequest::TEXT_RETRY) << "never the transport's own words";
     EXPECT_TRUE(Shown("UpgradePopup"));
     EXPECT_FALSE(Shown("BaseResult"));
     EXPECT_EQ(Owned(138)->level, 1);

@@ -95,7 +95,14 @@ TEST_F(ScreenRequestTest, ErrorAndFailBecomeThePlayerTextOfTheirHandling) {
     } cases[] = {
         {H::Standard, "닉네임이 너무 깁니다.", "닉네임이 너무 깁니다.", "다시 시도해주세요."},
         {H::Retry, "닉네임이 너무 깁니다.", "다시 시도해주세요.", "다시 시도해주세요."},
-        {H::Raw, "the body is not Base64 text", "the body is not Base64 text", "the body is not Base64 text"},
+        {H::Raw, "보석이 부족합니다.", "보석이 부족합니다.", "보석이 부족합니다."},
+        // The transport's and the decoder's own words never reach the player, whatever the handling.
+        {H::Raw, "the body is not Base64 text", "다시 시도해주세요.", "다시 시도해주세요."},
+        {H::Raw, "HTTP status 500", "다시 시도해주세요.", "다시 시도해주세요."},
+        {H::Standard, "HTTP status 503", "다시 시도해주세요.", "다시 시도해주세요."},
+        {H::Raw, "the body does not decrypt", "다시 시도해주세요.", "다시 시도해주세요."},
+        {H::Standard, "bad request: 잘못된 요청", "다시 시도해주세요.", "다시 시도해주세요."},
+        {H::Raw, "500", "다시 시도해주세요.", "다시 시도해주세요."},
         {H::Raw, "", "다시 시도해주세요.", "다시 시도해주세요."},
         {H::Standard, "", "다시 시도해주세요.", "다시 시도해주세요."},
     };

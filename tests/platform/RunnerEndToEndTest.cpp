@@ -87,7 +87,8 @@ TEST_F(RunnerTest, ScriptedSessionPrintsEventsAndAFinalSnapshot) {
         {"wait_frames": 2},
         {"screenshot": ")" + shot + R"("}
     ])");
-    Result r = Run("--headless --script '" + script + "'");
+    // The platform sign-in fails, so the touch opens the guest offer: a popup to print.
+    Result r = Run("--headless --signin-outcome fail --script '" + script + "'");
     ASSERT_EQ(r.status, 0) << r.stderrText;
     for (const Json& j : r.lines)
         ASSERT_TRUE(j.is_object() && j.contains("event")) << "every stdout line is one JSON event";
@@ -243,7 +244,8 @@ TEST_F(RunnerTest, WaitsAndRepeatsEndOnWhatTheyWaitForAndSayWhenTheyGiveUp) {
         {"tap_text": "화면을 터치하여 출동!"},
         {"wait_frames": 300}
     ])");
-    Result r = Run("--headless --script '" + script + "'");
+    // The platform sign-in fails, so the touch opens the guest offer: a popup to print.
+    Result r = Run("--headless --signin-outcome fail --script '" + script + "'");
     ASSERT_EQ(r.status, 0) << r.stderrText;
     const Json* snap = FindEvent(r, "snapshot");
     ASSERT_NE(snap, nullptr);

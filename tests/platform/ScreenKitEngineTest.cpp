@@ -184,9 +184,10 @@ TEST_F(ScreenKitEngine, TypedTextIsCleanWholeCharactersAndReturnSubmits) {
     Label* shown = Node::Create("Text", n)->AddComponent<Label>();
     field->textComponent = shown;
     field->characterLimit = 4;
-    int refused = 0;
+    int refused = 0, limited = 0;
     std::string submitted;
     field->onCharacterRefused = [&] { ++refused; };
+    field->onLimitReached = [&] { ++limited; };
     field->onSubmit = [&](const std::string& text) { submitted = text; };
     field->ActivateInputField();
 
@@ -194,7 +195,11 @@ TEST_F(ScreenKitEngine, TypedTextIsCleanWholeCharactersAndReturnSubmits) {
     Frames(1);
     EXPECT_EQ(field->text(), "\xEF\xBF\xBD가<b") << "bad byte replaced, tab and emoji dropped, cut at 4";
     EXPECT_EQ(refused, 1);
+    EXPECT_EQ(limited, 1) << "the cut at the limit is told";
     EXPECT_EQ(shown->GetPlainText(), field->text()) << "shown as typed";
+    backend.QueueText("x");
+    Frames(1);
+    EXPECT_EQ(limited, 2) << "a character typed into a full field is told too";
 
     backend.QueueKey(KeyCode::Backspace);
     Frames(2);

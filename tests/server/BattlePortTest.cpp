@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -106,6 +107,67 @@ TEST_F(BattlePortTest, CapsMakeRoomFromTheLongestWaitingAndUnloggedConnectionsTi
     EXPECT_LT(took, 7000);
     std::uint8_t head[4];
     EXPECT_TRUE(player.ReadExact(head, 4)) << "the logged-in player was closed";
+}
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+int OpenDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// With no descriptor left, accept fails at once for every waiting connection; trying again at
+// once would spin a core on each port. Both must pause instead, and recover when descriptors
+// are back.
+TEST_F(BattlePortTest, AFailedAcceptPausesInsteadOfSpinning) {
+    server->Stop();
+    options.battlePort = 0;
+    StartServer();
+    // Connections wait in both ports' backlogs, made by a child process (its descriptors are
+    // its own), so that every accept the servers try finds one and fails.
+    sockaddr_in ports[2]{};
+    for (int i = 0; i < 2; ++i) {
+        ports[i].sin_family = AF_INET;
+        ports[i].sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ports[i].sin_port = htons(static_cast<std::uint16_t>(i == 0 ? server->Port() : server->BattlePort()));
+    }
+    rlimit before{};
+    getrlimit(RLIMIT_NOFILE, &before);
+    rlimit tight = before;
+    tight.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + 1);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        rlimit roomy = before;
+        setrlimit(RLIMIT_NOFILE, &roomy);
+        for (int k = 0; k < 40; ++k) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&ports[k % 2]), sizeof ports[0]);
+        }
+        for (;;) ::pause();
+    }
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(Ms(500));
+    const double start = CpuSeconds();
+    std::this_thread::sleep_for(Ms(1500));
+    const double spent = CpuSeconds() - start;
+    setrlimit(RLIMIT_NOFILE, &before);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_LT(spent, 0.5) << "seconds of CPU in 1.5 s while every accept failed";
+    EXPECT_GT(server->Accounts() ? 1 : 0, 0);
+    bool back = false;
+    for (int i = 0; i < 3 && !back; ++i) {
+        back = GameAnswers(server->Port());
+        if (!back) std::this_thread::sleep_for(Ms(100));
+    }
+    EXPECT_TRUE(back) << "the game endpoint did not recover once descriptors were back";
 }
 
 // hero-server itself, started with 256 descriptors: a thousand idle battle connections must not

@@ -170,7 +170,7 @@ TEST_F(ClientFlowTest, EquippingAndShopping) {
     EXPECT_EQ(me().cash, cash - gemPrice);
     for (int i = 0; i < 10 && me().cash >= gemPrice; ++i) Call([&](Net& n, Outcome& o) { n.RequestBuyEquip(gemPiece, 1, false, HANDLERS); });
     const std::int64_t left = me().cash;
-    Refused([&](Net& n, Outcome& o) { n.RequestBuyEquip(gemPiece, 1, false, HANDLERS); }, "캐시가 부족합니다.");
+    Refused([&](Net& n, Outcome& o) { n.RequestBuyEquip(gemPiece, 1, false, HANDLERS); }, "보석이 부족합니다.");
     EXPECT_EQ(me().cash, left);
 }
 
@@ -249,7 +249,7 @@ TEST_F(ClientFlowTest, BonusSlotsFireAndFreeGifts) {
     EXPECT_EQ(me().cash, cash - 50);
     EXPECT_EQ(hero::BuffList::Instance().Buffs[1].buffSlotState, 0);
     Refused([](Net& n, Outcome& o) { n.RequestBuffSlotUnlock(2, HANDLERS); }, "이미 열려있는 슬롯입니다.");
-    Refused([](Net& n, Outcome& o) { n.RequestBuffSlotUnlock(3, HANDLERS); }, "캐시가 부족합니다.");
+    Refused([](Net& n, Outcome& o) { n.RequestBuffSlotUnlock(3, HANDLERS); }, "보석이 부족합니다.");
 
     Ok([](Net& n, Outcome& o) { n.RequestFireSlotSpin(3, HANDLERS); });
     EXPECT_TRUE(me().fireType() >= 1 && me().fireType() <= 4);

@@ -48,6 +48,21 @@ int Descriptors() {
     return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536));
 }
 
+// A stall shows as seconds (a held request waits out a 5 s deadline); the player's reads stay
+// under 100 ms at the 95th percentile. Under the sanitizers every request costs several times
+// as much on the CI's two cores, so only the stall itself is looked for there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double STALL_MS = 500.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr double STALL_MS = 500.0;
+#else
+constexpr double STALL_MS = 100.0;
+#endif
+#else
+constexpr double STALL_MS = 100.0;
+#endif
+
 class FrontDoorTest : public ServerFixture {
 protected:
     static ordered_json Request(const std::string& protocol, const std::string& device = DEVICE, std::int64_t uid = 0) {
@@ -125,7 +140,9 @@ TEST_F(FrontDoorTest, MalformedHeadsAreRefusedAtOnceAndReachNoHandler) {
         EXPECT_EQ(Status(answer), c.status) << c.what;
         // The request deadline is 5 s: a refusal at once is not a time-out.
         EXPECT_LT(took, 1000) << c.what;
-        if (answer) EXPECT_NE(answer->find("Connection: close"), std::string::npos) << c.what;
+        if (answer) {
+            EXPECT_NE(answer->find("Connection: close"), std::string::npos) << c.what;
+        }
     }
     EXPECT_NE(Nickname(uid), "밀수") << "a refused request reached the handlers";
 
@@ -159,14 +176,18 @@ TEST_F(FrontDoorTest, TheBodyLimitIsOneNumberForEveryContentType) {
         ASSERT_TRUE(s.Send(Post(atLimit, label)));
         std::optional<std::string> answer = s.ReadAnswer();
         EXPECT_EQ(Status(answer), "HTTP/1.1 200") << type;
-        if (answer) EXPECT_EQ(Body(*answer).value("resultCode", 0), 1) << type;
+        if (answer) {
+            EXPECT_EQ(Body(*answer).value("resultCode", 0), 1) << type;
+        }
 
         RawSocket over;
         ASSERT_TRUE(over.Connect(server->Port()));
         over.Send(Post(overLimit, label));
         std::optional<std::string> refused = over.ReadToEnd();
         EXPECT_EQ(Status(refused), "HTTP/1.1 400") << type;
-        if (refused) EXPECT_NE(refused->find("too large"), std::string::npos) << type;
+        if (refused) {
+            EXPECT_NE(refused->find("too large"), std::string::npos) << type;
+        }
     }
 }
 
@@ -261,13 +282,41 @@ TEST_F(FrontDoorTest, RealPlayersAreAnsweredQuicklyBesideSlowIdleAndFloodingPeer
     std::sort(ms.begin(), ms.end());
     const double p95 = ms[ms.size() * 95 / 100];
     EXPECT_EQ(failed, 0);
-    EXPECT_LT(p95, 100.0) << "median " << ms[ms.size() / 2] << " ms, worst " << ms.back() << " ms over " << ms.size();
+    EXPECT_LT(p95, STALL_MS) << "median " << ms[ms.size() / 2] << " ms, worst " << ms.back() << " ms over " << ms.size();
     EXPECT_GT(answered411.load(), 0);
     EXPECT_GT(opened.load(), budget) << "the crowd was smaller than meant";
     EXPECT_GT(flooded.load(), 0);
     std::printf("player: %zu requests, median %.2f ms, p95 %.2f ms, worst %.2f ms; crowd: %d held connections "
                 "opened, %d length-less refused, %d flood connects, descriptors %d\n",
                 ms.size(), ms[ms.size() / 2], p95, ms.back(), opened.load(), answered411.load(), flooded.load(), budget);
+}
+
+// At the total cap a flood of fresh connections turns the registry over in milliseconds; a
+// player's kept connection waiting between two requests is older than all of them, and must
+// still not be the one to make room while a never-answered one is there.
+TEST_F(FrontDoorTest, AFloodAtTheCapDisplacesNeverAnsweredConnectionsBeforeAPlayersKeptOne) {
+    server->Stop();
+    options.maxConnections = 8;
+    StartServer();
+    const std::int64_t uid = GuestLogin();
+    ASSERT_GT(uid, 0);
+    const std::string read = Post(Request("protocolMemberDataR", DEVICE, uid).dump());
+    RawSocket player;
+    ASSERT_TRUE(player.Connect(server->Port(), "127.0.0.1"));
+    ASSERT_TRUE(player.Send(read));
+    ASSERT_TRUE(player.ReadAnswer());
+    std::this_thread::sleep_for(Ms(50));
+    std::vector<RawSocket> flood(40);
+    for (std::size_t i = 0; i < flood.size(); ++i)
+        ASSERT_TRUE(flood[i].Connect(server->Port(), ("127.0.4." + std::to_string(1 + i)).c_str()));
+    std::this_thread::sleep_for(Ms(200));
+    ASSERT_TRUE(player.Send(read));
+    std::optional<std::string> answer = player.ReadAnswer();
+    ASSERT_TRUE(answer) << "the player's kept connection was displaced";
+    EXPECT_EQ(Status(answer), "HTTP/1.1 200");
+    int displaced = 0;
+    for (auto& s : flood) displaced += !s.Alive();
+    EXPECT_GE(displaced, 32) << "the flood's own oldest connections make room";
 }
 
 // A household or a school behind one NAT is one address: all of them play, while a peer at the

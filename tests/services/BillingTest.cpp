@@ -212,7 +212,7 @@ TEST_F(Billing, PricesShowOnceTheStoreHasStartedAndEachProductIdRegistersOnce) {
     for (const auto& [key, info] : billing.InfoList)
         EXPECT_EQ(info.PriceDisplay(), "") << key;
     ASSERT_TRUE(StepUntil([&] { return billing.controller() != nullptr; }));
-    EXPECT_EQ(billing.InfoList.at("cash_60").PriceDisplay(), "KRW 1,200");
+    EXPECT_EQ(billing.InfoList.at("cash_60").PriceDisplay(), "₩1,200");
     EXPECT_EQ(billing.InfoList.at("cash_60").PriceStr(), "₩1,200");
     EXPECT_EQ(billing.InfoList.at("cash_60").CurrencyCode(), "KRW");
 
@@ -220,8 +220,8 @@ TEST_F(Billing, PricesShowOnceTheStoreHasStartedAndEachProductIdRegistersOnce) {
         const char* currency;
         double amount;
         const char* shown;
-    } cases[] = {{"KRW", 1200, "KRW 1,200"}, {"USD", 0.99, "USD 0.99"}, {"KRW", 1234567, "KRW 1,234,567"},
-                 {"USD", 12.5, "USD 12.50"}, {"KRW", 0, "KRW 0"}};
+    } cases[] = {{"KRW", 1200, "₩1,200"}, {"USD", 0.99, "$0.99"}, {"KRW", 1234567, "₩1,234,567"},
+                 {"USD", 12.5, "$12.50"}, {"KRW", 0, "₩0"}, {"JPY", 1200, "JPY 1,200"}};
     for (const Case& c : cases)
         EXPECT_EQ(PurchaseInfoNode::FormatDisplay(c.currency, c.amount), c.shown);
 }
@@ -237,8 +237,8 @@ TEST_F(Billing, TwoShopEntriesSharingAProductIdStayBuyableUnderTheirOwnKeys) {
     billing.InitBilling();
     ASSERT_TRUE(StepUntil([&] { return billing.controller() != nullptr; }));
     ASSERT_EQ(billing.InfoList.size(), 2u);
-    EXPECT_EQ(billing.InfoList.at("a").PriceDisplay(), "KRW 1,200");
-    EXPECT_EQ(billing.InfoList.at("b").PriceDisplay(), "KRW 1,200");
+    EXPECT_EQ(billing.InfoList.at("a").PriceDisplay(), "₩1,200");
+    EXPECT_EQ(billing.InfoList.at("b").PriceDisplay(), "₩1,200");
     EXPECT_NE(billing.controller()->FindProduct("same.id"), nullptr);
 }
 

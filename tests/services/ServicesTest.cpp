@@ -1,5 +1,7 @@
 #include "tests/title/TitleFixture.h"
 
+#include <fstream>
+
 #include "platform/engine/AudioClip.h"
 #include "platform/engine/Button.h"
 #include "protocol/NetworkHandler.h"
@@ -197,10 +199,11 @@ TEST_F(Services, PlatformSignInFollowsItsSettingAndCanBeRetriedAtOnce) {
     AppSettings::Instance().Set("push-status", "missing");
     push.init();
     login();
-    EXPECT_EQ(failed, 1); // no account configured
+    EXPECT_EQ(failed, 1); // the stand-in told to fail
     EXPECT_EQ(message, PushManager::LOGIN_FAILED);
     EXPECT_TRUE(push.isCanSignIn);
     AppSettings::Instance().Set("signin-account", "player-42");
+    AppSettings::Instance().Set("signin-outcome", "success");
     login();
     EXPECT_EQ(ok, 1);
     EXPECT_TRUE(push.isSignedIn);
@@ -304,6 +307,33 @@ TEST_F(Sound, ASecondManagerRemovesItselfAndEveryClipExists) {
         ASSERT_NE(c, nullptr);
         EXPECT_GT(c->length, 0.f) << c->path;
     }
+}
+
+TEST_F(Services, WithNoAccountNamedTheDesktopSignsInAsItsOwnKeptAccount) {
+    AppSettings::Instance().Set("signin-outcome", "");
+    const std::string file = (root / "client" / PushManager::ACCOUNT_FILE).string();
+    auto signIn = [&] {
+        PushManager::ResetInstance();
+        PushManager& push = PushManager::getInstance();
+        push.init();
+        int ok = 0, failed = 0;
+        push.loginGameServices([&] { ++ok; }, [&](const std::string&) { ++failed; });
+        Seconds(1.f);
+        EXPECT_EQ(ok, 1);
+        EXPECT_EQ(failed, 0);
+        return push.GetGameServicesUserID();
+    };
+    EXPECT_FALSE(PushManager::HasDesktopAccount());
+    const std::string first = signIn();
+    EXPECT_EQ(first.rfind("desktop-", 0), 0u) << first;
+    EXPECT_TRUE(PushManager::HasDesktopAccount());
+    EXPECT_EQ(signIn(), first) << "the same account on every start";
+    // A damaged file is replaced by a new account rather than sent as an id.
+    std::ofstream(file, std::ios::trunc) << "bad id with spaces\n";
+    const std::string second = signIn();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second.rfind("desktop-", 0), 0u);
+    EXPECT_EQ(signIn(), second);
 }
 
 } // namespace

@@ -93,7 +93,7 @@ TEST_F(ShopPanelTest, ARefusedBuyShowsTheServersMessageAndKeepsTheOffer) {
     const int64_t cash = Cash();
     TapPath("BtnBuyGem");
     ASSERT_TRUE(AwaitShopIdle());
-    EXPECT_EQ(PopupText(), "캐시가 부족합니다.");
+    EXPECT_EQ(PopupText(), "보석이 부족합니다.");
     EXPECT_EQ(Cash(), cash);
     EXPECT_EQ(LocalData::Instance().ShopEquipList.Get(dear).level, 1);
     EXPECT_FALSE(ShownAt("ShopEquip0/Block"));
@@ -190,7 +190,7 @@ TEST_F(ShopPanelTest, TheRenewalCountsDownOnTheServerClockAndRenews) {
     Tap("BtnStateMain");
     ClockForward(61);
     Frames(1);
-    // Hours are not shown: a full hour left reads "00:00" until the first second has gone.
+    // A full hour left shows its hour until the first second has gone.
     ClockForward(0.5);
     Frames(1);
     EXPECT_EQ(TextAt("TimerLabel"), "59:59");
@@ -246,6 +246,9 @@ TEST_F(ShopPanelTest, ASpinShowsTheServersResultAndCanBeSkipped) {
     shop->SetShopBuffSlot(0);
     const int64_t cash = Cash();
     TapPath("ShopBuffButtons/BtnSpin");
+    // The account may run a bonus in slot 0: then the spin asks first, and "돌리기" goes on.
+    if (PopupManager::Instance->isOnPopup() && Shown("PopupCloseButton"))
+        Tap("PopupOkButton");
     ASSERT_TRUE(AwaitShopIdle());
     ASSERT_TRUE(shop->isOnShopBuffSpin);
     EXPECT_EQ(Cash(), cash - ConfigDB::Instance().GetConfigInt(ConfigDB::CONFIG_ID_BUFF_SLOT_SPIN_PRICE));
@@ -269,6 +272,24 @@ TEST_F(ShopPanelTest, ASpinShowsTheServersResultAndCanBeSkipped) {
     EXPECT_EQ(ShopRules::SegmentAt(shop->ShopBuffSpinImg->node->localRotation + shop->ShopBuffSpinAni->node->localRotation),
               ShopRules::SegmentAt(ShopRules::BuffAngle(won)));
     EXPECT_TRUE(ShownAt("ShopBuffSlot0/Active/Icon"));
+    // The end names what was won, with its strength and time, and the wheel rests on it.
+    EXPECT_EQ(PopupText().rfind("보너스 획득!\n" + ShopRules::BuffName(won) + "\n남은 시간 ", 0), 0u) << PopupText();
+    const float rest = shop->ShopBuffSpinImg->node->localRotation;
+    Seconds(3.f);
+    EXPECT_FLOAT_EQ(shop->ShopBuffSpinImg->node->localRotation, rest) << "the wheel turned on after the result";
+    Tap("PopupOkButton");
+
+    // A second spin of the running slot asks first; "취소" keeps the gems and the bonus.
+    const int64_t cashBefore = Cash();
+    TapPath("ShopBuffButtons/BtnSpin");
+    EXPECT_NE(PopupText().find(ShopRules::BuffName(won)), std::string::npos) << PopupText();
+    EXPECT_NE(PopupText().find("보너스가 새 보너스로 바뀝니다."), std::string::npos) << PopupText();
+    const int spins = Requests("protocolMemberBuffSlotSpinU");
+    Tap("PopupCloseButton");
+    Seconds(1.f);
+    EXPECT_EQ(Requests("protocolMemberBuffSlotSpinU"), spins) << "nothing was sent";
+    EXPECT_EQ(Cash(), cashBefore);
+    EXPECT_EQ(BuffList::Instance().Buffs[0].buffType, won);
 
     // The fire slot by gems: the profile's new fire type sets the wheel.
     shop->SetShopBuffSlot(ShopPanel::FIRE_SLOT);
@@ -281,6 +302,7 @@ TEST_F(ShopPanelTest, ASpinShowsTheServersResultAndCanBeSkipped) {
     Seconds(5.2f);
     EXPECT_FALSE(shop->isOnShopBuffSpin);
     EXPECT_TRUE(ShownAt("ShopFireSlot/Active/Icon"));
+    EXPECT_EQ(PopupText().rfind("보너스 획득!\n파이어 " + std::to_string(fire), 0), 0u) << PopupText();
 }
 
 TEST_F(ShopPanelTest, AFailedSpinTurnsNothingAndShowsNothingWon) {
@@ -323,7 +345,7 @@ TEST_F(ShopPanelTest, UnlockingASlotForGemsAndARefusal) {
     TapPath("ShopBuffSlot2/Btn");
     TapPath("BtnBuySlot");
     ASSERT_TRUE(AwaitShopIdle());
-    EXPECT_EQ(PopupText(), "캐시가 부족합니다.");
+    EXPECT_EQ(PopupText(), "보석이 부족합니다.");
     EXPECT_EQ(BuffList::Instance().Buffs[2].buffSlotState, 1);
     EXPECT_EQ(Stored().buffs.at(2).buffSlotState, 1);
 }
@@ -359,7 +381,7 @@ TEST_F(ShopPanelTest, FreeGemsAfterAVideoThenTheCountdown) {
     Frames(1);
     EXPECT_GT(NetworkManager::Instance().UserData.GetLeftReserveTime1(), 14000.f) << "four hours to wait";
     const std::string timer = TextAt("FreeCash/Timer");
-    EXPECT_TRUE(timer == "59:59" || timer == "00:00") << timer << ": the hours are not shown";
+    EXPECT_TRUE(timer == "3:59:59" || timer == "4:00:00") << timer << ": the four hours to wait show";
     // Not ready: the button does nothing.
     Tap("PopupOkButton");
     Press("BtnFreeCash");
@@ -372,7 +394,7 @@ TEST_F(ShopPanelTest, AStoreProductIsCreditedOnce) {
     Tap("BtnShopTabCash");
     ASSERT_TRUE(StepUntil([&] { return PriceOf("BtnBuy") != ""; }));
     EXPECT_EQ(TextAt("ShopCashItem0/Name"), ShopDB::Instance().ShopCash.at(0).itemName);
-    EXPECT_EQ(PriceOf("BtnBuy"), "KRW 1,200");
+    EXPECT_EQ(PriceOf("BtnBuy"), "₩1,200");
     const int64_t cash = Cash();
     TapPath("ShopCashItem0/BtnBuy");
     ASSERT_TRUE(StepUntil([&] { return PopupText() == ShopPanel::TEXT_BOUGHT; }));

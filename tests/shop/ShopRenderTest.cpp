@@ -28,6 +28,7 @@ protected:
     void Shot(const std::string& name, std::initializer_list<const char*> shows = {}) {
         std::string path = outDir + "/" + name;
         std::string error;
+        ASSERT_TRUE(SdlScreenshot::RenderToPng(Engine::Get(), path, error)) << error;
         // Each node the screen must show is drawn where it stands, not hidden or covered.
         const RenderedScreen png(path);
         EXPECT_EQ(png.error(), "");
@@ -62,6 +63,15 @@ TEST_F(ShopRender, PagesAndPackagePopup) {
     Seconds(2.f);
     Shot("shop_buff_fire_spin.png");
     Seconds(4.f);
+    // The end names what was won, the wheel resting on it.
+    Shot("shop_buff_result.png");
+    Tap("PopupOkButton");
+    // A spin over a running bonus asks before the gems go.
+    shop->SetShopBuffSlot(0);
+    Press("ShopBuffButtons/BtnSpin");
+    Frames(3);
+    Shot("shop_buff_replace.png");
+    Tap("PopupCloseButton");
 
     Tap("BtnShopTabUpgrade");
     Seconds(1.f);

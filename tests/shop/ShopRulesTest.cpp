@@ -35,11 +35,12 @@ TEST(ShopRules, PricesAndDiscounts) {
     }
 }
 
-TEST(ShopRules, CountdownShowsMinutesAndSeconds) {
+TEST(ShopRules, CountdownShowsHoursFromAnHourOn) {
     const std::pair<double, const char*> cases[] = {
         {0, "00:00"},        {59.9, "00:59"},      {60, "01:00"},       {3599.9, "59:59"},
-        {3600, "00:00"},     {5400, "30:00"},      {12600, "30:00"},    // 3.5 hours: the hours are dropped
-        {-5, "00:00"},       {NAN, "00:00"},
+        // A whole hour left is not "00:00": the four-hour gift read that on every hour.
+        {3600, "1:00:00"},   {5400, "1:30:00"},    {12600, "3:30:00"},  {14399.5, "3:59:59"},
+        {14400, "4:00:00"},  {36005, "10:00:05"},  {-5, "00:00"},       {NAN, "00:00"},
     };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(ShopRules::ShortCountdown(seconds), text) << seconds;

@@ -51,13 +51,14 @@ protected:
         HeadlessRun run;
         run.program = hero;
         run.args = {"--headless", "--script", scriptFile, "--data-dir", (root / "client").string(), "--game-url",
-                    "http://127.0.0.1:" + std::to_string(server.Port()), "--device-id", device, "--seed", "5",
-                    "--mute", "--log-level", "warn"};
+                    "http://127.0.0.1:" + std::to_string(server.Port()), "--signin-outcome", "fail", "--device-id",
+                    device, "--seed", "5", "--mute", "--log-level", "warn"};
         run.printWidth = printWidth;
         return RunHeadless(run);
     }
     static std::string Net() { return R"({"wait_frames": )" + std::to_string(NET) + "}"; }
-    // Title, touch, the guest offer accepted: the account lands in the hub (and a snapshot of it
+    // Title, touch, the guest offer accepted (the platform sign-in is told to fail, so the
+    // developer account of the device is the one): the account lands in the hub (and a snapshot of it
     // is taken when `snapshotAfterLogin`).
     std::string LoginSteps() const {
         return Net() + R"(, {"wait_seconds": 4}, {"tap_node": "TitleBase"}, )" + Net() +

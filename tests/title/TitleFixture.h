@@ -63,6 +63,9 @@ protected:
         AppSettings::Instance().Set(AppSettings::DATA_DIR, (root / "client").string());
         // Short stand-in videos keep the tests quick.
         AppSettings::Instance().Set("ad-seconds", "0.5");
+        // These screens are tried on the guest path (the platform sign-in failing); a test of the
+        // desktop's own account sets "success".
+        AppSettings::Instance().Set("signin-outcome", "fail");
         SettingsStore::Unload();
         ClientRestart();
         logFile = (root / "client.log").string();

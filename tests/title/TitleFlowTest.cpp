@@ -5,6 +5,7 @@
 #include "platform/engine/InputField.h"
 #include "platform/engine/Animator.h"
 #include "presentation/ObjectCharacter.h"
+#include "state/LocalData.h"
 #include "title/TitleScene.h"
 
 namespace hero::test {
@@ -130,6 +131,7 @@ TEST_F(TitleFlow, DecliningTheGuestOfferLetsThePlayerTouchAgain) {
 
 TEST_F(TitleFlow, PlatformAccountSignsInAndASecondTouchAfterAFailureLogsInAgain) {
     AppSettings::Instance().Set("signin-account", "platform-player-7");
+    AppSettings::Instance().Set("signin-outcome", "success");
     server->SetFault({"protocolLogin", heroserver::FaultKind::Http500, 0, 1});
     OpenTitleUntilReady();
     TapAt({360.f, 640.f});
@@ -145,6 +147,61 @@ TEST_F(TitleFlow, PlatformAccountSignsInAndASecondTouchAfterAFailureLogsInAgain)
     ASSERT_TRUE(StepUntil([this] { return Shown("ObjNicknamePopup"); }));
     EXPECT_EQ(Requests("protocolLogin"), 2);
     EXPECT_FALSE(SawPopup(TitleScene::TEXT_SIGNIN_FAILED));
+}
+
+TEST_F(TitleFlow, AFreshFolderSignsInAsTheDesktopsOwnAccountWithNoFailureAndKeepsIt) {
+    AppSettings::Instance().Set("signin-outcome", "");
+    OpenTitleUntilReady();
+    TapAt({360.f, 640.f});
+    ASSERT_TRUE(StepUntil([this] { return Shown("ObjNicknamePopup"); }));
+    EXPECT_FALSE(SawPopup(TitleScene::TEXT_SIGNIN_FAILED));
+    EXPECT_FALSE(PopupManager::Instance->isOnPopup());
+    const int64_t uid = NetworkManager::Instance().UserData.memberUID;
+    TypeNickname("데스크톱");
+    Tap("BtnInputNickname");
+    ASSERT_TRUE(StepUntil([] { return SceneManager::GetActiveSceneName() == "TutorialScene"; }));
+
+    // The next start is the same account, past its nickname.
+    ClientRestart();
+    OpenTitleUntilReady();
+    TapAt({360.f, 640.f});
+    ASSERT_TRUE(StepUntil([] { return SceneManager::GetActiveSceneName() == "TutorialScene"; }));
+    EXPECT_EQ(NetworkManager::Instance().UserData.memberUID, uid);
+    EXPECT_FALSE(SawPopup(TitleScene::TEXT_SIGNIN_FAILED));
+}
+
+TEST_F(TitleFlow, AFolderAGuestPlayedBeforeTheDesktopAccountKeepsTheGuest) {
+    // The guest of this device, as a start before the desktop had its own account left it.
+    int done = 0;
+    auto ok = [&done](const JsonValue&) { ++done; };
+    auto bad = [](int c, const std::string& m) { ADD_FAILURE() << c << " " << m; };
+    auto fail = [](const std::string& m) { ADD_FAILURE() << m; };
+    NetworkManager& n = NetworkManager::Instance();
+    n.Login(NetworkManager::ACCOUNT_TYPE_DEVICE, DEVICE, ok, bad, fail);
+    ASSERT_TRUE(StepUntil([&] { return done == 1; }));
+    n.RequestSetGender("옛손님", 0, -1, -1, ok, bad, fail);
+    ASSERT_TRUE(StepUntil([&] { return done == 2; }));
+    const int64_t guest = n.UserData.memberUID;
+    LocalData::Instance().LoadFile(guest);
+    ASSERT_FALSE(LocalData::Instance().SaveFile().has_value());
+    ClientRestart();
+    events.clear();
+
+    AppSettings::Instance().Set("signin-outcome", "");
+    OpenTitleUntilReady();
+    TapAt({360.f, 640.f});
+    ASSERT_TRUE(StepUntil([] { return SceneManager::GetActiveSceneName() == "TutorialScene"; }));
+    EXPECT_EQ(NetworkManager::Instance().UserData.memberUID, guest);
+    EXPECT_EQ(NetworkManager::Instance().UserData.nickname, "옛손님");
+    EXPECT_FALSE(SawPopup(TitleScene::TEXT_SIGNIN_FAILED));
+    EXPECT_FALSE(PushManager::HasDesktopAccount()) << "no second account was made for this folder";
+    // It stays the guest's folder on later starts.
+    ClientRestart();
+    events.clear();
+    OpenTitleUntilReady();
+    TapAt({360.f, 640.f});
+    ASSERT_TRUE(StepUntil([] { return SceneManager::GetActiveSceneName() == "TutorialScene"; }));
+    EXPECT_EQ(NetworkManager::Instance().UserData.memberUID, guest);
 }
 
 TEST_F(TitleFlow, PlatformSignInThatNeverAnswersFallsBackToTheGuestOffer) {
@@ -196,6 +253,7 @@ TEST_F(TitleFlow, LoginWithoutAUsableAnswerReturnsToTheTouchPrompt) {
 TEST_F(TitleFlow, ALoginRefusedByTheServerShowsItsMessageAndTheNextTouchTriesAgain) {
     // An account id the server refuses: the error answer's text reaches the player.
     AppSettings::Instance().Set("signin-account", std::string(200, 'p'));
+    AppSettings::Instance().Set("signin-outcome", "success");
     OpenTitleUntilReady();
     TapAt({360.f, 640.f});
     ASSERT_TRUE(StepUntil([this] { return Requests("protocolLogin") == 1 && PopupManager::Instance->isOnPopup(); }));

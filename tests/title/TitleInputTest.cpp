@@ -120,14 +120,36 @@ TEST_F(TitleInput, WhatThePlayerTypesIsShownAsTypedAndCheckedBeforeSending) {
     EXPECT_EQ(entry->text(), "<b>용사");
     EXPECT_EQ(entry->textComponent->GetPlainText(), "<b>용사") << "no markup in a typed name";
 
-    // Spaces alone are too short, however many; nothing reaches the server.
-    entry->SetText("      ");
-    Tap("BtnInputNickname");
-    EXPECT_EQ(Text("LabelNicknameMessage"), TitleScene::TEXT_NICKNAME_TOO_SHORT);
-    entry->SetText("\xE3\x80\x80\xE3\x80\x80");
-    Tap("BtnInputNickname");
-    EXPECT_EQ(Text("LabelNicknameMessage"), TitleScene::TEXT_NICKNAME_TOO_SHORT);
+    // Each refusal says its own reason, and nothing reaches the server: spaces alone (however
+    // many), too short, past the length limit.
+    struct Case {
+        const char* typed;
+        const char* told;
+    } cases[] = {
+        {"      ", TitleScene::TEXT_NICKNAME_BLANK},
+        {"\xE3\x80\x80\xE3\x80\x80", TitleScene::TEXT_NICKNAME_BLANK},
+        {" ", TitleScene::TEXT_NICKNAME_BLANK},
+        {"", TitleScene::TEXT_NICKNAME_TOO_SHORT},
+        {"용", TitleScene::TEXT_NICKNAME_TOO_SHORT},
+    };
+    for (const Case& c : cases) {
+        entry->SetText("x");
+        entry->SetText(c.typed);
+        Tap("BtnInputNickname");
+        EXPECT_TRUE(Shown("LabelNicknameMessage")) << c.typed;
+        EXPECT_EQ(Text("LabelNicknameMessage"), c.told) << "'" << c.typed << "'";
+    }
     EXPECT_EQ(Requests("protocolMemberDataNicknameGenderU"), 0);
+    // The old message goes with the next change of the text.
+    entry->SetText("용사");
+    EXPECT_FALSE(Shown("LabelNicknameMessage")) << "a message about the text before";
+    entry->SetText("");
+    Tap("InputNickname");
+    backend.QueueText("열두글자를넘는아주긴이름입니다");
+    Frames(2);
+    EXPECT_EQ(TitleScene::TextLength(entry->text()), TitleScene::NICKNAME_MAX_LENGTH);
+    EXPECT_TRUE(Shown("LabelNicknameMessage"));
+    EXPECT_EQ(Text("LabelNicknameMessage"), TitleScene::TEXT_NICKNAME_TOO_LONG);
 
     // An emoji never reaches the field as a box: it is refused with a word why.
     entry->SetText("");

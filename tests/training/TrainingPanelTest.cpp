@@ -162,7 +162,9 @@ TEST_F(TrainingPanelTest, AFailedAnswerReopensTheBoutAndItsGainsCountOnce) {
     ASSERT_TRUE(StepUntil([&] { return Requests("protocolTrainingFinish") == 1 && p->_is_on_training; }))
         << "a failed answer reopens the bout";
     Frames(30); // the all-stat routine would have finished by now
-    EXPECT_FALSE(PopupManager::Instance->isOnPopup()) << "a failure reopens silently";
+    // The gauge did not pay: the player is told, and the bout waits behind the message.
+    EXPECT_TRUE(PopupShows(ScreenRequest::TEXT_RETRY));
+    PopupManager::Instance->SetOffPopup();
     EXPECT_EQ(p->TrainingStatAtk, 0);
     EXPECT_EQ(p->TrainingStatSP, 0);
     EXPECT_FLOAT_EQ(p->TrainingStatDef, 0.f);
@@ -219,6 +221,9 @@ TEST_F(TrainingPanelTest, AFailedSingleStatBoutTakesItsOwnGainBack) {
         ASSERT_TRUE(StepUntil([&] { return Requests("protocolTrainingFinish") == sent && p->_is_on_training; }))
             << c.stat << ": a failed answer reopens the bout";
         EXPECT_EQ(c.shown(), 0.0) << c.stat << ": the failed bout's gain is still counted";
+        // The player is told the bout did not pay, and reads it before striking again.
+        EXPECT_TRUE(PopupShows(ScreenRequest::TEXT_RETRY)) << c.stat;
+        PopupManager::Instance->SetOffPopup();
     }
 }
 

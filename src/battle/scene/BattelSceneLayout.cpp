@@ -192,7 +192,7 @@ void BuildResultPopup(BattelScene* scene, Node* root) {
                           [scene] { scene->OnResultExit(); });
     btnHolder->SetActive(false);
     scene->ResultBtn = btnHolder;
-    scene->ResultIconRankPoint = Resources::LoadSprite("UI/Common/icon_pt");
+    scene->ResultIconRankPoint = Resources::LoadSprite("UI/Common/icon_rank_point");
     popup->SetActive(false);
 }
 

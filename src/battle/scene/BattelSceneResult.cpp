@@ -80,10 +80,9 @@ Routine BattelScene::ResultProcess(float wait) {
     SetActive(ResultPopup, true);
     SetActive(ResultBGWin, isWin);
     SetActive(ResultBGLose, !isWin);
-    if (SoundManager* s = SoundManager::Instance) {
+    if (SoundManager* s = SoundManager::Instance)
         s->StopBGM();
-        s->PlayEffects(isWin ? s->EFFECT_BATTLE_WIN : s->EFFECT_BATTLE_LOSE);
-    }
+    kit::PlayEffect(isWin ? &SoundManager::EFFECT_BATTLE_WIN : &SoundManager::EFFECT_BATTLE_LOSE);
     co_await WaitForSeconds{ResultWaitTitle};
     // A kill ends the battle before the server's GAMEOVER; until it comes the room model still
     // holds the previous battle's results. A server that never sends it still lets the player out.
@@ -145,7 +144,7 @@ void BattelScene::FillResultRow(size_t i) {
         if (Image* img = gauge->GetComponent<Image>())
             img->SetFillAmount(fraction);
     if (Label* gold = LabelAt(row, "Reward"))
-        gold->SetText(std::to_string(r.RewardGold));
+        gold->SetText(NumberFormat::Currency(r.RewardGold));
 
     Node* prizes = row->Find("Rewards");
     int slot = 0;

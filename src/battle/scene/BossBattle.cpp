@@ -1,5 +1,7 @@
 #include "battle/scene/BossBattle.h"
 
+#include "kit/NumberFormat.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -366,14 +368,13 @@ void BossBattle::SetEnemyMessage() {
 // ---------------------------------------------------------------- the endings
 
 void BossBattle::SetEndBossBattle() {
-    if (SoundManager* s = SoundManager::Instance) {
+    if (SoundManager* s = SoundManager::Instance)
         s->StopBGM();
-        s->PlayEffects(s->EFFECT_BATTLE_WIN);
-    }
+    kit::PlayEffect(&SoundManager::EFFECT_BATTLE_WIN);
     if (UILabelRewardGold)
-        UILabelRewardGold->SetText(std::to_string(rewardGold_));
+        UILabelRewardGold->SetText(NumberFormat::Currency(rewardGold_));
     if (UILabelRewradCash)
-        UILabelRewradCash->SetText(std::to_string(rewardCash_));
+        UILabelRewradCash->SetText(NumberFormat::Currency(rewardCash_));
     SetActive(ResultBase, true);
     if (ResultCharacter && ResultCharacter->Ani)
         ResultCharacter->Ani->Play("CharacterVictory");
@@ -383,10 +384,9 @@ void BossBattle::SetEndBossBattle() {
 void BossBattle::SetActiveRewardBtn() { SetActive(BtnResultReward, true); }
 
 void BossBattle::SetFailBossBattle() {
-    if (SoundManager* s = SoundManager::Instance) {
+    if (SoundManager* s = SoundManager::Instance)
         s->StopBGM();
-        s->PlayEffects(s->EFFECT_BATTLE_LOSE);
-    }
+    kit::PlayEffect(&SoundManager::EFFECT_BATTLE_LOSE);
     if (FailCharacter)
         FailCharacter->SetHit();
     SetActive(FailBase, true);

@@ -58,17 +58,22 @@ void InputField::AppendText(const std::string& utf8) {
         }
         filtered += one;
     }
+    bool limited = false;
+    if (characterLimit > 0 && !filtered.empty()) {
+        size_t have = utf8::Count(text_);
+        const size_t room = have >= static_cast<size_t>(characterLimit) ? 0 : static_cast<size_t>(characterLimit) - have;
+        if (utf8::Count(filtered) > room) {
+            limited = true;
+            filtered = Cut(filtered, room);
+        }
+    }
+    if (!filtered.empty())
+        SetText(text_ + filtered);
+    // After the change, so a screen that clears its old message on every change keeps this one.
     if (refused && onCharacterRefused)
         onCharacterRefused();
-    if (filtered.empty())
-        return;
-    if (characterLimit > 0) {
-        size_t have = utf8::Count(text_);
-        if (have >= static_cast<size_t>(characterLimit))
-            return;
-        filtered = Cut(filtered, static_cast<size_t>(characterLimit) - have);
-    }
-    SetText(text_ + filtered);
+    if (limited && onLimitReached)
+        onLimitReached();
 }
 
 void InputField::Backspace() {

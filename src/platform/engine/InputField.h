@@ -23,6 +23,8 @@ public:
     std::function<void(const std::string&)> onSubmit;
     // Typed text lost characters the font cannot draw.
     std::function<void()> onCharacterRefused;
+    // Typed text lost characters past `characterLimit`.
+    std::function<void()> onLimitReached;
     int characterLimit = 0; // characters (not bytes); 0 = no limit
     bool interactable = true;
     ContentType contentType = ContentType::Standard;
