@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -509,9 +510,8 @@ protected:
 
     // Starts hero-server on a free port with these fault switches; false with the reason.
     // With `battle`, the battle server too: its rooms wait a millisecond for players, then bots sit.
-    bool StartServer(const std::vector<std::string>& faults, bool devAccount, bool battle, std::string* why,
-                     const std::string& port = "0") {
-        std::vector<std::string> args = {heroServer, "--port", port, "--data", (root / "server").string(), "--seed", "3", "--dev"};
+    bool StartServer(const std::vector<std::string>& faults, bool devAccount, bool battle, std::string* why) {
+        std::vector<std::string> args = {heroServer, "--port", "0", "--data", (root / "server").string(), "--seed", "3", "--dev"};
         if (battle) {
             for (const char* a : {"--battle-port", "0", "--battle-room-wait", "1"})
                 args.push_back(a);
@@ -850,17 +850,8 @@ const std::vector<Walk>& KillWalks() {
     return walks;
 }
 
-int FreePort() {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(s);
-    return ntohs(addr.sin_port);
-}
+// The port of a server's URL ("http://127.0.0.1:PORT").
+int PortOf(const std::string& url) { return std::atoi(url.c_str() + url.rfind(':') + 1); }
 
 TEST_P(KillBetweenWriteAndAnswer, TheRetryAfterTheRestartChangesTheAccountOnce) {
     const Walk& w = *GetParam().walk;
@@ -870,8 +861,10 @@ TEST_P(KillBetweenWriteAndAnswer, TheRetryAfterTheRestartChangesTheAccountOnce) 
     StopServer();
     const std::optional<Account> before = Stored();
     ASSERT_TRUE(before.has_value());
-    const int port = FreePort();
-    ASSERT_TRUE(StartServer({}, true, false, &why, std::to_string(port))) << why;
+    // The server takes a port of its own each start (one found free and bound later can be
+    // taken meanwhile); the proxy follows it to the restarted one.
+    ASSERT_TRUE(StartServer({}, true, false, &why)) << why;
+    std::atomic<int> port{PortOf(url)};
 
     // The proxy: every request goes on to the server; the target's answer is kept from the
     // client, the server is killed and started again, and the client is left to give up.
@@ -883,14 +876,16 @@ TEST_P(KillBetweenWriteAndAnswer, TheRetryAfterTheRestartChangesTheAccountOnce) 
         const std::optional<std::string> plain = hero::Cipher::DecryptFromBase64("Basket-Printer:9", req.body);
         const Json body = plain ? Json::parse(*plain, nullptr, false) : Json();
         const bool isTarget = body.is_object() && body.value("requestProtocol", "") == target;
-        httplib::Client c("127.0.0.1", port);
+        httplib::Client c("127.0.0.1", port.load());
         c.set_read_timeout(10, 0);
         auto r = c.Post("/protocol.api", req.body, "application/x-www-form-urlencoded");
         std::lock_guard<std::mutex> lock(restartMutex);
         if (isTarget && !lost && r && r->status == 200) {
             lost = true;
             StopServer(SIGKILL);
-            restarted = StartServer({}, true, false, &restartWhy, std::to_string(port));
+            restarted = StartServer({}, true, false, &restartWhy);
+            if (restarted)
+                port = PortOf(url);
             res.status = 503; // never read: the client gave up long before
             std::this_thread::sleep_for(std::chrono::seconds(3));
             return;
