@@ -769,6 +769,8 @@ def main():
     gen_shop_assets.draw(sys.modules[__name__])
     import gen_quests_assets
     gen_quests_assets.draw(sys.modules[__name__])
+    import gen_monster_assets
+    gen_monster_assets.draw(sys.modules[__name__])
     # Last: one picture per currency, reward kind, stat, bonus and tab, over the older ones.
     import gen_icon_assets
     gen_icon_assets.draw(sys.modules[__name__])

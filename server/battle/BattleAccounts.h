@@ -53,6 +53,10 @@ public:
     virtual ~BattleAccounts() = default;
     // The member, or nullopt when no such account exists (the login is refused).
     virtual std::optional<BattleMember> LookupMember(std::int64_t memberUID) = 0;
+    // Whether a LOGIN naming `memberUID` may be seated when it comes from `peer` (an address).
+    // The packet carries nothing else to check it by; a store that knows where its players'
+    // game requests come from says no to a number sent from elsewhere.
+    virtual bool MayLogin(std::int64_t /*memberUID*/, const std::string& /*peer*/) { return true; }
     // Adds the result's gold, ranking points and box to the account.
     virtual BattleCreditOutcome CreditResult(const BattleCredit& credit) = 0;
 };

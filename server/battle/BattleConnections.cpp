@@ -293,6 +293,15 @@ bool BattleServer::Impl::HandlePacket(const std::shared_ptr<Client>& c, const st
 }
 
 void BattleServer::Impl::OnLogin(const std::shared_ptr<Client>& c, std::int64_t uid) {
+    if (opt.accounts && !opt.accounts->MayLogin(uid, c->peer)) {
+        ++stats.refusedLogins;
+        log.Write(hero::LogLevel::Warn, "login not confirmed",
+                  "battle server: login as member " + std::to_string(uid) + " from " + c->peer +
+                      " refused: no recent game request of that member from there");
+        Send(c, Packet(PACKET_BOTH_PROTOCOL_ERROR).String(TEXT_LOGIN_NOT_CONFIRMED).Done());
+        CloseAfterFlush(c);
+        return;
+    }
     std::optional<BattleMember> m = opt.accounts ? opt.accounts->LookupMember(uid) : std::nullopt;
     if (!m) {
         log.Write(hero::LogLevel::Warn, "unknown member", "battle server: login of unknown member " + std::to_string(uid));

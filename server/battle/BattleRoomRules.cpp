@@ -109,6 +109,41 @@ void BattleServer::Impl::ScheduleTick(const std::shared_ptr<Room>& r) {
     });
 }
 
+std::string BattleServer::Impl::PickBotName(const Room& r) {
+    // No two heroes in a room share a name: a bot takes one nobody seated has.
+    std::vector<std::string> free;
+    for (const char* name : BOT_NAMES) {
+        bool used = false;
+        for (const auto& s : r.seats)
+            used = used || (s.taken && s.member.nickname == name);
+        if (!used)
+            free.emplace_back(name);
+    }
+    if (free.empty())
+        return BOT_NAMES[static_cast<size_t>(Rand(0, static_cast<int>(std::size(BOT_NAMES)) - 1))];
+    return free[static_cast<size_t>(Rand(0, static_cast<int>(free.size()) - 1))];
+}
+
+void BattleServer::Impl::DressBot(const Room& r, BattleMember& m) {
+    int* slots[] = {&m.skinID, &m.shirtsID, &m.pantsID, &m.hairID, &m.faceID, &m.headID, &m.decoID};
+    auto outfit = [](const BattleMember& x) {
+        return std::vector<int>{x.skinID, x.shirtsID, x.pantsID, x.hairID, x.faceID, x.headID, x.decoID};
+    };
+    // A few draws keep the outfit unlike every other seat's, even with a small wardrobe.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        for (size_t k = 0; k < std::size(slots) && k < opt.botWardrobe.size(); ++k) {
+            const auto& pieces = opt.botWardrobe[k];
+            if (!pieces.empty())
+                *slots[k] = pieces[static_cast<size_t>(Rand(0, static_cast<int>(pieces.size()) - 1))];
+        }
+        bool alike = false;
+        for (const auto& s : r.seats)
+            alike = alike || (s.taken && s.member.memberUID != m.memberUID && outfit(s.member) == outfit(m));
+        if (!alike)
+            return;
+    }
+}
+
 void BattleServer::Impl::FillWithBots(Room& r) {
     r.filled = true;
     BattleMember model;
@@ -131,7 +166,8 @@ void BattleServer::Impl::FillWithBots(Room& r) {
         s.bot = true;
         s.member = model;
         s.member.memberUID = nextBotUid++;
-        s.member.nickname = BOT_NAMES[static_cast<size_t>(Rand(0, static_cast<int>(std::size(BOT_NAMES)) - 1))];
+        s.member.nickname = PickBotName(r);
+        DressBot(r, s.member);
         s.member.fireType = Rand(1, 4);
         s.member.attackPoint = attack;
         s.member.evasionPoint = 10;

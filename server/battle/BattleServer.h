@@ -50,6 +50,9 @@ struct BattleServerOptions {
     std::uint64_t randomSeed = 0; // 0 = seeded from the system
     // Gold, boxes and ranking points by rank (required: from the rules file).
     BattlePayouts payouts;
+    // Costume pieces bots dress in, equipment ids by slot (skin, shirts, pants, hair, face, head,
+    // decoration); an empty slot leaves a bot in the first human's piece.
+    std::vector<std::vector<int>> botWardrobe;
 };
 
 // The stand-in battle server: the binary battle protocol over TCP on its own thread. Start and
@@ -92,6 +95,7 @@ public:
     // Player texts of the server's refusals.
     static constexpr const char* TEXT_UNKNOWN_MEMBER = "계정 정보를 찾을 수 없습니다.";
     static constexpr const char* TEXT_ALREADY_IN_BATTLE = "이미 전투에 참가 중인 계정입니다.";
+    static constexpr const char* TEXT_LOGIN_NOT_CONFIRMED = "계정을 확인할 수 없습니다. 게임을 다시 시작한 뒤 시도해주세요.";
 
     BattleServer();
     ~BattleServer();
@@ -124,6 +128,7 @@ public:
         int rooms = 0;             // rooms not yet over
         int battlesFinished = 0;   // GAMEOVERs sent (per room)
         int refusedPackets = 0;    // packets carrying another member id, or sent before login
+        int refusedLogins = 0;     // a member number not confirmed for the address it came from
         int malformedPackets = 0;  // shorter than their layout, or with an unframable length
         int cappedAttacks = 0;     // attack reports lowered to what the statistics allow
         int ignoredAttacks = 0;    // over the rate limit or outside the battle

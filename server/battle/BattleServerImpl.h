@@ -198,6 +198,9 @@ struct BattleServer::Impl {
     void ScheduleTick(const std::shared_ptr<Room>& r);
     void Tick(const std::shared_ptr<Room>& r);
     void FillWithBots(Room& r);
+    // A name no seat of the room has yet, and a costume from the wardrobe unlike the others'.
+    std::string PickBotName(const Room& r);
+    void DressBot(const Room& r, BattleMember& m);
     void StartBattle(Room& r);
     void RunBots(Room& r, Clock::time_point now);
     void RunMonster(Room& r, Clock::time_point now);

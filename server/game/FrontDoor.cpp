@@ -226,6 +226,7 @@ struct FrontDoorConn : std::enable_shared_from_this<FrontDoorConn> {
         const auto lengths = req.count(http::field::content_length);
         if (lengths > 1 || (lengths == 1 && req[http::field::content_length].find(',') != beast::string_view::npos))
             return Refuse(http::status::bad_request, "bad request: the request has more than one length");
+        if (IsMetricsPage(req)) return Dispatch();
         if (req.method() != http::verb::post) return Refuse(http::status::method_not_allowed, "bad request: only POST is answered");
         if (req.target() != "/protocol.api" && req.target() != "/protocolTest.api")
             return Refuse(http::status::not_found, "bad request: no such endpoint");
@@ -241,6 +242,12 @@ struct FrontDoorConn : std::enable_shared_from_this<FrontDoorConn> {
             return;
         }
         ReadBody();
+    }
+
+    // The operator's page: a GET without a body, answered like a request.
+    bool IsMetricsPage(const http::request<http::string_body>& req) const {
+        return door.opt.metricsPage && req.method() == http::verb::get && req.target() == "/metrics" && !parser->chunked() &&
+               (!parser->content_length() || *parser->content_length() == 0);
     }
 
     void ReadBody() {
@@ -260,7 +267,7 @@ struct FrontDoorConn : std::enable_shared_from_this<FrontDoorConn> {
         busy = true;
         auto& req = parser->get();
         keepAlive = req.keep_alive() && ++served < door.opt.maxRequestsPerConnection && !door.stopping;
-        FrontDoorRequest request{std::string(req.target()), std::move(req.body())};
+        FrontDoorRequest request{std::string(req.target()), std::move(req.body()), peer};
         parser.reset();
         if (!door.mayHold || !door.mayHold()) return Answer(Run(request));
         net::post(*door.pool, [self = shared_from_this(), request = std::move(request)]() mutable {

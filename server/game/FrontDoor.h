@@ -26,12 +26,15 @@ struct FrontDoorOptions {
     // way), unless `mayHold` says it may be held for long. 0 = one per hardware thread, 2 to 16.
     int ioThreads = 0;
     int holdThreads = 16;    // run the handlers while `mayHold` is true (fault switches)
+    // Also takes "GET /metrics" (to the handler with that target, who decides who may see it).
+    bool metricsPage = false;
 };
 
 // One whole request as the handlers see it.
 struct FrontDoorRequest {
-    std::string target; // "/protocol.api" or "/protocolTest.api"
+    std::string target; // "/protocol.api", "/protocolTest.api" or "/metrics"
     std::string body;
+    std::string peer;   // the remote address, as text
 };
 
 struct FrontDoorReply {

@@ -18,6 +18,8 @@
 #include "server/battle/BattleServer.h"
 #include "server/game/GameService.h"
 #include "server/game/FrontDoor.h"
+#include "server/game/RequestContext.h"
+#include "server/game/ServerMetrics.h"
 #include "server/game/StoreBattleAccounts.h"
 #include "server/game/RulesData.h"
 
@@ -65,6 +67,12 @@ void FitDescriptors(bool battle, int* gameCap, int* battleCap) {
     if (battle) *battleCap = fight;
 }
 
+bool IsLoopback(const std::string& address) {
+    return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
+}
+
+double Or(double value, double fallback) { return value > 0 ? value : fallback; }
+
 } // namespace
 
 struct GameServer::Impl {
@@ -109,9 +117,62 @@ struct GameServer::Impl {
     }
 
     FrontDoorReply Serve(const FrontDoorRequest& req);
+    FrontDoorReply ServeProtocol(const FrontDoorRequest& req, std::string* kind, std::string* result);
+    FrontDoorReply Metrics(const FrontDoorRequest& req);
+    // A refusal of the limits: the game's own envelope, so the client shows the reason.
+    FrontDoorReply Limited(const std::string& peer, const char* what, const char* message);
+
+    ServerMetrics metrics;
+    std::unique_ptr<AddressLimiter> logins, creations;
+    std::atomic<std::uint64_t> rateLimited{0};
 };
 
 FrontDoorReply GameServer::Impl::Serve(const FrontDoorRequest& req) {
+    if (req.target == "/metrics") return Metrics(req);
+    const auto started = std::chrono::steady_clock::now();
+    std::string kind = "unknown", result = "bad_request";
+    FrontDoorReply reply = ServeProtocol(req, &kind, &result);
+    metrics.Count(kind, result, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    return reply;
+}
+
+FrontDoorReply GameServer::Impl::Metrics(const FrontDoorRequest& req) {
+    // Counts and sizes are for the operator, not for whoever can reach the game port.
+    if (!IsLoopback(req.peer)) return FrontDoorReply{404, "bad request: no such endpoint", "text/plain", false};
+    ServerMetrics::Gauges g;
+    if (door) {
+        const FrontDoor::Stats s = door->GetStats();
+        g.openConnections = s.open;
+        g.refusedHeads = s.refusedHeads;
+        g.timedOut = s.timedOut;
+        g.refusedConnections = s.refusedConnections;
+    }
+    if (battle) {
+        const BattleServer::Stats b = battle->GetStats();
+        g.battleConnections = b.connections;
+        g.battlePlayers = b.loggedIn;
+        g.battleRooms = b.rooms;
+        g.battleRefusedLogins = b.refusedLogins;
+    }
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-journal"}) {
+        const auto size = std::filesystem::file_size(std::filesystem::path(options.dataDir) / (std::string(AccountStore::FILE_NAME) + suffix), ec);
+        if (!ec) g.storeBytes += static_cast<std::int64_t>(size);
+    }
+    g.rateLimited = rateLimited;
+    return FrontDoorReply{200, metrics.Render(g), "text/plain; version=0.0.4; charset=utf-8", false};
+}
+
+FrontDoorReply GameServer::Impl::Limited(const std::string& peer, const char* what, const char* message) {
+    ++rateLimited;
+    std::uint64_t more = 0;
+    if ((std::string(what) == "login" ? logins : creations)->ShouldLog(peer, &more))
+        hero::Log::Warn("server: " + std::string(what) + " from " + peer + " refused: over the per-address limit" +
+                        (more ? " (" + std::to_string(more) + " more refused since the last line)" : std::string()));
+    return FrontDoorReply{200, service.Refusal(message), "text/plain; charset=utf-8", false};
+}
+
+FrontDoorReply GameServer::Impl::ServeProtocol(const FrontDoorRequest& req, std::string* kind, std::string* result) {
     const bool encrypted = req.target == "/protocol.api";
     const std::string& body = req.body;
     auto refuse = [](std::string text) { return FrontDoorReply{400, "bad request: " + std::move(text), "text/plain", false}; };
@@ -127,9 +188,27 @@ FrontDoorReply GameServer::Impl::Serve(const FrontDoorRequest& req) {
     const std::string protocol = GameService::ProtocolName(text);
     if (protocol.empty()) return refuse("the body is not a JSON object");
 
+    const bool limited = options.limitLoopback || !IsLoopback(req.peer);
+    const bool isLogin = protocol == "protocolLogin";
+    if (isLogin) *kind = protocol;
+    auto seal = [&](FrontDoorReply reply) {
+        if (encrypted) {
+            std::optional<std::string> sealed = hero::Cipher::EncryptToBase64(cryptoKey, reply.body);
+            reply.body = sealed ? std::move(*sealed) : std::string();
+        }
+        return reply;
+    };
+    if (isLogin && limited && !logins->Take(req.peer)) {
+        *result = "rate_limited";
+        return seal(Limited(req.peer, "login", msg::TOO_MANY_LOGINS));
+    }
+    // Whether a new account would be one too many is known only once the login runs.
+    const bool mayCreate = !isLogin || !limited || creations->Has(req.peer);
+
     std::optional<FaultSwitch> fault = TakeFault(protocol);
     bool commit = true;
     if (fault) {
+        *result = "fault";
         hero::Log::Info("server: fault on " + protocol);
         switch (fault->kind) {
         case FaultKind::Delay: Hold(fault->delayMs, false); break;
@@ -142,8 +221,20 @@ FrontDoorReply GameServer::Impl::Serve(const FrontDoorRequest& req) {
         }
     }
 
-    GameService::Answer answer = service.Handle(text, commit);
+    GameService::Answer answer = service.Handle(text, commit, mayCreate);
+    if (answer.known) *kind = protocol;
     if (answer.httpStatus != 200) return FrontDoorReply{answer.httpStatus, answer.body, "text/plain", false};
+    if (!fault) *result = !answer.known ? "unknown" : answer.refused ? "refused" : "ok";
+    if (answer.createdAccount && limited) creations->Charge(req.peer);
+    if (answer.creationRefused) {
+        *result = "rate_limited";
+        ++rateLimited;
+        std::uint64_t more = 0;
+        if (creations->ShouldLog(req.peer, &more))
+            hero::Log::Warn("server: new account from " + req.peer + " refused: over the per-address limit" +
+                            (more ? " (" + std::to_string(more) + " more refused since the last line)" : std::string()));
+    }
+    if (answer.memberUID > 0) accounts.NoteGameRequest(answer.memberUID, req.peer);
     std::string out = std::move(answer.body);
     if (encrypted) {
         std::optional<std::string> sealed = hero::Cipher::EncryptToBase64(cryptoKey, out);
@@ -193,6 +284,7 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
     settings.dataDir = options.dataDir;
     settings.storeKey = options.storeKey.empty() ? EnvOr("HERO_STORE_KEY", DEFAULT_STORE_KEY) : options.storeKey;
     settings.devRequests = options.devRequests;
+    if (options.bossClearFloorMs >= 0) settings.bossClearFloorMs = options.bossClearFloorMs;
     settings.randomSeed = options.randomSeed;
     if (!d.service.Open(std::move(rules), settings, error)) return false;
     if (options.seedRanking && !d.service.SeedRankingPlayers(error)) {
@@ -222,6 +314,11 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
     if (options.maxConnectionsPerPeer > 0) fo.maxConnectionsPerPeer = options.maxConnectionsPerPeer;
     if (options.connectionIdleMs > 0) fo.idleTimeoutMs = options.connectionIdleMs;
     if (options.maxRequestsPerConnection > 0) fo.maxRequestsPerConnection = options.maxRequestsPerConnection;
+    fo.metricsPage = options.metricsPage;
+    d.logins = std::make_unique<AddressLimiter>(Or(options.loginBurst, 30), Or(options.loginsPerMinute, 30));
+    d.creations = std::make_unique<AddressLimiter>(Or(options.accountBurst, 10), Or(options.accountsPerMinute, 2));
+    d.accounts.SetConfirmWindow(std::chrono::milliseconds(
+        options.battleLoginWindowMs < 0 ? 0 : options.battleLoginWindowMs > 0 ? options.battleLoginWindowMs : 600000));
     Impl* self = impl_.get();
     d.door = std::make_unique<FrontDoor>();
     auto serve = [self](const FrontDoorRequest& req) { return self->Serve(req); };
@@ -246,6 +343,11 @@ bool GameServer::Start(const GameServerOptions& options, std::string* error) {
         if (!monsters.empty()) bo.monsters = monsters;
         bo.randomSeed = options.randomSeed;
         bo.payouts = d.service.Rules().battlePayouts;
+        // Bots dress from the equipment table, slot by slot (equipment types 1 to 7).
+        bo.botWardrobe.assign(7, {});
+        for (const auto& e : d.service.Rules().Equips())
+            if (e.equipType >= 1 && e.equipType <= 7)
+                bo.botWardrobe[static_cast<size_t>(e.equipType - 1)].push_back(e.equipID);
         if (options.battleRoomWaitMs > 0) bo.fillWaitMs = options.battleRoomWaitMs;
         if (options.battleMaxConnectionsPerPeer > 0) bo.maxConnectionsPerPeer = options.battleMaxConnectionsPerPeer;
         bo.maxConnections = battleTotal;
@@ -374,6 +476,8 @@ bool GameServer::ParseFaults(const std::string& text, std::vector<FaultSwitch>* 
 }
 
 void GameServer::AdvanceClock(std::int64_t ms) { impl_->service.AdvanceClock(ms); }
+
+GameService* GameServer::Service() { return &impl_->service; }
 
 std::int64_t GameServer::NowMs() const { return impl_->service.Now(); }
 

@@ -8,6 +8,7 @@
 namespace heroserver {
 
 class BattleAccounts;
+class GameService;
 
 // What a fault switch does to the answer of one protocol name. Every kind except Delay leaves the
 // account untouched: the request is handled inside its transaction and rolled back.
@@ -37,6 +38,8 @@ struct GameServerOptions {
     std::size_t maxBodyBytes = 1 << 20;
     std::vector<FaultSwitch> faults; // also read from HERO_SERVER_FAULTS when empty
     bool devRequests = false;        // allows the developer-only "protocolShopBuyUTemp"
+    // The shortest time a boss fight can take, start to clear; -1 = the rules' 5.5 s.
+    int bossClearFloorMs = -1;
     // Guest accounts (device id, nickname) made past the tutorial at start (developer set-ups).
     std::vector<std::pair<std::string, std::string>> devAccounts;
     std::uint64_t randomSeed = 0;    // 0 = seeded from the system
@@ -56,6 +59,17 @@ struct GameServerOptions {
     int maxConnections = 0;
     int connectionIdleMs = 0;        // a kept connection without a next request closes; 0 = 5 s
     int maxRequestsPerConnection = 0; // then the connection closes after its answer; 0 = 100
+    // A battle LOGIN is seated only from the address the member's last game request came from,
+    // within this long; 0 = 10 minutes, -1 = from anywhere (a battle server without a front door).
+    int battleLoginWindowMs = 0;
+    // Per remote address: logins (a burst, then so many a minute) and new accounts. 0 = the
+    // defaults: 30 logins at once then 30 a minute; 10 accounts at once then 2 a minute.
+    double loginBurst = 0, loginsPerMinute = 0;
+    double accountBurst = 0, accountsPerMinute = 0;
+    // The limits leave the host's own machine alone unless this is set (tests, the flood figures).
+    bool limitLoopback = false;
+    // Serves GET /metrics (Prometheus text) to the host's own machine only; off by default.
+    bool metricsPage = false;
 };
 
 // The stand-in game server: the HTTP protocol on its own threads over an SQLite account store.
@@ -90,6 +104,9 @@ public:
     // The account store as the battle server sees it (valid while running; tests and an
     // embedding that runs its own battle server).
     BattleAccounts* Accounts();
+
+    // The rules and store behind the endpoint (valid while running; operator jobs).
+    GameService* Service();
 
     // Moves the server clock forward (tests of timers); cumulative.
     void AdvanceClock(std::int64_t ms);

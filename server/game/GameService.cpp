@@ -346,7 +346,9 @@ void GameService::Normalize(Account& a, std::int64_t now) {
     }
 }
 
-GameService::Answer GameService::Handle(const std::string& requestText, bool commit) {
+std::string GameService::Refusal(const std::string& message) const { return EnvelopeOnly(Now(), 0, message); }
+
+GameService::Answer GameService::Handle(const std::string& requestText, bool commit, bool mayCreateAccount) {
     Answer answer;
     json req = json::parse(requestText, nullptr, false);
     if (req.is_discarded() || !req.is_object()) {
@@ -363,6 +365,7 @@ GameService::Answer GameService::Handle(const std::string& requestText, bool com
         return answer;
     }
     const HandlerInfo& info = handlerIt->second;
+    answer.known = true;
     if (info.readOnly) return HandleRead(req, info, std::move(answer), now);
 
     std::unique_lock lock(mutex_);
@@ -372,6 +375,7 @@ GameService::Answer GameService::Handle(const std::string& requestText, bool com
     }
     ojson extra = ojson::object();
     RequestContext ctx(req, *this, rules_, store_, rng_, now, extra);
+    ctx.mayCreateAccount = mayCreateAccount;
     std::string loadedData;
     std::int64_t loadedHealthTime = 0;
     std::string requestID;
@@ -429,6 +433,7 @@ GameService::Answer GameService::Handle(const std::string& requestText, bool com
         // A write sent again: its first answer, on the present clock, and nothing changes.
         store_.Rollback();
         lock.unlock();
+        answer.memberUID = ctx.account->member.memberUID;
         answer.body = Replayed(kept->answer, now);
         return answer;
     }
@@ -439,6 +444,10 @@ GameService::Answer GameService::Handle(const std::string& requestText, bool com
     } else {
         answer.applied = true;
     }
+    if (ctx.account && (!ctx.createdAccount || answer.applied)) answer.memberUID = ctx.account->member.memberUID;
+    answer.createdAccount = ctx.createdAccount && answer.applied;
+    answer.creationRefused = ctx.creationRefused;
+    answer.refused = ctx.refused;
     // The answer is built from this request's own copy of the account and the read-only rules.
     lock.unlock();
     answer.body = !ctx.refused && !keptBody.empty() ? std::move(keptBody) : BuildAnswer(ctx, now);
@@ -482,6 +491,8 @@ GameService::Answer GameService::HandleRead(const json& req, const HandlerInfo& 
             ctx.Refuse(msg::SERVER_ERROR);
         }
     }
+    if (ctx.account) answer.memberUID = ctx.account->member.memberUID;
+    answer.refused = ctx.refused;
     answer.body = BuildAnswer(ctx, now);
     return answer;
 }

@@ -27,6 +27,8 @@ public:
         std::string dataDir;
         std::string storeKey;
         bool devRequests = false;
+        // The shortest time from a boss start to its clear (the ready phase and the win's ending).
+        std::int64_t bossClearFloorMs = 5500;
         std::uint64_t randomSeed = 0;
     };
     struct Answer {
@@ -34,6 +36,12 @@ public:
         std::string protocol;  // "requestProtocol" of the request, empty when unreadable
         std::string body;      // the answer's JSON text (a short reason for a 400)
         bool applied = false;  // the account change was committed
+        bool known = false;    // a protocol this server answers
+        // The account whose device id the request proved (0: none); a new account counts.
+        std::int64_t memberUID = 0;
+        bool createdAccount = false;
+        bool creationRefused = false; // a new account refused (mayCreateAccount false)
+        bool refused = false;  // answered with a refusal ("resultCode" other than 1)
     };
     using Handler = void (*)(RequestContext&);
     struct HandlerInfo {
@@ -52,7 +60,10 @@ public:
 
     // Handles one request text. With commit false the request runs and its answer is built, but
     // its transaction is rolled back (a fault that must not change the account).
-    Answer Handle(const std::string& requestText, bool commit = true);
+    // With mayCreateAccount false a login that would make a new account is refused instead.
+    Answer Handle(const std::string& requestText, bool commit = true, bool mayCreateAccount = true);
+    // A refusal envelope on the present clock, as a handler's would read.
+    std::string Refusal(const std::string& message) const;
     // "requestProtocol" of a request text, or "" when the text is not a JSON object.
     static std::string ProtocolName(const std::string& requestText);
 

@@ -87,6 +87,12 @@ void Login(RequestContext& ctx) {
             return;
         }
     } else {
+        if (!ctx.mayCreateAccount) {
+            ctx.creationRefused = true;
+            ctx.Refuse(msg::TOO_MANY_ACCOUNTS);
+            return;
+        }
+        ctx.createdAccount = true;
         std::int64_t newUid = ctx.store.NextId("member", 100001);
         ctx.loaded = rules::NewAccount(ctx.rules, ctx.rng, newUid, static_cast<int>(type), accountID, deviceID, ctx.now,
                                        ctx.store);

@@ -84,6 +84,7 @@ void BossStart(RequestContext& ctx) {
     Account::Boss* boss = RequestedBoss(ctx);
     if (!boss) return;
     ctx.account->member.bossStarted = boss->bossLevel;
+    ctx.account->member.bossStartedAt = ctx.now;
     ctx.sections = SECTION_MEMBER | SECTION_BOSS;
 }
 
@@ -93,6 +94,14 @@ void BossClear(RequestContext& ctx, int multiplier) {
     Account::Member& m = ctx.account->member;
     if (m.bossStarted != boss->bossLevel) {
         ctx.Refuse("보스 전투 기록이 없습니다.");
+        return;
+    }
+    // The device decides the fight, but no fight ends before its ready phase and its win's
+    // ending have played: a clear sooner than that was never fought. The start stays open.
+    if (ctx.now - m.bossStartedAt < ctx.service.GetSettings().bossClearFloorMs) {
+        hero::Log::Warn("server: boss clear for " + std::to_string(m.memberUID) + " came " +
+                        std::to_string(ctx.now - m.bossStartedAt) + " ms after its start; refused");
+        ctx.Refuse("전투가 아직 끝나지 않았습니다.");
         return;
     }
     const std::int64_t gold = boss->hp * multiplier;
@@ -264,10 +273,11 @@ void BillingUse(RequestContext& ctx) {
         ctx.Refuse("존재하지 않는 상품입니다.");
         return;
     }
-    // A signed receipt for another product must not pay for this order.
+    // A signed receipt pays only for the product it names: one naming another, or none, pays nothing.
     auto data = nlohmann::json::parse(signedData, nullptr, false);
-    if (data.is_object() && data.contains("productId") && data["productId"].is_string() &&
+    if (!data.is_object() || !data.contains("productId") || !data["productId"].is_string() ||
         data["productId"].get<std::string>() != row->aosBillCode) {
+        hero::Log::Warn("billing: receipt for order " + std::to_string(orderNo) + " does not name its product");
         ctx.Refuse("주문한 상품과 결제 정보가 다릅니다.");
         return;
     }

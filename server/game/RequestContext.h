@@ -52,6 +52,9 @@ struct RequestContext {
     std::string resultMessage;
     bool refused = false;
     bool sendDownloadUrl = false;
+    bool mayCreateAccount = true;  // false: the caller's address made too many accounts lately
+    bool createdAccount = false;
+    bool creationRefused = false;
 
     void Refuse(const std::string& message, int code = 0) {
         refused = true;
@@ -81,6 +84,8 @@ inline constexpr const char* ACCOUNT_MISMATCH = "계정 정보가 올바르지 �
 inline constexpr const char* UNKNOWN_PROTOCOL = "알 수 없는 요청입니다.";
 inline constexpr const char* SERVER_ERROR = "서버 오류가 발생했습니다. 잠시 후 다시 시도해주세요.";
 inline constexpr const char* NOT_OWNED = "보유하지 않은 장비입니다.";
+inline constexpr const char* TOO_MANY_ACCOUNTS = "이 주소에서 새 계정을 너무 많이 만들었습니다. 잠시 후 다시 시도해주세요.";
+inline constexpr const char* TOO_MANY_LOGINS = "접속 요청이 너무 많습니다. 잠시 후 다시 시도해주세요.";
 } // namespace msg
 
 } // namespace heroserver

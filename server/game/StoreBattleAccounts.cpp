@@ -13,6 +13,27 @@ namespace {
 constexpr std::int64_t BATTLE_SECONDS = 30;
 } // namespace
 
+void StoreBattleAccounts::NoteGameRequest(std::int64_t memberUID, const std::string& peer) {
+    if (memberUID <= 0 || peer.empty()) return;
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(seenMutex_);
+    // One entry per account that ever played since start; stale ones go when the table grows.
+    if (seen_.size() > pruneAt_) {
+        std::erase_if(seen_, [&](const auto& e) { return now - e.second.at > confirmWindow_; });
+        pruneAt_ = std::max<std::size_t>(100000, seen_.size() * 2);
+    }
+    Seen& s = seen_[memberUID];
+    s.peer = peer;
+    s.at = now;
+}
+
+bool StoreBattleAccounts::MayLogin(std::int64_t memberUID, const std::string& peer) {
+    if (confirmWindow_.count() <= 0) return true;
+    std::lock_guard<std::mutex> lock(seenMutex_);
+    auto it = seen_.find(memberUID);
+    return it != seen_.end() && it->second.peer == peer && std::chrono::steady_clock::now() - it->second.at <= confirmWindow_;
+}
+
 std::optional<BattleMember> StoreBattleAccounts::LookupMember(std::int64_t memberUID) {
     std::optional<BattleMember> out;
     const RulesData& rules = service_.Rules();

@@ -43,6 +43,7 @@ struct Account {
         std::int64_t reserveTime1 = 0, reserveTime2 = 0, reserveTime3 = 0, reserveTime4 = 0, reserveTime5 = 0;
         int bossLevel = 1;
         int bossStarted = 0; // boss stage of the last accepted start, 0 when none is open
+        std::int64_t bossStartedAt = 0; // protocol time of that start
         int fireType = 0;
         std::int64_t fireEndTime = 0;
         std::int64_t rankDay = 0; // day number that rankPointToday belongs to

@@ -13,7 +13,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Account::Member, memberUID, acco
     criticalRatePoint, criticalAttackPoint, superPowerPoint, skinID, shirtsID, pantsID, hairID, faceID, headID, decoID,
     attendance, attendanceReward, attendanceDay, nextTrainingType, nextTrainingRobotType, nextTrainingBigint,
     nextTrainingFloat, lastTrainingTime, trainingCount, trainingHealthCurrent, trainingHealthMax, healthTime,
-    reserveTime1, reserveTime2, reserveTime3, reserveTime4, reserveTime5, bossLevel, bossStarted, fireType,
+    reserveTime1, reserveTime2, reserveTime3, reserveTime4, reserveTime5, bossLevel, bossStarted, bossStartedAt, fireType,
     fireEndTime, rankDay, rankPointToday, rankPointTotal, avrAttackPointPerSecond, battleCount, createdAt)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Account::Equip, equipID, level)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Account::Item, itemID, amount)

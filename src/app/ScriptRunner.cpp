@@ -15,6 +15,7 @@
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Label.h"
+#include "platform/engine/LayoutCheck.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/RunnerEvents.h"
 #include "platform/engine/SceneManager.h"
@@ -85,7 +86,7 @@ std::string Trim(const std::string& s) {
 
 const char* KIND_NAMES[] = {"wait_frames", "wait_seconds", "tap", "tap_text", "tap_node", "type", "back",
                             "screenshot", "snapshot", "wait_node", "wait_text", "wait_scene", "repeat", "read_node",
-                            "key", "wheel"};
+                            "key", "wheel", "check_layout"};
 
 // The key names a key step takes.
 struct NamedKey {
@@ -375,6 +376,7 @@ bool ParseSteps(const Json& doc, std::vector<ScriptRunner::Step>& out, std::stri
             break;
         case Step::Kind::Back:
         case Step::Kind::Snapshot:
+        case Step::Kind::CheckLayout:
             if (!v.is_boolean()) {
                 error = where + ": " + key + " needs true or false";
                 return false;
@@ -500,6 +502,26 @@ void ScriptRunner::PrintSnapshot(const char* eventName) {
     PrintLine(j);
 }
 
+void ScriptRunner::PrintLayout() {
+    Json j = EventJson("layout");
+    j["scene"] = SceneManager::GetActiveSceneName();
+    Json problems = Json::array();
+    // Damage numbers, bullets, muzzle flashes and the monster's aim at a hero cross everything
+    // for a moment, on purpose.
+    for (const LayoutProblem& p : LayoutCheck::Run({"DamageBase", "BulletBase", "FireBase", "AttackLine"})) {
+        Json o;
+        o["kind"] = LayoutCheck::KindName(p.kind);
+        o["node"] = p.node;
+        if (!p.other.empty())
+            o["other"] = p.other;
+        if (!p.text.empty())
+            o["text"] = p.text;
+        problems.push_back(o);
+    }
+    j["problems"] = problems;
+    PrintLine(j);
+}
+
 void ScriptRunner::RunSteps(const std::vector<Step>& steps) {
     for (size_t i = 0; i < steps.size() && !Application::QuitRequested(); ++i)
         RunStep(steps[i]);
@@ -621,6 +643,10 @@ void ScriptRunner::RunStep(const Step& s) {
     case Step::Kind::Snapshot:
         if (s.frames)
             PrintSnapshot("snapshot");
+        break;
+    case Step::Kind::CheckLayout:
+        if (s.frames)
+            PrintLayout();
         break;
     case Step::Kind::WaitNode:
     case Step::Kind::WaitText:

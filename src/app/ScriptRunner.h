@@ -25,6 +25,10 @@ class HeadlessBackend;
 //     steps again and again until the condition holds (checked before each round), N rounds at most;
 //     with while_scene|while_node|while_text instead, only while it holds (times 1 is an "if")
 //   {"read_node": "Name"} (the readable texts under that node, in draw order)
+//   {"check_layout": true}: one {"event": "layout", "problems": [...]} line for the screen as it
+//     is drawn: labels whose text overflows their rect, touchable nodes not wholly on the screen,
+//     visible labels that overlap and labels a picture covers in part (damage numbers aside),
+//     each naming the node
 //   {"key": "Space"} a key pressed and released: Escape, Return, Space, Backspace, Tab, Left, Right,
 //     Up, Down, F1, F11, F12, 1 to 5, S; "Alt+Return" with Alt held (the window's full screen)
 //   {"wheel": [x, y, notches]} the mouse wheel turned over a point (notches > 0 away from the
@@ -52,7 +56,7 @@ public:
     struct Step {
         enum class Kind {
             WaitFrames, WaitSeconds, Tap, TapText, TapNode, Type, Back, Screenshot, Snapshot,
-            WaitNode, WaitText, WaitScene, Repeat, ReadNode, Key, Wheel
+            WaitNode, WaitText, WaitScene, Repeat, ReadNode, Key, Wheel, CheckLayout
         } kind;
         long long frames = 0;
         double seconds = 0.0;
@@ -89,6 +93,7 @@ public:
 
     // Prints {"event":"snapshot"|"final", "scene":..., "labels":[...], "popups":[...]}.
     static void PrintSnapshot(const char* eventName);
+    static void PrintLayout();
 
 private:
     void StepFrames(long long n);

@@ -391,6 +391,8 @@ int Main(int argc, char** argv) {
     Log::SetLevel(level);
     if (std::string addr = settings.Get(AppSettings::BATTLE_ADDR); !addr.empty() && !IsBattleAddress(addr))
         return Fail("battle server address '" + addr + "' is not an IPv4 host:port (e.g. 127.0.0.1:8749)");
+    if (std::string port = settings.Get("battle-port"); !port.empty() && !IsBattleAddress("127.0.0.1:" + port))
+        return Fail("battle server port '" + port + "' is not a port number (1-65535)");
 
     std::string dataDir = settings.DataDir();
     std::string error;

@@ -349,9 +349,25 @@ void TcpManager::ResetInstance() {
 }
 
 TcpManager::TcpManager() : impl(std::make_unique<Impl>(*this)) {
-    std::string addr = AppSettings::Instance().Get(SETTING_BATTLE_ADDR, "");
+    AppSettings& settings = AppSettings::Instance();
+    std::string addr = settings.Get(SETTING_BATTLE_ADDR, "");
+    // Without an address of its own the battle server is looked for beside the game server, so
+    // a friend needs to be given one address only.
+    int port = SERVER_PORT;
+    if (std::string p = settings.Get(SETTING_BATTLE_PORT, ""); !p.empty())
+        port = std::atoi(p.c_str());
+    if (addr.empty()) {
+        std::string url = settings.Get(AppSettings::GAME_TEST_URL, "");
+        if (url.empty())
+            url = settings.Get(AppSettings::GAME_URL, "");
+        if (!url.empty()) {
+            addr = AddressBesideGameServer(url, port);
+            if (addr.empty())
+                Log::Warn("the battle server beside " + OneLine(url) + " cannot be found; set battle-addr");
+        }
+    }
     if (addr.empty() || !SetServerAddress(addr))
-        SetServerAddress(DEFAULT_SERVER_IP);
+        SetServerAddress(std::string(DEFAULT_SERVER_IP) + ":" + std::to_string(port));
     realTimeClock = [] { return RealClockSeconds(); };
 }
 
@@ -402,6 +418,35 @@ bool TcpManager::SetServerAddress(const std::string& hostPort) {
     impl->port = static_cast<uint16_t>(port);
     serverAddress = address.to_string() + ":" + std::to_string(port);
     return true;
+}
+
+std::string TcpManager::AddressBesideGameServer(const std::string& gameUrl, int port) {
+    if (port < 1 || port > 65535)
+        return "";
+    std::string rest = gameUrl;
+    if (size_t scheme = rest.find("://"); scheme != std::string::npos)
+        rest = rest.substr(scheme + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (size_t at = rest.rfind('@'); at != std::string::npos)
+        rest = rest.substr(at + 1);
+    if (rest.empty() || rest[0] == '[')
+        return ""; // an IPv6 literal: the battle client speaks IPv4
+    std::string host = rest.substr(0, rest.rfind(':'));
+    if (host.empty())
+        return "";
+    if (host == "localhost")
+        host = "127.0.0.1";
+    asio::error_code ec;
+    asio::ip::make_address_v4(host, ec);
+    if (ec) {
+        asio::io_context io;
+        asio::ip::tcp::resolver resolver(io);
+        auto found = resolver.resolve(asio::ip::tcp::v4(), host, "", ec);
+        if (ec || found.empty())
+            return "";
+        host = found.begin()->endpoint().address().to_string();
+    }
+    return host + ":" + std::to_string(port);
 }
 
 void TcpManager::SetRealTimeClock(std::function<double()> clock) {

@@ -31,6 +31,7 @@ public:
     static constexpr size_t MAX_ACTIONS_PER_PUMP = 256;
     static constexpr const char* OBJECT_NAME = "TcpManager";
     static constexpr const char* SETTING_BATTLE_ADDR = "battle-addr";
+    static constexpr const char* SETTING_BATTLE_PORT = "battle-port";
     static constexpr const char* DEFAULT_SERVER_IP = "127.0.0.1";
     // Shown when the battle server cannot be reached (the player stays in the hub).
     static constexpr const char* MESSAGE_CONNECT_FAILED = "전투 서버에 연결할 수 없습니다. 잠시 후 다시 시도해주세요.";
@@ -72,6 +73,9 @@ public:
     // ---- settings ----
     // "host:port" or "host" (port 8749); an IPv4 address or "localhost". False when unusable.
     bool SetServerAddress(const std::string& hostPort);
+    // The battle server a friend's game server runs beside it: the game URL's host (a name is
+    // looked up, IPv4 only) and `port`. "" when the URL names no usable host.
+    static std::string AddressBesideGameServer(const std::string& gameUrl, int port = SERVER_PORT);
     const std::string& ServerAddress() const { return serverAddress; }
     // The real-time clock Pump reads, in seconds since start (default: RealClockSeconds).
     void SetRealTimeClock(std::function<double()> clock);

@@ -35,18 +35,20 @@ BossListPopup* BossListPopup::Build(Node* root) {
         row->pivot = {0.5f, 1.f};
         row->AddComponent<UINode>()->ID = i;
         LayoutBuilder r(row);
-        r.Picture("BG", "", {0.f, 0.f}, {620.f, 231.f}, kRow);
-        r.Picture("Img", "", {-180.f, 0.f}, {220.f, 200.f});
-        r.Text("Level", "", {120.f, 80.f}, {340.f, 44.f}, 32, kInk)->fontStyle = FontStyle::Bold;
-        r.UserText("Label", {120.f, 30.f}, {340.f, 40.f}, 22, Color::FromBytes(120, 90, 60));
-        LayoutBuilder reward = r.Panel("RewardArea", {120.f, -25.f}, {340.f, 44.f});
-        reward.Picture("IconGold", "UI/Common/icon_gold", {-150.f, 0.f}, {36.f, 36.f});
-        reward.Text("RewardGold", "", {-70.f, 0.f}, {120.f, 40.f}, 24, kInk, TextAnchor::MiddleLeft);
-        reward.Picture("IconGem", "UI/Common/icon_cash", {30.f, 0.f}, {36.f, 36.f});
-        reward.Text("RewardGem", "", {110.f, 0.f}, {120.f, 40.f}, 24, kInk, TextAnchor::MiddleLeft);
-        r.TextButton("BtnStart", "UI/Common/button_yellow", "도전", {120.f, -80.f}, {220.f, 64.f}, 30,
+        // A row's parts keep to its upper 150 units: the list opens on its bottom, which leaves the
+        // lower 80 units of the row above the newest in view, and that part holds nothing to cut.
+        r.Picture("BG", "", {0.f, 35.f}, {620.f, 160.f}, kRow);
+        r.Picture("Img", "", {-180.f, 38.f}, {170.f, 150.f});
+        r.Text("Level", "", {120.f, 94.f}, {340.f, 40.f}, 30, kInk)->fontStyle = FontStyle::Bold;
+        r.UserText("Label", {120.f, 61.f}, {340.f, 30.f}, 20, Color::FromBytes(120, 90, 60))->shrinkToFit = true;
+        LayoutBuilder reward = r.Panel("RewardArea", {120.f, 28.f}, {340.f, 36.f});
+        reward.Picture("IconGold", "UI/Common/icon_gold", {-150.f, 0.f}, {32.f, 32.f});
+        reward.Text("RewardGold", "", {-70.f, 0.f}, {120.f, 36.f}, 22, kInk, TextAnchor::MiddleLeft);
+        reward.Picture("IconGem", "UI/Common/icon_cash", {30.f, 0.f}, {32.f, 32.f});
+        reward.Text("RewardGem", "", {110.f, 0.f}, {120.f, 36.f}, 22, kInk, TextAnchor::MiddleLeft);
+        r.TextButton("BtnStart", "UI/Common/button_yellow", "도전", {120.f, -12.f}, {220.f, 50.f}, 28,
                      [panel] { panel->OnBossStart(); });
-        r.Text("ClearLabel", "완료", {120.f, -80.f}, {220.f, 64.f}, 34, Color::FromBytes(60, 160, 80))->fontStyle =
+        r.Text("ClearLabel", "완료", {120.f, -12.f}, {220.f, 50.f}, 32, Color::FromBytes(60, 160, 80))->fontStyle =
             FontStyle::Bold;
         row->SetActive(false);
         panel->BossNodes.push_back(row);

@@ -153,6 +153,13 @@ void BoxRewardManager::ShowReward() {
     EffectPos = BoxSlotRules::DrawBoardPlaces(static_cast<int>(RewardTypes.size()), static_cast<int>(Slots.size()));
     RewardTypes.resize(EffectPos.size());
     filled_.assign(RewardTypes.size(), false);
+    // The drawn places stand side by side in the middle of the board in the order of the kinds,
+    // so one reward or four read plainly.
+    const float n = static_cast<float>(EffectPos.size());
+    for (size_t k = 0; k < EffectPos.size(); ++k) {
+        Node* place = Slots[static_cast<size_t>(EffectPos[k])];
+        place->anchoredPosition = {(static_cast<float>(k) - (n - 1.f) * 0.5f) * (place->sizeDelta.x + PLACE_GAP), 0.f};
+    }
 
     Show(RewardBase, true);
     _slot_active_count = 0;
@@ -178,7 +185,13 @@ void BoxRewardManager::ShowReward() {
         }
         UIProductMoveEffect* e = Effects[i];
         Show(e->node, true);
-        e->Setup(EffectRootPos, Slots[static_cast<size_t>(EffectPos[i])], arrived);
+        // The spark that flew there goes once its place is filled: it would sit on the tile.
+        NodeRef spark(e->node);
+        e->Setup(EffectRootPos, Slots[static_cast<size_t>(EffectPos[i])], [arrived, spark] {
+            if (Node* n = spark.Get())
+                n->SetActive(false);
+            arrived();
+        });
     }
 }
 

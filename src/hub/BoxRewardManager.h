@@ -21,6 +21,8 @@ class UIProductMoveEffect;
 // Its layout is built by Build (BoxRewardManagerLayout.cpp) under "BaseBoxReward".
 class BoxRewardManager : public HubPanel, public SceneInstance<BoxRewardManager> {
 public:
+    // Space between two places shown side by side on the board.
+    static constexpr float PLACE_GAP = 12.f;
     static constexpr const char* ROOT_NAME = "BaseBoxReward";
     // Reward kinds on the board, in the order they are shown.
     static constexpr int REWARD_KIND_GOLD = 0;

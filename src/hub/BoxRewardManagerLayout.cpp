@@ -74,6 +74,8 @@ BoxRewardManager* BoxRewardManager::Build(Node* root) {
             Label* label = LayoutBuilder(place).UserText("Label", {0.f, -64.f}, {PLACE_W + 8.f, 56.f}, 22,
                                                          Color::FromBytes(60, 45, 35));
             label->fontStyle = FontStyle::Bold;
+            // The longest equipment names take two lines under "Lv.N": drawn smaller to fit.
+            label->shrinkToFit = true;
             place->SetActive(false);
         }
     Node* effects = LayoutBuilder(b).Panel("Effects", {0.f, 0.f}, {620.f, 420.f}).node();

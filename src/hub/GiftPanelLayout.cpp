@@ -37,7 +37,8 @@ GiftPanel* GiftPanel::Build(Node* root) {
         LayoutBuilder iconArea = r.Picture("IconArea", "", {-250.f, 0.f}, {96.f, 96.f}, Color::FromBytes(235, 220, 190)).Panel();
         iconArea.Picture("Icon", "", {0.f, 0.f}, {80.f, 80.f}, Color::Clear());
         r.UserText("LabelTitle", {-40.f, 22.f}, {320.f, 40.f}, 28, kInk, TextAnchor::MiddleLeft);
-        r.UserText("LabelMessage", {-40.f, -22.f}, {320.f, 36.f}, 22, Color::FromBytes(110, 90, 70), TextAnchor::MiddleLeft);
+        r.UserText("LabelMessage", {-40.f, -22.f}, {320.f, 36.f}, 22, Color::FromBytes(110, 90, 70), TextAnchor::MiddleLeft)
+            ->shrinkToFit = true;
         r.Text("LabelDate", "", {200.f, 40.f}, {160.f, 26.f}, 18, Color::FromBytes(140, 120, 100));
         r.TextButton("BtnReceive", "UI/Common/button_yellow", "받기", {225.f, -8.f}, {140.f, 72.f}, 28,
                      [panel, row] { panel->OnRowReceive(row); });

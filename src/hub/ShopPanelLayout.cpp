@@ -145,7 +145,7 @@ void BuildEquipPage(ShopPanel* p, Node* page) {
         cell.Picture("ItemIcon", "", {0.f, 10.f}, {96.f, 96.f});
         cell.Picture("IconEquip", "UI/Shop/icon_equip", {-56.f, 58.f}, {34.f, 34.f}).image->node->SetActive(false);
         cell.Picture("IconUp", "UI/Shop/icon_up", {56.f, 58.f}, {34.f, 34.f}).image->node->SetActive(false);
-        cell.UserText("Name", {0.f, -58.f}, {150.f, 36.f}, 19, kInk);
+        cell.UserText("Name", {0.f, -58.f}, {150.f, 36.f}, 19, kInk)->shrinkToFit = true;
         LayoutBuilder block = cell.Picture("Block", "", {0.f, 0.f}, {156.f, 160.f}, Color::FromBytes(20, 20, 30, 150)).Panel();
         LayoutBuilder stampCell = block.Picture("Stamp", "UI/Shop/sold", {0.f, 0.f}, {136.f, 54.f}).Panel();
         stampCell.Text("Label", "판매 완료", {0.f, 0.f}, {130.f, 50.f}, 26, Color::White())->fontStyle = FontStyle::Bold;
@@ -199,7 +199,11 @@ void BuildBuffSlot(ShopPanel* p, Node* parent, const std::string& name, float x,
         p->SetShopBuffSlot(index);
     })->node->GetComponent<Image>()->color = Color::FromBytes(0, 0, 0, 0);
     LayoutBuilder active = s.Panel("Active", {0.f, 0.f}, {150.f, 150.f});
-    active.Picture("Icon", "", {0.f, 12.f}, {90.f, 90.f});
+    // The fire slot's title takes the top: its icon sits lower and smaller, clear of the title.
+    if (fire)
+        active.Picture("Icon", "", {0.f, 2.f}, {76.f, 76.f});
+    else
+        active.Picture("Icon", "", {0.f, 12.f}, {90.f, 90.f});
     active.Text("Time", "", {0.f, -52.f}, {140.f, 36.f}, 24, kGold);
     if (!fire) {
         active.Text("Empty", "비어 있음", {0.f, 0.f}, {140.f, 40.f}, 24, kPale);
@@ -210,7 +214,7 @@ void BuildBuffSlot(ShopPanel* p, Node* parent, const std::string& name, float x,
         p->ShopBuffSlots.push_back(slot);
     } else {
         s.Text("Empty", "파이어 없음", {0.f, -16.f}, {140.f, 40.f}, 22, kPale);
-        s.Text("Title", "파이어", {0.f, 34.f}, {140.f, 30.f}, 22, Color::FromBytes(255, 150, 60));
+        s.Text("Title", "파이어", {0.f, 56.f}, {140.f, 30.f}, 22, Color::FromBytes(255, 150, 60));
         p->ShopFireSlot = slot;
     }
 }

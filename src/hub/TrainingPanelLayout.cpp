@@ -26,7 +26,8 @@ const Color kInk = Color::FromBytes(60, 45, 35);
 const Color kPanel = Color::FromBytes(22, 30, 58, 225);
 
 // The hero stands above the robot and strikes down at it.
-constexpr Vector2 HERO_SEAT{-150.f, 80.f};
+// On the grass beside the target, not in the sky above it.
+constexpr Vector2 HERO_SEAT{-200.f, -250.f};
 constexpr Vector2 TARGET_POS{70.f, -310.f};
 constexpr Vector2 TARGET_SIZE{300.f, 400.f};
 

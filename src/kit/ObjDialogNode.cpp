@@ -21,21 +21,25 @@ ObjDialogNode* ObjDialogNode::Create(Node* parent, const std::string& name) {
     d->ObjTalker = talker;
     d->ImgClient = LayoutBuilder(talker).Picture("ImgClient", "", {0.f, 20.f}, {150.f, 150.f}).image;
     d->ObjCharacter = ObjectCharacter::CreateFigure(talker, "ObjCharacter", {0.f, -70.f}, 0.75f);
-    d->LabelName = LayoutBuilder(talker).Text("LabelName", "", {0.f, -95.f}, {200.f, 36.f}, 24, Color::White());
+    // The name stays clear of the bubble beside the picture; a long one is drawn smaller.
+    d->LabelName = LayoutBuilder(talker).Text("LabelName", "", {0.f, -95.f}, {170.f, 36.f}, 24, Color::White());
     d->LabelName->fontStyle = FontStyle::Bold;
+    d->LabelName->shrinkToFit = true;
     d->LabelName->richText = false; // names come from the server or the player
 
-    Image* player = LayoutBuilder(rect).Picture("ObjMessagePlayer", "UI/Common/popup_bg", {-90.f, 10.f}, {480.f, 200.f},
+    Image* player = LayoutBuilder(rect).Picture("ObjMessagePlayer", "UI/Common/popup_bg", {-120.f, 10.f}, {420.f, 200.f},
                                        Color::FromBytes(220, 240, 255)).image;
     d->ObjMessagePlayer = player->node;
-    d->LabelMessagePlayer = LayoutBuilder(player->node).Text("LabelMessagePlayer", "", {0.f, 0.f}, {440.f, 170.f}, 26, ink,
+    d->LabelMessagePlayer = LayoutBuilder(player->node).Text("LabelMessagePlayer", "", {0.f, 0.f}, {384.f, 170.f}, 26, ink,
                                             TextAnchor::MiddleLeft);
-    Image* client = LayoutBuilder(rect).Picture("ObjMessageClient", "UI/Common/popup_bg", {90.f, 10.f}, {480.f, 200.f}).image;
+    Image* client = LayoutBuilder(rect).Picture("ObjMessageClient", "UI/Common/popup_bg", {120.f, 10.f}, {420.f, 200.f}).image;
     d->ObjMessageClient = client->node;
-    d->LabelMessageClient = LayoutBuilder(client->node).Text("LabelMessageClient", "", {0.f, 0.f}, {440.f, 170.f}, 26, ink,
+    d->LabelMessageClient = LayoutBuilder(client->node).Text("LabelMessageClient", "", {0.f, 0.f}, {384.f, 170.f}, 26, ink,
                                             TextAnchor::MiddleLeft);
     d->LabelMessagePlayer->richText = false;
     d->LabelMessageClient->richText = false;
+    d->LabelMessagePlayer->shrinkToFit = true;
+    d->LabelMessageClient->shrinkToFit = true;
     d->LabelCurrentMessage = d->LabelMessageClient;
     return d;
 }

@@ -89,6 +89,14 @@ void ObjectCharacter::SetAnimationAtk(int _id) {
     _current_animation_atk = _id;
     if (Arm)
         Show(Arm, EquipDB::Instance().GetEquipAnimation(EquipDB::EQUIP_TYPE_ATKS, body_id, _id));
+    if (Hand) {
+        // A skin without its own hands keeps the arm's.
+        const Sprite* hand = head_id > 0 ? Resources::LoadSprite("Hero/Arms/hand_" + std::to_string(head_id) + "_" +
+                                                                 std::to_string(_id))
+                                         : nullptr;
+        Hand->sprite = hand;
+        Hand->node->SetActive(hand != nullptr && Arm && Arm->node->activeSelf());
+    }
 }
 
 void ObjectCharacter::SetAnimationFace(const Sprite* _source) {
@@ -98,14 +106,14 @@ void ObjectCharacter::SetAnimationFace(const Sprite* _source) {
 
 void ObjectCharacter::SetHit() {
     _isHit = true;
-    for (Image* layer : {Leg, Arm, Body, Head, Hair, Deco, Hat})
+    for (Image* layer : {Leg, Arm, Hand, Body, Head, Hair, Deco, Hat})
         if (layer)
             layer->color = Color::Black();
 }
 
 void ObjectCharacter::SetHitEnd() {
     _isHit = false;
-    for (Image* layer : {Leg, Arm, Body, Head, Hair, Deco, Hat})
+    for (Image* layer : {Leg, Arm, Hand, Body, Head, Hair, Deco, Hat})
         if (layer)
             layer->color = Color::White();
 }
@@ -219,6 +227,8 @@ ObjectCharacter* ObjectCharacter::CreateFigure(Node* parent, const std::string& 
     c->Leg = Layer(rig, "Leg", {0.f, 34.f}, {68.f, 68.f}, feet);
     c->Body = Layer(rig, "Body", {0.f, 94.f}, {76.f, 76.f}, feet);
     c->Arm = Layer(rig, "Arm", ARM_POS, {68.f, 68.f}, feet);
+    c->Hand = Layer(c->Arm->node, "Hand", {}, {68.f, 68.f}, {0.5f, 0.5f});
+    c->Hand->node->SetActive(false);
     Node* head = Node::Create("HeadRoot", rig);
     head->anchorMin = head->anchorMax = feet;
     head->anchoredPosition = HEAD_POS;

@@ -19,6 +19,8 @@ public:
     Image* Body = nullptr;
     Image* Leg = nullptr;
     Image* Arm = nullptr;
+    // The attacking hand in the skin's colour, laid over the arm's own ("Hero/Arms/hand_{skin}_{frame}").
+    Image* Hand = nullptr;
     Image* Head = nullptr;
     Image* Face = nullptr;
     Image* Hair = nullptr;

@@ -16,6 +16,11 @@ void ObjectEnemy::Update(float) {
         Ani->Play(AniIdle);
 }
 
+void ObjectEnemy::OnEnable() {
+    if (ImgDead)
+        ImgDead->SetActive(false);
+}
+
 void ObjectEnemy::SetPlayAttack(Node* target) {
     if (Ani) {
         Ani->Stop();
@@ -58,6 +63,8 @@ void ObjectEnemy::SetPlayDead() {
     CollectHitAnis();
     for (ObjAniEnemyHit* h : HitAnis)
         h->PlayHitDead();
+    if (ImgDead)
+        ImgDead->SetActive(true);
     Invoke("SetDisable", DEAD_SECONDS, [this] { SetDisable(); });
 }
 

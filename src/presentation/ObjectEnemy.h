@@ -18,6 +18,9 @@ public:
     std::string AniAttack = "EnemyAttack";
     Node* ImgAttackLine = nullptr;
     std::vector<ObjAniEnemyHit*> HitAnis;
+    // The knocked-out picture, shown over the figure from its death until it is shown again
+    // (optional).
+    Node* ImgDead = nullptr;
 
     static constexpr float DEAD_SECONDS = 3.f;
 
@@ -28,6 +31,7 @@ public:
 
 protected:
     void Update(float dt) override;
+    void OnEnable() override;
 
 private:
     void CollectHitAnis();

@@ -234,6 +234,9 @@ void TutorialScene::SetMessage() {
     const std::string text = MessageText(Step);
     if (!ObjMessage || text.empty())
         return;
+    // One instructor bubble at a time: a narration line takes the place of the last hint.
+    if (ObjMessageToast)
+        ObjMessageToast->node->SetActive(false);
     ObjMessage->node->SetActive(true);
     ObjMessage->SetMessage(text);
 }

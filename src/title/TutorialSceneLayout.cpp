@@ -71,9 +71,9 @@ Node* BuildSuperPower(BattleSoloSystem* solo, TutorialScene* scene, Node* root) 
     }, true);
     scene->GuideSuperPower = guide;
 
-    // The banner announcing the hero's super power.
+    // The banner announcing the hero's super power, over the enemy and clear of the hint's portrait.
     solo->SPLabelActive =
-        BattleHudLayout::BuildSuperPowerBanner(root, "SPLabelActive", {-150.f, 380.f}, {380.f, 62.f}, 26, "슈퍼파워!");
+        BattleHudLayout::BuildSuperPowerBanner(root, "SPLabelActive", {0.f, 235.f}, {380.f, 62.f}, 26, "슈퍼파워!");
     return ui;
 }
 
@@ -117,7 +117,7 @@ TutorialScene* TutorialScene::Build(Node& root) {
     const BattlePlayerLayout::SoloStage stage = BattlePlayerLayout::BuildSoloStage(screen, HERO_SEAT, "LabelNickname", -125.f);
     solo->mBattlePlayer = stage.row;
     scene->LabelNickname = stage.nickname;
-    scene->Enemy = BattlePlayerLayout::BuildEnemy(stage.enemyBase, "TrainingEnemy", "UI/Training/robot_0", ENEMY_POS, ENEMY_SIZE);
+    scene->Enemy = BattlePlayerLayout::BuildEnemy(stage.enemyBase, "TrainingEnemy", "UI/Boss/boss_list_img_2001", ENEMY_POS, ENEMY_SIZE);
 
     scene->ObjUI1 = BuildEnemyBar(solo, screen);
     scene->ObjUI2 = BuildSuperPower(solo, scene, screen);

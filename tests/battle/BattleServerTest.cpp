@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <chrono>
 #include <thread>
 
@@ -116,6 +118,42 @@ TEST_F(ServerFixture, PromptRoomBotsReadyAndStart) {
     ASSERT_TRUE(start);
     EXPECT_EQ(Long(*start, 4), clock + options.battleMs);
     EXPECT_GE(Long(*start, 12), 1000);
+}
+
+TEST_F(ServerFixture, BotsDressFromTheWardrobeAndNoTwoHeroesLookOrAreNamedAlike) {
+    // A human named like a bot; a wardrobe of two pieces per slot, so outfits must be drawn apart.
+    accounts.Add(Member(9, "강철 방패", 100));
+    options.botWardrobe = {{101, 102}, {201, 202}, {301, 302}, {401, 402}, {501, 502}, {601, 602}, {701, 702}};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        options.randomSeed = 11 + round;
+        BattleServer s;
+        std::string error;
+        ASSERT_TRUE(s.Start(0, options, &error)) << error;
+        LoopbackPeer a;
+        ASSERT_TRUE(a.Connect(s.Port()));
+        ASSERT_TRUE(a.ReadUntil(BattleProtocol::PACKET_S2C_PROTOCOL_LOGIN));
+        ASSERT_TRUE(a.Send(BattleProtocol::MakeLogin(9)));
+        ASSERT_TRUE(a.ReadUntil(BattleProtocol::PACKET_S2C_PROTOCOL_ROOM_IN));
+        const heroserver::BattleMember human = Member(9, "강철 방패");
+        std::set<std::string> names{human.nickname};
+        std::set<std::vector<int>> outfits{{human.skinID, human.shirtsID, human.pantsID, 0, 0, 0, 0}};
+        for (int i = 0; i < 4; ++i) {
+            auto in = a.ReadUntil(BattleProtocol::PACKET_S2C_PROTOCOL_USER_IN);
+            ASSERT_TRUE(in);
+            auto bot = hero::BattleRoomInfo::DecodeUserIn(in->data(), in->size());
+            ASSERT_TRUE(bot);
+            EXPECT_TRUE(names.insert(bot->NickName).second) << bot->NickName << " twice in one room";
+            const std::vector<int> outfit{bot->SkinID, bot->ShirtsID, bot->PantsID, bot->HairID,
+                                          bot->FaceID, bot->HeadID, bot->DecoID};
+            for (size_t k = 0; k < outfit.size(); ++k) {
+                EXPECT_GE(outfit[k], 101 + 100 * static_cast<int>(k)) << "slot " << k << " from the wardrobe";
+                EXPECT_LE(outfit[k], 102 + 100 * static_cast<int>(k)) << "slot " << k << " from the wardrobe";
+            }
+            EXPECT_TRUE(outfits.insert(outfit).second) << "two heroes dressed alike";
+        }
+        s.Stop();
+    }
 }
 
 TEST_F(ServerFixture, LoginsThatCannotBeServedAreRefusedWithAnError) {

@@ -19,6 +19,7 @@
 #include "platform/engine/Time.h"
 #include "platform/log/Log.h"
 #include "platform/process/ProcessState.h"
+#include "platform/settings/AppSettings.h"
 #include "protocol/NetworkManager.h"
 
 using namespace herotest;
@@ -586,3 +587,52 @@ TEST_F(TcpFixture, DiagnosticLinesOnlyWhileIsLogIsOn) {
     EXPECT_EQ(popups.front(), "공지\n둘째 줄") << "only the log line is flattened";
     std::remove(path.c_str());
 }
+
+namespace {
+
+// A friend is given the game server's address only: the battle server is looked for on its host.
+TEST(TcpManagerAddress, TheBattleServerIsLookedForOnTheGameServersHost) {
+    struct Case {
+        const char* url;
+        int port;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"http://192.168.0.7:8080/protocol.api", 8749, "192.168.0.7:8749"},
+                          Case{"http://10.1.2.3", 9000, "10.1.2.3:9000"},
+                          Case{"https://user:pw@172.16.0.9:443/x?y=1", 8749, "172.16.0.9:8749"},
+                          Case{"http://localhost:8080/protocol.api", 8749, "127.0.0.1:8749"},
+                          Case{"192.168.0.7:8080", 8749, "192.168.0.7:8749"},
+                          Case{"http://[::1]:8080/protocol.api", 8749, ""}, Case{"http://:8080/", 8749, ""},
+                          Case{"http://192.168.0.7:8080/", 0, ""}, Case{"http://no-such-host.invalid:8080/", 8749, ""}}) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(TcpManager::AddressBesideGameServer(c.url, c.port), c.expected);
+    }
+}
+
+TEST(TcpManagerAddress, SettingsChooseTheAddressAnExplicitOneWins) {
+    struct Case {
+        const char* gameUrl;
+        const char* battlePort;
+        const char* battleAddr;
+        const char* expected;
+    };
+    auto& settings = hero::AppSettings::Instance();
+    for (const Case& c : {Case{"http://192.0.2.44:8080/protocol.api", "", "", "192.0.2.44:8749"},
+                          Case{"http://192.0.2.44:8080/protocol.api", "9100", "", "192.0.2.44:9100"},
+                          Case{"http://192.0.2.44:8080/protocol.api", "9100", "10.0.0.5:7000", "10.0.0.5:7000"},
+                          Case{"", "", "", "127.0.0.1:8749"}}) {
+        SCOPED_TRACE(std::string(c.gameUrl) + " / " + c.battlePort + " / " + c.battleAddr);
+        TcpManager::ResetInstance();
+        settings.Set(hero::AppSettings::GAME_URL, c.gameUrl);
+        settings.Set(TcpManager::SETTING_BATTLE_PORT, c.battlePort);
+        settings.Set(hero::AppSettings::BATTLE_ADDR, c.battleAddr);
+        EXPECT_EQ(TcpManager::Instance().ServerAddress(), c.expected);
+    }
+    settings.Set(hero::AppSettings::GAME_URL, "");
+    settings.Set(TcpManager::SETTING_BATTLE_PORT, "");
+    settings.Set(hero::AppSettings::BATTLE_ADDR, "");
+    TcpManager::ResetInstance();
+    hero::ProcessState::Reset();
+}
+
+} // namespace

@@ -286,6 +286,41 @@ TEST_F(BattlePlayerTest, SuperPowerAlwaysCriesOAndOtherwiseAboutHalfTheAttacksCr
     EXPECT_EQ(lines.count("오"), 0u);
 }
 
+TEST_F(BattlePlayerTest, CriesAndNumbersOnShowNeverCoverOneAnother) {
+    auto overlap = [](const Rect& a, const Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    // Super power: every shot cries, all over the same seat and its neighbours.
+    for (int seat = 0; seat < BattlePlayer::SEAT_COUNT; ++seat)
+        row->SetCharacterSuperPower(seat);
+    for (int i = 0; i < 30; ++i) {
+        row->SetCharacterFire(true, i % BattlePlayer::SEAT_COUNT, 10 + i, 0, nullptr);
+        Frames(2);
+        std::vector<Node*> shown = Active(row->EffectMessage);
+        for (size_t a = 0; a < shown.size(); ++a)
+            for (size_t b = a + 1; b < shown.size(); ++b)
+                ASSERT_FALSE(overlap(shown[a]->GetScreenRect(), shown[b]->GetScreenRect()))
+                    << "shot " << i << ": two cries on show cover each other";
+    }
+    // Numbers landing on one point stand one above the other, each readable.
+    row->SetClear();
+    Frames(1);
+    for (int i = 0; i < 4; ++i)
+        row->SetCharacterFire(false, 2, 100 + i, 1, nullptr); // type 1 lands at once, on seat 2's point
+    std::vector<Node*> numbers = Active(row->EffectDamage);
+    ASSERT_EQ(numbers.size(), 4u);
+    auto textRect = [](Node* n) {
+        const Vector2 size = n->GetComponent<Label>()->GetDrawnSize();
+        const Vector2 c = n->GetScreenRect().Center();
+        return Rect{c.x - size.x * 0.5f * n->localScale.x, c.y - size.y * 0.5f * n->localScale.y, size.x * n->localScale.x,
+                    size.y * n->localScale.y};
+    };
+    for (size_t a = 0; a < numbers.size(); ++a)
+        for (size_t b = a + 1; b < numbers.size(); ++b)
+            EXPECT_FALSE(overlap(textRect(numbers[a]), textRect(numbers[b])))
+                << numbers[a]->GetComponent<Label>()->text() << " covers " << numbers[b]->GetComponent<Label>()->text();
+}
+
 TEST_F(BattlePlayerTest, AThousandShotsReuseTheFixedPools) {
     Node* factory = EffectFactory::Instance->node;
     const int children = factory->childCount();

@@ -64,7 +64,11 @@ protected:
         ASSERT_NE(solo, nullptr);
     }
     // Frames of real time at 60 a second (the time scale does not shorten them).
-    void RealSeconds(float s) { Frames(static_cast<int>(s * 60.f + 0.5f)); }
+    // The server's clock keeps pace, as its boss rules read how long a fight took.
+    void RealSeconds(float s) {
+        Frames(static_cast<int>(s * 60.f + 0.5f));
+        if (server) server->AdvanceClock(static_cast<int64_t>(s * 1000.f));
+    }
     void UntilFight() {
         RealSeconds(BossBattle::READY_SECONDS + 0.05f);
         ASSERT_EQ(boss->phase(), BossBattle::Phase::Fight);

@@ -78,6 +78,7 @@ TEST_F(BossRender, FightWinAndFail) {
     bool started = false;
     NetworkManager::Instance().RequestBossStart([&](const JsonValue&) { started = true; }, {}, {});
     ASSERT_TRUE(StepUntil([&] { return started; }));
+    server->AdvanceClock(8000); // that start's fight takes its time too
     Tap("BtnGetReward");
     ASSERT_TRUE(StepUntil([&] { return InHub(); }));
     Seconds(4.f);

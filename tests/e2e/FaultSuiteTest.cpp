@@ -394,11 +394,11 @@ std::vector<Walk> Walks() {
                      [](const Account&, const Account& a) { EXPECT_EQ(a.member.memberGrade, 2) << "the tutorial is done"; },
                      true});
     // The boss scene keeps to the clock: short settles, and the fight is played out.
-    std::string fight = TapAt(480, 637, 300);
+    std::string fight = TapAt(480, 570, 300);
     for (int i = 0; i < 140; ++i)
         fight += TapNode("InputArea", 3) + TapNode("BtnSuperPower", 3);
     fight += Seconds(3);
-    Action start = Act("protocolMemberBossStartU", TapNode("BtnBoss", 5) + TapAt(480, 637, 300));
+    Action start = Act("protocolMemberBossStartU", TapNode("BtnBoss", 5) + TapAt(480, 570, 300));
     start.retry = fight;
     start.settle = 300;
     // When the claim that timed out landed late, the retry is refused, and so is every further

@@ -30,6 +30,7 @@
 #include "server/game/GameRules.h"
 #include "server/store/AccountStore.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/LocalAddress.h"
 
 namespace {
 
@@ -153,8 +154,10 @@ protected:
             std::printf("the programs' output is kept in %s\n", root.c_str());
     }
 
-    void StartServer() {
-        std::vector<std::string> args = {server, "--port", "0", "--battle-port", "0", "--data", (root / "store").string(),
+    void PlayTheRoom(const std::string& listen, const std::string& address, bool battleBesideGame);
+
+    void StartServer(const std::string& host = "127.0.0.1") {
+        std::vector<std::string> args = {server, "--host", host, "--port", "0", "--battle-port", "0", "--data", (root / "store").string(),
                                          "--dev", "--battle-room-wait", std::to_string(ROOM_WAIT_MS), "--seed", "11",
                                          "--log-level", "info"};
         for (const Player& p : PLAYERS_OF_THE_ROOM) {
@@ -162,7 +165,7 @@ protected:
             args.push_back(p.device + ":" + p.nickname);
         }
         serverPid = Launch(args, root / "server.out", root / "server.err");
-        const std::regex game(R"(game server on http://127\.0\.0\.1:(\d+))"), battle(R"(battle server on 127\.0\.0\.1:(\d+))");
+        const std::regex game(R"(game server on http://[0-9.]+:(\d+))"), battle(R"(battle server on [0-9.]+:(\d+))");
         const auto deadline = Clock::now() + std::chrono::seconds(30);
         while (Clock::now() < deadline && (gamePort.empty() || battlePort.empty())) {
             const std::string text = ReadFile(root / "server.out");
@@ -228,8 +231,10 @@ protected:
     std::string gamePort, battlePort;
 };
 
-TEST_F(FiveClientsEndToEnd, FivePlayersShareOneRoomSeeEachOtherAndAreEachCreditedOnce) {
-    ASSERT_NO_FATAL_FAILURE(StartServer());
+// Five clients reach the game server at `address`; with `battleBesideGame` they are told only
+// its URL (and the battle port) and find the battle server on the same host themselves.
+void FiveClientsEndToEnd::PlayTheRoom(const std::string& listen, const std::string& address, bool battleBesideGame) {
+    ASSERT_NO_FATAL_FAILURE(StartServer(listen));
     const auto accounts = ReadStore();
     ASSERT_EQ(accounts.size(), static_cast<size_t>(PLAYERS));
     std::map<std::int64_t, std::string> nicknameOf;
@@ -253,10 +258,15 @@ TEST_F(FiveClientsEndToEnd, FivePlayersShareOneRoomSeeEachOtherAndAreEachCredite
     for (int i = 0; i < PLAYERS; ++i) {
         const fs::path dir = root / ("client" + std::to_string(i));
         fs::create_directories(dir);
-        pids[i] = Launch({hero, "--headless", "--script", script, "--data-dir", (dir / "data").string(), "--game-url",
-                          "http://127.0.0.1:" + gamePort, "--battle-addr", "127.0.0.1:" + battlePort, "--signin-outcome", "fail", "--device-id",
-                          PLAYERS_OF_THE_ROOM[i].device, "--seed", std::to_string(20 + i), "--log-level", "warn"},
-                         dir / "events.jsonl", dir / "stderr.txt");
+        std::vector<std::string> args = {hero, "--headless", "--script", script, "--data-dir", (dir / "data").string(),
+                                         "--game-url", "http://" + address + ":" + gamePort + "/protocol.api"};
+        if (battleBesideGame) {
+            args.insert(args.end(), {"--battle-port", battlePort});
+        } else {
+            args.insert(args.end(), {"--battle-addr", address + ":" + battlePort});
+        }
+        args.insert(args.end(), {"--signin-outcome", "fail", "--device-id", PLAYERS_OF_THE_ROOM[i].device, "--seed", std::to_string(20 + i), "--log-level", "warn"});
+        pids[i] = Launch(args, dir / "events.jsonl", dir / "stderr.txt");
         ASSERT_GT(pids[i], 0);
     }
     auto events = [&](int i) { return root / ("client" + std::to_string(i)) / "events.jsonl"; };
@@ -418,6 +428,18 @@ TEST_F(FiveClientsEndToEnd, FivePlayersShareOneRoomSeeEachOtherAndAreEachCredite
             EXPECT_EQ(count(a, box) - count(b, box), row.value("boxTaken", false) ? 1 : 0) << "box " << box;
         }
     }
+}
+
+TEST_F(FiveClientsEndToEnd, FivePlayersShareOneRoomSeeEachOtherAndAreEachCreditedOnce) {
+    PlayTheRoom("127.0.0.1", "127.0.0.1", false);
+}
+
+// As friends on a network play: the server listens on every address, each client is given the
+// machine's network address and the battle port only.
+TEST_F(FiveClientsEndToEnd, FivePlayersOverTheNetworkAddressFindTheBattleServerBesideTheGameServer) {
+    const std::string address = hero::test::NonLoopbackAddress();
+    if (address.empty()) GTEST_SKIP() << "this machine has no non-loopback IPv4 address to play over";
+    PlayTheRoom("0.0.0.0", address, true);
 }
 
 } // namespace

@@ -86,6 +86,7 @@ TEST_F(JourneyEndToEnd, NewAccountFromTitleThroughEveryScreenInTheWindow) {
     // Every tap found its target and every wait saw what it waited for: the script waits for the
     // node, text or scene a tap needs, so a miss is a fault even on a slow machine.
     std::vector<std::string> scenes, shots, faults, answered;
+    size_t layoutChecks = 0;
     for (const Json& e : events) {
         const std::string type = e.value("event", "");
         if (type == "answer")
@@ -94,6 +95,13 @@ TEST_F(JourneyEndToEnd, NewAccountFromTitleThroughEveryScreenInTheWindow) {
             scenes.push_back(e.value("scene", ""));
         else if (type == "missed" || type == "wait_timeout")
             faults.push_back(e.dump());
+        else if (type == "layout") {
+            // Each screen as a player sees it: no text past its box, no control off the screen,
+            // no label over another.
+            ++layoutChecks;
+            EXPECT_TRUE(e.contains("problems") && e["problems"].is_array() && e["problems"].empty())
+                << "layout of " << e.value("scene", "") << " at frame " << e.value("frame", 0) << ": " << e.dump();
+        }
         else if (type == "screenshot") {
             EXPECT_TRUE(e.value("ok", false)) << e.dump();
             shots.push_back(e.value("file", ""));
@@ -127,6 +135,8 @@ TEST_F(JourneyEndToEnd, NewAccountFromTitleThroughEveryScreenInTheWindow) {
     for (const Json& step : steps)
         asked += step.contains("screenshot") ? 1 : 0;
     EXPECT_EQ(shots.size(), asked);
+    // The layout is checked on every screen photographed.
+    EXPECT_EQ(layoutChecks, asked);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().value("event", ""), "final");
     EXPECT_EQ(events.back().value("scene", ""), "MainScene");

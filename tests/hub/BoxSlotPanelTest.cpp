@@ -8,6 +8,8 @@
 
 #include "clock/ServerClock.h"
 #include "hub/BoxRewardManager.h"
+#include "platform/engine/LayoutCheck.h"
+#include "platform/text/Utf8.h"
 #include "hub/BoxSlotPanel.h"
 #include "hub/BoxSlotRules.h"
 #include "kit/NumberFormat.h"
@@ -281,6 +283,49 @@ TEST_F(BoxSlotPanelTest, ThePresentationPlacesEachRewardOnce) {
     EXPECT_EQ(shown[1].substr(0, 3), "Lv.");
     EXPECT_NE(shown[1].find(EquipDB::Instance().GetEquip(12).equipName), std::string::npos);
     reward->OnBoxRewardClose();
+}
+
+TEST_F(BoxSlotPanelTest, TheBoardShowsItsRewardsSideBySideInTheMiddleAndTheLongestNameFits) {
+    // The equipment with the longest name in the table, beside gold and an item.
+    int longest = 0;
+    size_t longestLength = 0;
+    for (const auto& [id, row] : EquipDB::Instance().Equips)
+        if (utf8::Count(row.equipName) > longestLength) {
+            longestLength = utf8::Count(row.equipName);
+            longest = id;
+        }
+    ASSERT_GT(longest, 0);
+    for (const std::string& answer :
+         {std::string(R"({"rewardGold":0,"rewardCash":0,"rewardItemID":0,"rewardEquipID":)") + std::to_string(longest) + "}",
+          std::string(R"({"rewardGold":1234567,"rewardCash":0,"rewardItemID":101,"rewardEquipID":)") + std::to_string(longest) +
+              "}"}) {
+        SCOPED_TRACE(answer);
+        reward->SetReward(*JsonValue::Parse(answer));
+        Seconds(1.05f);
+        reward->SkipEffect();
+        Frames(1);
+        std::vector<float> xs;
+        for (int pos : reward->EffectPos) {
+            const Node* place = reward->Slots[static_cast<size_t>(pos)];
+            xs.push_back(place->GetScreenRect().Center().x);
+            EXPECT_NEAR(place->GetScreenRect().Center().y, reward->RewardBase->GetScreenRect().Center().y, 1.f) << "one row";
+        }
+        // A single reward sits in the middle; several stand side by side around it, in kind order.
+        EXPECT_NEAR((xs.front() + xs.back()) / 2.f, reward->RewardBase->GetScreenRect().Center().x, 1.f);
+        EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
+        for (const LayoutProblem& p : LayoutCheck::Run({}))
+            ADD_FAILURE() << LayoutCheck::KindName(p.kind) << " " << p.node << " " << p.other << " " << p.text;
+        reward->OnBoxRewardClose();
+    }
+}
+
+TEST_F(BoxSlotPanelTest, SparksThatFlewToTheirPlacesLeaveTheBoardClear) {
+    reward->SetReward(*JsonValue::Parse(R"({"rewardGold":1200,"rewardCash":3,"rewardItemID":101,"rewardEquipID":12})"));
+    Seconds(1.05f);
+    ASSERT_TRUE(PresentationEnds()); // no skip: every spark flies all the way
+    EXPECT_EQ(FilledPlaces().size(), 4u);
+    for (UIProductMoveEffect* e : reward->Effects)
+        EXPECT_FALSE(e->node->activeSelf()) << e->node->name << " still sits on a filled place";
 }
 
 TEST_F(BoxSlotPanelTest, ABoardWithFewerPlacesThanRewardsStillEnds) {

@@ -1,5 +1,7 @@
 // The quest popup, the boss list, the ranking, the mailbox and the rating popup in the hub, against
 // a real hero-server on loopback.
+#include <algorithm>
+
 #include "HubFixture.h"
 
 #include "hub/BossListPopup.h"
@@ -328,6 +330,39 @@ TEST_F(QuestsAndListsTest, BossListOpensAtTheNewestBossAndItsStartHandsOverToThe
     row->Find("BtnStart")->GetComponent<Button>()->Click();
     ASSERT_TRUE(StepUntil([] { return SceneManager::GetActiveSceneName() == BossListPopup::BOSS_SCENE; }));
     EXPECT_EQ(Requests("protocolMemberBossStartU"), 1);
+}
+
+TEST_F(QuestsAndListsTest, BossListOpensOnWholeRowsWithTheNewestLast) {
+    LoginAndOpenHub();
+    BossListPopup* b = hub->mBossListPopup;
+    auto& bosses = BossList::Instance().Bosses;
+    ASSERT_FALSE(bosses.empty());
+    const BossList::BossMember first = bosses.front();
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        bosses.assign(static_cast<size_t>(n), first);
+        for (int i = 0; i < n; ++i)
+            bosses[static_cast<size_t>(i)].bossLevel = i + 1;
+        b->SetOnBossUI();
+        Frames(2);
+        const Rect view = b->BossList.view->GetScreenRect();
+        std::vector<std::string> whole;
+        for (Node* row : b->BossNodes) {
+            if (!row->activeInHierarchy())
+                continue;
+            const Rect r = row->Find("Img")->GetScreenRect();
+            const bool inView = r.y + r.height > view.y && r.y < view.y + view.height;
+            if (!inView)
+                continue;
+            // Every row that shows is shown whole.
+            EXPECT_GE(r.y, view.y - 0.5f) << row->Find("Level")->GetComponent<Label>()->text() << " is cut at the top";
+            EXPECT_LE(r.y + r.height, view.y + view.height + 0.5f) << row->Find("Level")->GetComponent<Label>()->text();
+            whole.push_back(row->Find("Level")->GetComponent<Label>()->text());
+        }
+        ASSERT_FALSE(whole.empty());
+        EXPECT_NE(std::find(whole.begin(), whole.end(), "STAGE " + std::to_string(n)), whole.end()) << "the newest boss shows";
+        b->SetOffBossUI();
+    }
 }
 
 // With several bosses the list opens scrolled to its bottom, the newest (current) boss in view,

@@ -26,7 +26,6 @@ protected:
     void Shot(const std::string& name, std::initializer_list<const char*> shows = {}) {
         std::string error;
         const std::string path = outDir + "/" + name;
-        // Drawn now: a picture an earlier run left in the folder proves nothing.
         ASSERT_TRUE(SdlScreenshot::RenderToPng(Engine::Get(), path, error)) << error;
         // Each node the screen must show is drawn where it stands, not hidden or covered.
         const RenderedScreen png(path);

@@ -34,7 +34,7 @@ dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
 for f in usr/bin/hero usr/bin/hero-server \
          usr/share/hero/assets/UI/Common/popup_bg.png usr/share/hero/server/data/configDB.json \
          usr/share/applications/hero.desktop usr/share/icons/hicolor/scalable/apps/hero.svg \
-         usr/share/man/man6/hero.6.gz usr/share/man/man6/hero-server.6.gz; do
+         usr/share/man/man6/hero.6.gz usr/share/man/man6/hero-server.6.gz usr/lib/systemd/system/hero-server.service; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
 desktop=$root/usr/share/applications/hero.desktop
@@ -43,6 +43,12 @@ for line in "Type=Application" "Exec=hero" "Icon=hero" "Categories=Game;ActionGa
 done
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "hero.desktop does not validate"
+fi
+# The unit starts the program where the package puts it.
+grep -q '^ExecStart=/usr/bin/hero-server ' "$root/usr/lib/systemd/system/hero-server.service" ||
+  fail "hero-server.service does not start /usr/bin/hero-server"
+if command -v systemd-analyze >/dev/null; then
+  systemd-analyze verify "$root/usr/lib/systemd/system/hero-server.service" 2>&1 | grep -v "^$" | grep -iv "hero-server: No such\|Command /usr/bin/hero-server is not executable" || true
 fi
 zcat "$root/usr/share/man/man6/hero.6.gz" | grep -q '^\.TH HERO 6' || fail "hero.6 is no man page"
 zcat "$root/usr/share/man/man6/hero.6.gz" | grep -q 'F11, Alt+Enter' || fail "hero.6 does not list the keys"

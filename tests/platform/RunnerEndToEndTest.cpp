@@ -168,6 +168,24 @@ TEST_F(RunnerTest, ReadNodePrintsTheTextsUnderANode) {
     EXPECT_EQ((*missed)["reason"], "not found");
 }
 
+TEST_F(RunnerTest, CheckLayoutPrintsTheProblemsOfTheScreenNamingEachNode) {
+    // The title at rest is laid out cleanly; a problem names its node and what is wrong.
+    std::string script = Write("s.json", R"([
+        {"wait_text": "화면을 터치하여 출동!"},
+        {"wait_seconds": 1.5},
+        {"check_layout": true},
+        {"check_layout": false}
+    ])");
+    Result r = Run("--headless --script '" + script + "'");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    const Json* layout = FindEvent(r, "layout");
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ((*layout)["scene"], "TitleScene");
+    ASSERT_TRUE((*layout)["problems"].is_array());
+    EXPECT_TRUE((*layout)["problems"].empty()) << layout->dump();
+    EXPECT_EQ(FindEvent(r, "layout", 1), nullptr); // false checks nothing
+}
+
 TEST_F(RunnerTest, BadInputExitsWithStatusTwoAndAMessage) {
     std::string notJson = Write("bad1.json", "[{\"wait_frames\": 1},");
     std::string notArray = Write("bad2.json", "{\"tap\": [1, 2]}");
@@ -181,6 +199,7 @@ TEST_F(RunnerTest, BadInputExitsWithStatusTwoAndAMessage) {
         R"([{"repeat": {"times": 2, "until_scene": "A", "while_node": "B", "steps": [{"wait_frames": 1}]}}])");
     std::string zeroTimes = Write("bad9.json", R"([{"repeat": {"times": 0, "steps": [{"wait_frames": 1}]}}])");
     std::string badInner = Write("bad10.json", R"([{"repeat": {"times": 2, "steps": [{"wait_frames": 1}, {"tap": 3}]}}])");
+    std::string badLayout = Write("bad12.json", R"([{"check_layout": "yes"}])");
     std::string deep = R"({"wait_frames": 1})";
     for (int i = 0; i < 5; ++i)
         deep = R"({"repeat": {"times": 1, "steps": [)" + deep + "]}}";
@@ -206,6 +225,7 @@ TEST_F(RunnerTest, BadInputExitsWithStatusTwoAndAMessage) {
         {"--headless --script '" + zeroTimes + "'", "", "times needs a whole number"},
         {"--headless --script '" + badInner + "'", "", "step 1, step 2: tap needs"},
         {"--headless --script '" + tooDeep + "'", "", "nest 4 deep at most"},
+        {"--headless --script '" + badLayout + "'", "", "step 1: check_layout needs true or false"},
         {"--headless --script '" + (dir / "none.json").string() + "'", "", "cannot be read"},
         {"--no-such-flag", "", "--no-such-flag"},
         {"--config '" + badConf + "'", "", "line 1"},

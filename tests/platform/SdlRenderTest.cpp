@@ -296,6 +296,36 @@ TEST_F(SdlTextTest, PreferredWidthFollowsTheText) {
               Engine::DefaultMeasureText(longLabel->text(), 30, FontStyle::Normal));
 }
 
+TEST_F(SdlTextTest, CharactersTheUIFontLacksAreDrawnByTheFallbackFaces) {
+    SdlFontCache& fonts = SdlFontCache::Instance();
+    if (!std::filesystem::exists(SdlFontCache::FALLBACK_CJK) || !std::filesystem::exists(SdlFontCache::FALLBACK_EMOJI))
+        GTEST_SKIP() << "fonts-noto-cjk / fonts-noto-color-emoji not installed (scripts/setup installs them)";
+    // An emoji, a CJK extension character, a kana: what a nickname or a mail may hold.
+    struct Case {
+        const char* what;
+        const char* text;
+        char32_t codePoint;
+        int face;
+    } cases[] = {
+        {"emoji", "\xF0\x9F\x98\x80", 0x1F600, SdlFontCache::FACE_EMOJI},
+        {"CJK extension B", "\xF0\xA0\xAE\xB7", 0x20BB7, SdlFontCache::FACE_CJK},
+        {"kana", "\xE3\x82\x9F", 0x309F, SdlFontCache::FACE_CJK},
+    };
+    int y = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(backend.CanDrawCharacter(c.codePoint));
+        EXPECT_EQ(fonts.FaceFor(c.codePoint), c.face);
+        Label* l = AddLabel(PlaceAt(c.what, root, 360, y, 700, 80), std::string("A") + c.text + "B", 40);
+        // As wide as three characters, not two and a box.
+        EXPECT_GT(l->GetPreferredWidth(), Engine::Get().MeasureText("AB", 40, FontStyle::Normal) + 20.f);
+        y += 200;
+    }
+    auto pic = Shot();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_GT(pic->Count(340, 160 + 200 * k, 380, 240 + 200 * k, IsInk), 30) << cases[k].what << " drew nothing";
+}
+
 TEST_F(SdlTextTest, BoldUsesTheHeavierFace) {
     Label* regular = AddLabel(PlaceAt("Regular", root, 360, 300, 700, 80), "영웅 Hero", 40);
     Label* bold = AddLabel(PlaceAt("Bold", root, 360, 500, 700, 80), "영웅 Hero", 40);

@@ -75,6 +75,13 @@ TEST_F(AccountStoreTest, AReceiptIsCreditedOnceAndOnlyWhenSigned) {
     const std::string other = Receipt("hero.cash.4000", "GPA.2");
     Refused([&](Net& n, Outcome& o) { n.RequestMemberBillingUAOS(order, other, hero::Cipher::HmacSha256Base64(STORE_KEY, other), HANDLERS); },
             "주문한 상품과 결제 정보가 다릅니다.");
+    // Signed, but naming no product (or not even an object): it pays for nothing.
+    for (const std::string& nameless : {std::string(R"({"orderId":"GPA.9","purchaseState":0})"), std::string("[]"),
+                                        std::string(R"({"productId":7})")}) {
+        Refused([&](Net& n, Outcome& o) {
+            n.RequestMemberBillingUAOS(order, nameless, hero::Cipher::HmacSha256Base64(STORE_KEY, nameless), HANDLERS);
+        }, "주문한 상품과 결제 정보가 다릅니다.");
+    }
     // A signed receipt past the store's 64 KiB reaches that check through the client's own
     // form-labelled body (the front door's limit is 1 MiB for every label) and is refused.
     const std::string huge = "{\"orderId\":\"GPA.1\",\"productId\":\"hero.cash.60\",\"pad\":\"" +

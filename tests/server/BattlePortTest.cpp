@@ -65,6 +65,8 @@ TEST_F(BattlePortTest, CapsMakeRoomFromTheLongestWaitingAndUnloggedConnectionsTi
     options.battlePort = 0;
     options.battleMaxConnectionsPerPeer = 3;
     options.battleMaxConnections = 6;
+    // The player logs in to the game from 127.0.0.1 and to the battle from 127.0.0.2.
+    options.battleLoginWindowMs = -1;
     StartServer();
     const int port = server->BattlePort();
     httplib::Client c("127.0.0.1", server->Port());

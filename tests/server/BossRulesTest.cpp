@@ -39,8 +39,11 @@ protected:
     }
     void StartAndClear() {
         Ok([](Net& n, Outcome& o) { n.RequestBossStart(HANDLERS); });
+        server->AdvanceClock(FIGHT_MS);
         Ok([](Net& n, Outcome& o) { n.RequestBossClear(HANDLERS); });
     }
+    // Long enough for any fight: its ready second and the win's ending.
+    static constexpr std::int64_t FIGHT_MS = 8000;
 };
 
 TEST_F(BossRulesTest, TheLastStageIsPaidOnceAndOpensNothing) {
@@ -78,6 +81,7 @@ TEST_F(BossRulesTest, AStaleStageIsRefusedAndAStartIsUsedOnce) {
     // One start pays one clear, whichever kind.
     Ok([](Net& n, Outcome& o) { n.RequestBossStart(HANDLERS); });
     Ok([](Net& n, Outcome& o) { n.RequestBossStart(HANDLERS); });
+    server->AdvanceClock(FIGHT_MS);
     Ok([](Net& n, Outcome& o) { n.RequestBossClearDoubleReward(HANDLERS); });
     Refused([](Net& n, Outcome& o) { n.RequestBossClear(HANDLERS); }, "이미 보상을 받은 보스입니다.");
 }

@@ -351,6 +351,13 @@ TEST_F(ClientFlowTest, BossLadder) {
     Ok([](Net& n, Outcome& o) { n.RequestBossStart(HANDLERS); });
     const auto boss = *hero::BossList::Instance().GetCurrentBoss();
     const std::int64_t gold = me().gold, cash = me().cash;
+    // No fight ends before its ready second and the win's ending (5.5 s): a clear sooner was
+    // never fought, and the start stays open for the real one.
+    server->AdvanceClock(5400);
+    Refused([](Net& n, Outcome& o) { n.RequestBossClear(HANDLERS); }, "전투가 아직 끝나지 않았습니다.");
+    Refused([](Net& n, Outcome& o) { n.RequestBossClearDoubleReward(HANDLERS); }, "전투가 아직 끝나지 않았습니다.");
+    EXPECT_EQ(me().gold, gold);
+    server->AdvanceClock(200);
     JsonValue reward = Ok([](Net& n, Outcome& o) { n.RequestBossClear(HANDLERS); });
     EXPECT_EQ(reward.GetLong("rewardGold"), boss.hp);
     EXPECT_EQ(reward.GetLong("rewardCash"), 10);
@@ -363,6 +370,7 @@ TEST_F(ClientFlowTest, BossLadder) {
     Ok([](Net& n, Outcome& o) { n.RequestBossStart(HANDLERS); });
     const auto second = *hero::BossList::Instance().GetCurrentBoss();
     EXPECT_GT(second.hp, boss.hp);
+    server->AdvanceClock(5600);
     JsonValue doubled = Ok([](Net& n, Outcome& o) { n.RequestBossClearDoubleReward(HANDLERS); });
     EXPECT_EQ(doubled.GetLong("rewardGold"), 2 * second.hp);
     Refused([](Net& n, Outcome& o) { n.RequestBossClear(HANDLERS); }, "보스 전투 기록이 없습니다.");

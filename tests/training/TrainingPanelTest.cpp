@@ -11,6 +11,7 @@
 #include "presentation/ObjectEnemy.h"
 #include "state/BuffList.h"
 #include "tables/ConfigDB.h"
+#include "tables/EquipDB.h"
 
 namespace hero::test {
 namespace {
@@ -115,6 +116,25 @@ TEST_F(TrainingPanelTest, AFullBoutPaysTheAnnouncedGainAndBringsTheNextTarget) {
 
 // A currency bout shows its own picture and the announced amount in the product effect, and
 // leaves the stat totals of the visit alone.
+TEST_F(TrainingPanelTest, EachStatShowsTheEquipmentTablesPictureForIt) {
+    // Evasion and defence once showed each other's picture here.
+    const struct {
+        const char* area;
+        int stat;
+    } areas[] = {{"AreaAtk", EquipDB::EQUIP_STAT_ATK}, {"AreaDef", EquipDB::EQUIP_STAT_DEF},
+                 {"AreaEv", EquipDB::EQUIP_STAT_EVA},  {"AreaCriRate", EquipDB::EQUIP_STAT_CRI_RATE},
+                 {"AreaCri", EquipDB::EQUIP_STAT_CRI_ATK}, {"AreaSP", EquipDB::EQUIP_STAT_SP}};
+    for (const auto& a : areas) {
+        Node* area = panel()->Root->FindInChildren(a.area);
+        ASSERT_NE(area, nullptr) << a.area;
+        Node* icon = area->Find("Icon");
+        ASSERT_NE(icon, nullptr) << a.area;
+        const Sprite* shown = icon->GetComponent<Image>()->sprite;
+        ASSERT_NE(shown, nullptr) << a.area;
+        EXPECT_EQ(shown, EquipDB::Instance().GetStatIcon(a.stat)) << a.area;
+    }
+}
+
 TEST_F(TrainingPanelTest, CurrencyBoutsShowTheirIconAndAmount) {
     TrainingPanel* p = panel();
     const struct {

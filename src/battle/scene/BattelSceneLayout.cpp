@@ -33,6 +33,7 @@ const Color kInk = Color::FromBytes(60, 45, 35);
 const Color kBar = Color::FromBytes(10, 14, 30, 220);
 
 // The monsters a room may bring, each with its own figure.
+constexpr Vector2 BANNER_POS{0.f, -250.f};
 constexpr int MONSTER_IDS[] = {1001, 1002, 1003, 1004, 1005};
 constexpr Vector2 MONSTER_POS{0.f, -250.f};
 constexpr Vector2 MONSTER_SIZE{420.f, 420.f};
@@ -83,7 +84,7 @@ void BuildLog(BattelScene* scene, Node* root) {
 
 void BuildSuperPower(BattelScene* scene, Node* root) {
     BattleHudLayout::SuperPower sp =
-        BattleHudLayout::BuildSuperPower(root, {318.f, -380.f}, {44.f, 220.f}, {300.f, -560.f},
+        BattleHudLayout::BuildSuperPower(root, {318.f, -380.f}, {44.f, 220.f}, {276.f, -566.f},
                                          [scene] { scene->SetMySuperPower(); }, BattleHudLayout::BurstEnd::Hide);
     scene->SPArea = sp.area;
     scene->SPGauge = sp.gauge;
@@ -107,10 +108,11 @@ void BuildEffects(BattelScene* scene, Node* root) {
                {"EnemyAttackBGMiss", Color(1.f, 1.f, 1.f, 1.f), 0.18f}});
     scene->EnemyDeadEffect = BattleHudLayout::BuildDeadEffect(root, MONSTER_POS, {520.f, 520.f});
 
+    // Over the monster, clear of the heroes' names and the monster's line.
     scene->LabelReady = BattleHudLayout::BuildBanner(root, "LabelReady", "MessageReady", "준비!",
-                                                     Color::FromBytes(255, 226, 90), 1.2f, 0.4f);
+                                                     Color::FromBytes(255, 226, 90), 1.2f, 0.4f, BANNER_POS);
     scene->LabelStart = BattleHudLayout::BuildBanner(root, "LabelStart", "MessageStart", "전투 시작!",
-                                                     Color::FromBytes(255, 120, 80), 1.2f, 0.4f);
+                                                     Color::FromBytes(255, 120, 80), 1.2f, 0.4f, BANNER_POS);
     scene->LabelStart->onClipEnd = [n = scene->LabelStart->node](const std::string&) { n->SetActive(false); };
 }
 
@@ -123,11 +125,11 @@ void BuildResultPopup(BattelScene* scene, Node* root) {
     Image* window = LayoutBuilder(popup).Picture("ResultWindow", "UI/Common/popup_bg", {0.f, 0.f}, {680.f, 1080.f}).image;
     window->raycastTarget = true;
     Node* w = window->node;
-    Label* win = LayoutBuilder(w).Text("ResultBGWin", "승리!", {0.f, 470.f}, {600.f, 90.f}, 64,
+    Label* win = LayoutBuilder(w).Text("ResultBGWin", "승리!", {0.f, 478.f}, {600.f, 80.f}, 56,
                                  Color::FromBytes(230, 150, 20));
     win->fontStyle = FontStyle::Bold;
     scene->ResultBGWin = win->node;
-    Label* lose = LayoutBuilder(w).Text("ResultBGLose", "패배...", {0.f, 470.f}, {600.f, 90.f}, 64,
+    Label* lose = LayoutBuilder(w).Text("ResultBGLose", "패배...", {0.f, 478.f}, {600.f, 80.f}, 56,
                                   Color::FromBytes(110, 110, 140));
     lose->fontStyle = FontStyle::Bold;
     scene->ResultBGLose = lose->node;
@@ -159,17 +161,19 @@ void BuildResultPopup(BattelScene* scene, Node* root) {
         for (int s = 0; s < PRIZE_SLOTS; ++s) {
             Image* slot = LayoutBuilder(prizes).Picture("Reward" + std::to_string(s), "", {-70.f + 70.f * s, 0.f},
                                              {60.f, 60.f}, Color::White()).image;
-            Label* label = LayoutBuilder(slot->node).Text("Label", "", {14.f, -20.f}, {44.f, 24.f}, 22, kInk,
+            Label* label = LayoutBuilder(slot->node).Text("Label", "", {14.f, -20.f}, {44.f, 30.f}, 22, kInk,
                                            TextAnchor::MiddleLeft);
             label->fontStyle = FontStyle::Bold;
+            label->shrinkToFit = true;
             slot->node->SetActive(false);
         }
         row->SetActive(false);
 
         Node* holder = LayoutBuilder(heroes).Panel("ResultCharacter" + std::to_string(i), {-220.f, y}, {150.f, 156.f}).node();
         if (i == 0) {
+            // A faint glow: the rank number beside it stays readable.
             Image* fx = LayoutBuilder(holder).Picture("Effect", "Effect/super_power", {0.f, 10.f}, {170.f, 170.f},
-                                           Color::FromBytes(255, 230, 120, 200)).image;
+                                           Color::FromBytes(255, 230, 120, 110)).image;
             fx->raycastTarget = false;
             fx->node->SetActive(false);
         }
@@ -180,8 +184,8 @@ void BuildResultPopup(BattelScene* scene, Node* root) {
         LayoutBuilder(holder).Picture("MyCharacter", "UI/Common/indicator", {-62.f, -40.f}, {26.f, 26.f},
                            Color::FromBytes(255, 214, 60)).image
             ->node->SetActive(false);
-        Image* hit = LayoutBuilder(holder).Picture("HitEffect", "Effect/player_hit", {0.f, 0.f}, {120.f, 120.f},
-                                        Color(1.f, 1.f, 1.f, 0.7f)).image;
+        // Knocked out: stars circle over the head, the face stays seen.
+        Image* hit = LayoutBuilder(holder).Picture("HitEffect", "Effect/player_hit", {0.f, 52.f}, {120.f, 60.f}).image;
         hit->raycastTarget = false;
         hit->node->SetActive(false);
         holder->SetActive(false);
@@ -254,9 +258,9 @@ BattelScene* BattelScene::Build(Node& root) {
     }
     Node* bubbles = LayoutBuilder(stage).Fill("EnemyMessageBase").node();
     constexpr auto Markup = BattleHudLayout::BubbleText::Markup;
-    scene->EnemyMessage[0] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage0", {-190.f, -10.f}, Markup);
-    scene->EnemyMessage[1] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage1", {190.f, -10.f}, Markup);
-    scene->EnemyMessage[2] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage2", {0.f, 20.f}, Markup);
+    scene->EnemyMessage[0] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage0", {-190.f, -70.f}, Markup);
+    scene->EnemyMessage[1] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage1", {190.f, -70.f}, Markup);
+    scene->EnemyMessage[2] = BattleHudLayout::BuildSpeechBubble(bubbles, "EnemyMessage2", {0.f, -40.f}, Markup);
 
     BuildHud(scene, screen);
     BuildLog(scene, screen);

@@ -91,6 +91,7 @@ void BuildBubble(Node& n, bool ex) {
     auto* text = textNode->AddComponent<Label>();
     text->fontSize = 22;
     text->fontStyle = FontStyle::Bold;
+    text->shrinkToFit = true;
     text->color = Color::FromBytes(40, 30, 30);
     text->alignment = TextAnchor::MiddleCenter;
     text->raycastTarget = false;
@@ -208,7 +209,7 @@ const EffectTemplate& BattleEffects::FireGaugeBG() {
 const EffectTemplate& BattleEffects::PlayerHit() {
     static EffectTemplate t{"EffectPlayerHit", [](Node& n) {
                                 n.pivot = {0.5f, 0.f};
-                                Image* img = Picture(n, "Effect/player_hit", {150.f, 150.f});
+                                Image* img = Picture(n, "Effect/player_hit", {150.f, 75.f});
                                 auto* ani = n.AddComponent<Animator>();
                                 ani->AddClip(PopFade("PlayerHit", 0.4f, 0.6f, 1.2f, img, 0.3f));
                                 Autoplay(n, "PlayerHit", true);

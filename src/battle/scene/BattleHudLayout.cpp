@@ -55,6 +55,9 @@ BattleHudLayout::HpBar BattleHudLayout::BuildHpBar(Node* top, const std::string&
     icon->anchorMin = icon->anchorMax = {1.f, 0.5f};
     LayoutBuilder(icon).Picture("Icon", "Effect/hit_spark", {}, {44.f, 44.f}, Color::FromBytes(255, 210, 120));
     bar.icon = icon;
+    // The spark runs along the bar behind a dark plate, so the number over it stays readable.
+    LayoutBuilder(area->node).Picture("HPLabelPlate", "", {}, {190.f, 30.f}, Color::FromBytes(30, 14, 20, 200)).image->raycastTarget =
+        false;
     bar.label = LayoutBuilder(area->node).Text("HPLabel", labelText, {}, {640.f, 34.f}, 22, Color::White());
     bar.label->fontStyle = FontStyle::Bold;
     return bar;
@@ -137,8 +140,8 @@ Node* BattleHudLayout::BuildSuperPowerBanner(Node* parent, const std::string& na
 }
 
 Animator* BattleHudLayout::BuildBanner(Node* root, const char* name, const char* clip, const std::string& text,
-                                       Color colour, float holdUntil, float fade) {
-    Label* label = LayoutBuilder(root).Text(name, text, {0.f, 60.f}, {680.f, 140.f}, 96, colour);
+                                       Color colour, float holdUntil, float fade, Vector2 pos) {
+    Label* label = LayoutBuilder(root).Text(name, text, pos, {680.f, 140.f}, 96, colour);
     label->fontStyle = FontStyle::Bold;
     auto* ani = label->node->AddComponent<Animator>();
     AddClip(ani, clip, holdUntil + fade, [label, colour, holdUntil, fade](Node& n, float t) {

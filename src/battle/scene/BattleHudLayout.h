@@ -58,7 +58,7 @@ public:
 
     // A big line that pops in, holds until `holdUntil` and fades out over `fade` (seconds), hidden.
     static Animator* BuildBanner(Node* root, const char* name, const char* clip, const std::string& text, Color colour,
-                                 float holdUntil, float fade);
+                                 float holdUntil, float fade, Vector2 pos = {0.f, 60.f});
 
     // How a bubble draws its text: the game's markup honoured, or as given.
     enum class BubbleText { Markup, AsGiven };

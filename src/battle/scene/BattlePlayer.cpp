@@ -293,6 +293,7 @@ void BattlePlayer::Land(bool _my_bullet, Vector2 _target, int64_t _damage, const
             number->localRotation = 0.f;
             if (Label* text = number->GetComponentInChildren<Label>(true))
                 text->SetText(std::to_string(_damage));
+            StackDamageNumber(number);
             Restart(number);
             if (auto* body = number->GetComponent<Rigidbody2D>()) {
                 body->velocity = {};
@@ -304,6 +305,43 @@ void BattlePlayer::Land(bool _my_bullet, Vector2 _target, int64_t _damage, const
         Enemy->SetPlayHit();
     if (_onHit)
         _onHit(_damage);
+}
+
+void BattlePlayer::StackDamageNumber(Node* number) {
+    // Numbers land on the same few points: one that would cover a number still showing goes
+    // beside it, or above when both sides are taken. Side by side they rise in columns and
+    // never cross; one above another can be caught up by the newer, faster one.
+    Label* mine = number->GetComponent<Label>();
+    Node* layer = number->parent();
+    if (!mine || !layer)
+        return;
+    auto textSize = [](const Node& n, const Label& l) {
+        const Vector2 d = l.GetDrawnSize();
+        return Vector2{d.x * std::abs(n.localScale.x), d.y * std::abs(n.localScale.y)};
+    };
+    const Vector2 size = textSize(*number, *mine);
+    auto covers = [&] {
+        const Vector2 at = number->GetWorldPosition();
+        for (const auto& other : layer->children()) {
+            if (other.get() == number || !other->activeSelf() || other->IsDestroyed())
+                continue;
+            const Label* l = other->GetComponent<Label>();
+            if (!l || l->color.a <= 0.05f)
+                continue;
+            const Vector2 o = other->GetWorldPosition();
+            const Vector2 os = textSize(*other, *l);
+            if (std::abs(o.x - at.x) * 2.f < size.x + os.x && std::abs(o.y - at.y) * 2.f < size.y + os.y)
+                return true;
+        }
+        return false;
+    };
+    const Vector2 base = number->anchoredPosition;
+    const Vector2 step{size.x + STACK_GAP, size.y};
+    for (const Vector2 k : STACK_PLACES) {
+        number->anchoredPosition = {base.x + k.x * step.x, base.y + k.y * step.y};
+        if (!covers())
+            return;
+    }
 }
 
 void BattlePlayer::InitAttackCountGauge(int _pos, int _type) {
@@ -389,7 +427,8 @@ Routine BattlePlayer::EnemyAttackProcess(int _track, bool _isHit) {
     if (seat && EffectFactory::Instance)
         if (Node* fx = EffectFactory::Instance->GetEffect(EffectPlayerHit)) {
             Adopt(fx, seat, 1.f);
-            fx->anchoredPosition = {};
+            // The stars circle over the head.
+            fx->anchoredPosition = {0.f, seat->GetSize().y * 0.38f};
             Restart(fx);
         }
     if (_isHit) {
@@ -423,7 +462,23 @@ Node* BattlePlayer::GetEffectMessage(Node* _pos, const EffectTemplate* _obj) {
     if (!MessageImgs.empty())
         if (Image* bg = bubble->GetComponent<Image>())
             bg->sprite = MessageImgs[static_cast<size_t>(Random::Range(0, static_cast<int>(MessageImgs.size())))];
+    DismissBubblesUnder(bubble);
     return bubble;
+}
+
+void BattlePlayer::DismissBubblesUnder(Node* bubble) {
+    // A new cry ends the ones it would cover, so every bubble on show can be read.
+    Node* layer = bubble->parent();
+    if (!layer)
+        return;
+    const Rect mine = bubble->GetScreenRect();
+    for (const auto& other : layer->children()) {
+        if (other.get() == bubble || !other->activeSelf() || other->IsDestroyed())
+            continue;
+        const Rect r = other->GetScreenRect();
+        if (r.x < mine.x + mine.width && mine.x < r.x + r.width && r.y < mine.y + mine.height && mine.y < r.y + r.height)
+            other->SetActive(false);
+    }
 }
 
 Node* BattlePlayer::ShowBubble(Node* _pos, const EffectTemplate* _obj, const std::string& _text) {

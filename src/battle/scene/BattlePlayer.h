@@ -108,6 +108,16 @@ public:
     void SetMessageHit(Node* _pos);
     void SetMessageMiss(Node* _pos);
     Node* GetEffectMessage(Node* _pos, const EffectTemplate* _obj);
+    // Hides the bubbles on show that `bubble` overlaps.
+    void DismissBubblesUnder(Node* bubble);
+    // Moves a new damage number beside or above the numbers on show until it covers none.
+    void StackDamageNumber(Node* number);
+    // Places tried in turn, in steps of the number's size: where it landed, then beside, then up.
+    static constexpr Vector2 STACK_PLACES[] = {{0.f, 0.f},  {1.f, 0.f},  {-1.f, 0.f}, {2.f, 0.f}, {-2.f, 0.f},
+                                               {0.f, 1.f},  {1.f, 1.f},  {-1.f, 1.f}, {0.f, 2.f}, {1.f, 2.f},
+                                               {-1.f, 2.f}, {0.f, 3.f}};
+    // Wide enough that two numbers side by side never read as one.
+    static constexpr float STACK_GAP = 26.f;
     void SetClear();
     void SetClearEnemy();
 

@@ -11,6 +11,7 @@
 #include "platform/engine/Label.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/ParticleEffect.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/UINode.h"
 #include "presentation/ObjAniEnemyHit.h"
 #include "presentation/ObjectCharacter.h"
@@ -168,21 +169,36 @@ ObjectEnemy* BattlePlayerLayout::BuildEnemy(Node* parent, const std::string& nam
     flash->anchorMax = {1.f, 1.f};
     flash->sizeDelta = {};
     auto* flashImg = flash->AddComponent<Image>();
-    flashImg->SetSprite(sprite);
+    // A figure with its own flinch frame shows it on a hit; others flash a tinted copy.
+    const bool ownHitFrame = Resources::LoadSprite(sprite + "_hit") != nullptr;
+    flashImg->SetSprite(ownHitFrame ? sprite + "_hit" : sprite);
     flashImg->color = Color(1.f, 1.f, 1.f, 0.f);
     flashImg->raycastTarget = false;
     auto* flashAni = flash->AddComponent<Animator>();
     AnimationClip hit;
     hit.name = "Hit";
     hit.length = 0.15f;
-    hit.sample = [flashImg, body](Node&, float t) {
+    hit.sample = [flashImg, body, ownHitFrame](Node&, float t) {
         float k = t / 0.15f;
-        flashImg->color = Color(1.f, 0.55f, 0.5f, 0.7f * (1.f - k));
+        flashImg->color = ownHitFrame ? Color(1.f, 1.f, 1.f, k < 0.6f ? 1.f : (1.f - k) / 0.4f)
+                                      : Color(1.f, 0.55f, 0.5f, 0.7f * (1.f - k));
         body->localScale = {1.f + 0.04f * (1.f - k), 1.f - 0.04f * (1.f - k)};
     };
     hit.events.push_back({0.15f, "", [flashImg] { flashImg->color.a = 0.f; }});
     flashAni->AddClip(std::move(hit));
     flash->AddComponent<ObjAniEnemyHit>();
+
+    if (Resources::LoadSprite(sprite + "_dead")) {
+        Node* dead = Node::Create("DeadFrame", root);
+        dead->anchorMin = {0.f, 0.f};
+        dead->anchorMax = {1.f, 1.f};
+        dead->sizeDelta = {};
+        auto* deadImg = dead->AddComponent<Image>();
+        deadImg->SetSprite(sprite + "_dead");
+        deadImg->raycastTarget = false;
+        dead->SetActive(false);
+        enemy->ImgDead = dead;
+    }
 
     Node* area = Node::Create("HitArea", root);
     area->sizeDelta = size * 0.6f;

@@ -56,7 +56,7 @@ void BuildHud(BattleSoloSystem* solo, BossBattle* scene, Node* root) {
 
 void BuildSuperPower(BattleSoloSystem* solo, BossBattle* scene, Node* root) {
     BattleHudLayout::SuperPower sp =
-        BattleHudLayout::BuildSuperPower(root, {318.f, -380.f}, {44.f, 220.f}, {300.f, -560.f},
+        BattleHudLayout::BuildSuperPower(root, {318.f, -380.f}, {44.f, 220.f}, {276.f, -566.f},
                                          [scene] { scene->SetMySuperPower(); }, BattleHudLayout::BurstEnd::Stay);
     solo->SPArea = sp.area;
     solo->SPGauge = sp.gauge;

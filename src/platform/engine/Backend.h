@@ -1,6 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <vector>
+
+#include "platform/engine/RichText.h"
+#include "platform/engine/Vector2.h"
 
 namespace hero {
 
@@ -29,8 +33,11 @@ public:
     virtual float MeasureText(std::string_view utf8, int fontSize, FontStyle style) = 0;
     // Height of one line at a font size.
     virtual float LineHeight(int fontSize) { return static_cast<float>(fontSize) * 1.2f; }
-    // Whether the UI font has a glyph for a character (one it lacks would draw as a box). The
-    // default knows the UI font lacks pictographs (emoji).
+    // Size of styled runs laid out as they are drawn: words wrap within wrapWidth (<= 0: only
+    // explicit breaks). The default lays out with MeasureText and LineHeight.
+    virtual Vector2 MeasureTextBlock(const std::vector<TextRun>& runs, float wrapWidth, int baseSize, float lineSpacing);
+    // Whether a font of the backend has a glyph for a character (one none has would draw as a
+    // box). The default knows the UI font lacks pictographs (emoji).
     virtual bool CanDrawCharacter(char32_t codePoint);
 
     // Audio. `music` sounds share one stream (starting one stops the other); effects overlap.

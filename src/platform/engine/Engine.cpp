@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <map>
 
 #include "platform/engine/Application.h"
@@ -181,6 +182,87 @@ float Engine::DefaultMeasureText(std::string_view utf8, int fontSize, FontStyle 
 
 bool Backend::CanDrawCharacter(char32_t codePoint) { return !utf8::IsPictograph(codePoint); }
 
+namespace {
+
+using MeasureFn = std::function<float(std::string_view, int, FontStyle)>;
+
+Vector2 LayoutBlock(const std::vector<TextRun>& runs, float wrapWidth, int baseSize, float lineSpacing,
+                    const MeasureFn& MeasureText, const std::function<float(int)>& LineHeight) {
+    // Greedy wrap at spaces; a word wider than the line breaks between characters.
+    auto styleOf = [](const TextRun& r) {
+        return r.bold ? (r.italic ? FontStyle::BoldItalic : FontStyle::Bold) : (r.italic ? FontStyle::Italic : FontStyle::Normal);
+    };
+    float widest = 0.f, height = 0.f, line = 0.f;
+    int lineSize = 0;
+    bool lineHasText = false;
+    auto endLine = [&] {
+        widest = std::max(widest, line);
+        height += LineHeight(lineSize > 0 ? lineSize : baseSize) * lineSpacing;
+        line = 0.f;
+        lineSize = 0;
+        lineHasText = false;
+    };
+    bool any = false;
+    for (const TextRun& run : runs) {
+        const FontStyle style = styleOf(run);
+        std::string word;
+        auto place = [&](std::string_view piece, bool isSpace) {
+            if (piece.empty())
+                return;
+            const float w = MeasureText(piece, run.fontSize, style);
+            if (wrapWidth > 0.f && lineHasText && line + w > wrapWidth + 0.5f) {
+                if (isSpace)
+                    return; // a space at the break is not drawn
+                endLine();
+            }
+            if (wrapWidth > 0.f && w > wrapWidth + 0.5f && !isSpace) {
+                for (char32_t c : utf8::CodePoints(piece)) {
+                    std::string one;
+                    utf8::Append(one, c);
+                    const float cw = MeasureText(one, run.fontSize, style);
+                    if (lineHasText && line + cw > wrapWidth + 0.5f)
+                        endLine();
+                    line += cw;
+                    lineSize = std::max(lineSize, run.fontSize);
+                    lineHasText = true;
+                }
+                return;
+            }
+            line += w;
+            lineSize = std::max(lineSize, run.fontSize);
+            lineHasText = true;
+        };
+        for (char ch : run.text) {
+            any = true;
+            if (ch == '\n') {
+                place(word, false);
+                word.clear();
+                lineSize = std::max(lineSize, run.fontSize);
+                endLine();
+            } else if (ch == ' ') {
+                place(word, false);
+                word.clear();
+                place(" ", true);
+            } else {
+                word += ch;
+            }
+        }
+        place(word, false);
+    }
+    if (any)
+        endLine();
+    return {widest, height};
+}
+
+} // namespace
+
+Vector2 Backend::MeasureTextBlock(const std::vector<TextRun>& runs, float wrapWidth, int baseSize, float lineSpacing) {
+    return LayoutBlock(
+        runs, wrapWidth, baseSize, lineSpacing,
+        [this](std::string_view t, int size, FontStyle style) { return MeasureText(t, size, style); },
+        [this](int size) { return LineHeight(size); });
+}
+
 bool Engine::CanDrawText(std::string_view text) {
     for (char32_t c : utf8::CodePoints(text)) {
         bool drawable = s_->backend ? s_->backend->CanDrawCharacter(c) : !utf8::IsPictograph(c);
@@ -194,6 +276,13 @@ float Engine::MeasureText(std::string_view utf8, int fontSize, FontStyle style) 
     if (s_->backend)
         return s_->backend->MeasureText(utf8, fontSize, style);
     return DefaultMeasureText(utf8, fontSize, style);
+}
+
+Vector2 Engine::MeasureTextBlock(const std::vector<TextRun>& runs, float wrapWidth, int baseSize, float lineSpacing) {
+    if (s_->backend)
+        return s_->backend->MeasureTextBlock(runs, wrapWidth, baseSize, lineSpacing);
+    return LayoutBlock(runs, wrapWidth, baseSize, lineSpacing, &Engine::DefaultMeasureText,
+                       [](int size) { return static_cast<float>(size) * 1.2f; });
 }
 
 float Engine::LineHeight(int fontSize) {

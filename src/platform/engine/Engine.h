@@ -73,6 +73,8 @@ public:
     // ASCII 0.5 x size (space 0.3 x size), other characters 1.0 x size; bold adds 5%.
     float MeasureText(std::string_view utf8, int fontSize, FontStyle style);
     float LineHeight(int fontSize);
+    // Size of runs laid out as the backend draws them (see Backend::MeasureTextBlock).
+    Vector2 MeasureTextBlock(const std::vector<TextRun>& runs, float wrapWidth, int baseSize, float lineSpacing);
     // True when every character of the text has a glyph in the UI font (see Backend).
     bool CanDrawText(std::string_view utf8);
     static float DefaultMeasureText(std::string_view utf8, int fontSize, FontStyle style);

@@ -1,8 +1,10 @@
 #include "platform/engine/Label.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Node.h"
 
 namespace hero {
 
@@ -82,6 +84,48 @@ float Label::GetPreferredHeight() const {
     if (any)
         total += engine.LineHeight(lineMax) * lineSpacing;
     return total;
+}
+
+std::vector<TextRun> Label::GetRunsAt(int size) const {
+    std::vector<TextRun> runs = GetRuns();
+    if (size == fontSize || fontSize <= 0)
+        return runs;
+    const float k = static_cast<float>(size) / static_cast<float>(fontSize);
+    for (TextRun& r : runs)
+        r.fontSize = std::max(1, static_cast<int>(std::lround(r.fontSize * k)));
+    return runs;
+}
+
+int Label::GetFittedFontSize(Vector2 box) const {
+    if (!shrinkToFit || text_.empty() || minFontSize >= fontSize)
+        return fontSize;
+    // Colour is left out of the key: a fading label keeps its size without measuring again.
+    const int key = ((fontSize * 31 + static_cast<int>(fontStyle)) * 7 + (richText ? 1 : 0)) * 131 + minFontSize * 3 +
+                    static_cast<int>(horizontalOverflow) + static_cast<int>(lineSpacing * 1000.f) * 17;
+    if (fitVersion_ == version_ && fitKey_ == key && fitBox_ == box)
+        return fitSize_;
+    Engine& engine = Engine::Get();
+    const bool wrap = horizontalOverflow == TextOverflow::Wrap;
+    int size = fontSize;
+    for (; size > minFontSize; --size) {
+        Vector2 drawn = engine.MeasureTextBlock(GetRunsAt(size), wrap ? box.x : 0.f, size, lineSpacing);
+        if (drawn.x <= box.x + 0.5f && drawn.y <= box.y + 0.5f)
+            break;
+    }
+    fitVersion_ = version_;
+    fitKey_ = key;
+    fitBox_ = box;
+    fitSize_ = size;
+    return size;
+}
+
+Vector2 Label::GetDrawnSize() const {
+    if (text_.empty())
+        return {};
+    const Vector2 box = node ? node->GetSize() : Vector2{};
+    const int size = GetFittedFontSize(box);
+    const bool wrap = horizontalOverflow == TextOverflow::Wrap;
+    return Engine::Get().MeasureTextBlock(GetRunsAt(size), wrap ? std::max(box.x, 0.f) : 0.f, size, lineSpacing);
 }
 
 std::string Label::GetPlainText() const {

@@ -56,7 +56,8 @@ AppSettings::AppSettings() {
     Register({CONFIG_DIR, "folder for the player's settings: sound options, the window's size and place"});
     Register({GAME_URL, "encrypted game endpoint; empty starts the embedded local server"});
     Register({GAME_TEST_URL, "plain-JSON test endpoint: when set, every request goes there unencrypted"});
-    Register({BATTLE_ADDR, "battle server address host:port"});
+    Register({BATTLE_ADDR, "battle server address host:port; empty: the game server's host"});
+    Register({"battle-port", "battle server port on the game server's host when battle-addr is empty (default 8749)"});
     // A key on the command line would show in process lists: file or environment only.
     Register({CRYPTO_KEY, "cipher key (HERO_CRYPTO_KEY)", false, true});
     Register({DEVICE_ID, "device id override"});

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/backend/sdl/SdlFontCache.h"
+#include "platform/backend/sdl/SdlTextLayout.h"
 #include "platform/backend/sdl/SdlRenderer.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
@@ -580,25 +581,27 @@ void SdlBackend::Render(Engine& engine) {
 
 float SdlBackend::MeasureText(std::string_view utf8, int fontSize, FontStyle style) {
     if (utf8.empty()) return 0.f;
-    TTF_Font* font = SdlFontCache::Instance().Get(fontSize, IsBoldStyle(style), IsItalicStyle(style));
-    int w = 0, h = 0;
-    std::string text(utf8);
-    if (!font || TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0)
+    SdlFontCache& fonts = SdlFontCache::Instance();
+    if (!fonts.Get(fontSize, IsBoldStyle(style), IsItalicStyle(style)))
         return Engine::DefaultMeasureText(utf8, fontSize, style);
-    return static_cast<float>(w);
+    return SdlTextLayout::TextWidth(fonts, std::string(utf8), fontSize, IsBoldStyle(style), IsItalicStyle(style));
+}
+
+Vector2 SdlBackend::MeasureTextBlock(const std::vector<TextRun>& runs, float wrapWidth, int baseSize, float lineSpacing) {
+    SdlFontCache& fonts = SdlFontCache::Instance();
+    if (!fonts.HasFont())
+        return Backend::MeasureTextBlock(runs, wrapWidth, baseSize, lineSpacing);
+    SdlTextLayout layout = SdlTextLayout::Build(fonts, runs, wrapWidth, baseSize, lineSpacing);
+    return {layout.Width(), layout.Height()};
 }
 
 bool SdlBackend::CanDrawCharacter(char32_t codePoint) {
     if (codePoint < 0x80)
         return true;
-    TTF_Font* font = SdlFontCache::Instance().Get(28, false, false);
-    if (!font)
+    SdlFontCache& fonts = SdlFontCache::Instance();
+    if (!fonts.HasFont())
         return Backend::CanDrawCharacter(codePoint);
-#if SDL_TTF_VERSION_ATLEAST(2, 0, 18)
-    return TTF_GlyphIsProvided32(font, static_cast<Uint32>(codePoint)) != 0;
-#else
-    return codePoint <= 0xFFFF && TTF_GlyphIsProvided(font, static_cast<Uint16>(codePoint)) != 0;
-#endif
+    return fonts.CanDraw(codePoint);
 }
 
 float SdlBackend::LineHeight(int fontSize) {

@@ -66,6 +66,7 @@ public:
     void Render(Engine& engine) override;
     float MeasureText(std::string_view utf8, int fontSize, FontStyle style) override;
     bool CanDrawCharacter(char32_t codePoint) override;
+    Vector2 MeasureTextBlock(const std::vector<TextRun>& runs, float wrapWidth, int baseSize, float lineSpacing) override;
     float LineHeight(int fontSize) override;
     AudioVoice PlayAudio(const AudioClip& clip, float volume, bool loop, bool music) override;
     void StopAudio(AudioVoice voice) override;

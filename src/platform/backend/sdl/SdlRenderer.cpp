@@ -376,10 +376,10 @@ void SdlRenderer::DrawImage(Node& node, const Image& image) {
     DrawPolygon(screen, uv, image.color, texture);
 }
 
-SdlRenderer::LabelEntry& SdlRenderer::PrepareLabel(const Label& label, float wrapWidth) {
+SdlRenderer::LabelEntry& SdlRenderer::PrepareLabel(const Label& label, float wrapWidth, int drawSize) {
     LabelKey key;
     key.text = label.text();
-    key.fontSize = label.fontSize;
+    key.fontSize = drawSize;
     key.fontStyle = label.fontStyle;
     key.alignment = label.alignment;
     key.richText = label.richText;
@@ -407,8 +407,10 @@ SdlRenderer::LabelEntry& SdlRenderer::PrepareLabel(const Label& label, float wra
     } else if (!key.text.empty()) {
         runs.push_back({key.text, label.fontSize, base, IsBold(label.fontStyle), false});
     }
+    // A label shrunk to fit draws every run smaller alike.
     const float scale = rasterScale;
-    auto scaled = [scale](int size) { return std::max(1, static_cast<int>(std::lround(size * scale))); };
+    const float shrink = label.fontSize > 0 ? static_cast<float>(drawSize) / label.fontSize : 1.f;
+    auto scaled = [scale, shrink](int size) { return std::max(1, static_cast<int>(std::lround(size * shrink * scale))); };
     for (auto& r : runs) {
         r.fontSize = scaled(r.fontSize);
         if (IsItalic(label.fontStyle)) r.italic = true;
@@ -442,7 +444,7 @@ void SdlRenderer::DrawLabel(Node& node, const Label& label, bool caret) {
     if (label.text().empty() && !caret) return;
     const Rect local = node.GetLocalRect();
     const float wrapWidth = label.horizontalOverflow == TextOverflow::Wrap ? std::max(local.width, 0.f) : 0.f;
-    LabelEntry& entry = PrepareLabel(label, wrapWidth);
+    LabelEntry& entry = PrepareLabel(label, wrapWidth, label.GetFittedFontSize({local.width, local.height}));
 
     const float bw = entry.width, bh = entry.height;
     float bx = local.x;

@@ -84,7 +84,7 @@ private:
     void DrawNode(Node& node, Engine& engine);
     void DrawImage(Node& node, const Image& image);
     void DrawLabel(Node& node, const Label& label, bool caret);
-    LabelEntry& PrepareLabel(const Label& label, float wrapWidth);
+    LabelEntry& PrepareLabel(const Label& label, float wrapWidth, int drawSize);
     // True when the quad (bottom-left, top-left, top-right, bottom-right) is an upright rectangle.
     bool AxisAligned(const Vector2 quad[4], SDL_FRect& out) const;
     // Inside the screen and the current clip.

@@ -27,12 +27,39 @@ float EstimateWidth(const std::string& text, int size) {
     return w;
 }
 
-float TextWidth(SdlFontCache& fonts, const std::string& text, int size, bool bold, bool italic) {
-    if (text.empty()) return 0.f;
-    TTF_Font* font = fonts.Get(size, bold, italic);
+// Calls fn(face, stretch) for each stretch of the text one face draws.
+template <class F>
+void ForEachFace(SdlFontCache& fonts, const std::string& text, F&& fn) {
+    int face = -1;
+    size_t start = 0;
+    utf8::CodePoints cps(text);
+    for (auto it = cps.begin(); it != cps.end(); ++it) {
+        const int f = fonts.FaceFor(*it);
+        if (f != face) {
+            if (face >= 0) fn(face, text.substr(start, it.offset() - start));
+            face = f;
+            start = it.offset();
+        }
+    }
+    if (face >= 0) fn(face, text.substr(start));
+}
+
+// The emoji face draws at one large size; its pictures are scaled to sit in a line of text.
+float BitmapScale(int size) { return static_cast<float>(size) * 1.1f / 109.f; }
+
+float FaceWidth(SdlFontCache& fonts, int face, const std::string& text, int size, bool bold, bool italic) {
+    TTF_Font* font = fonts.Get(size, bold, italic, face);
     int w = 0, h = 0;
     if (!font || TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return EstimateWidth(text, size);
-    return static_cast<float>(w);
+    return SdlFontCache::IsBitmapFace(face) ? std::ceil(w * BitmapScale(size)) : static_cast<float>(w);
+}
+
+float TextWidth(SdlFontCache& fonts, const std::string& text, int size, bool bold, bool italic) {
+    if (text.empty()) return 0.f;
+    if (!fonts.HasFont()) return EstimateWidth(text, size);
+    float total = 0.f;
+    ForEachFace(fonts, text, [&](int face, const std::string& part) { total += FaceWidth(fonts, face, part, size, bold, italic); });
+    return total;
 }
 
 struct Metrics {
@@ -191,6 +218,10 @@ SdlTextLayout SdlTextLayout::Build(SdlFontCache& fonts, const std::vector<TextRu
     return layout;
 }
 
+float SdlTextLayout::TextWidth(SdlFontCache& fonts, const std::string& text, int size, bool bold, bool italic) {
+    return hero::TextWidth(fonts, text, size, bold, italic);
+}
+
 float SdlTextLayout::MeasureWidth(SdlFontCache& fonts, const std::vector<TextRun>& runs, int baseSize) {
     return Build(fonts, runs, 0.f, baseSize).Width();
 }
@@ -241,19 +272,59 @@ SDL_Surface* SdlTextLayout::Rasterize(SdlFontCache& fonts, SdlHAlign align) cons
         if (align == SdlHAlign::Center) lx = (width - line.width) * 0.5f;
         else if (align == SdlHAlign::Right) lx = width - line.width;
         for (const auto& p : line.pieces) {
-            TTF_Font* font = fonts.Get(p.size, p.bold, p.italic);
-            if (!font || p.text.empty()) continue;
+            TTF_Font* uiFont = fonts.Get(p.size, p.bold, p.italic);
+            if (!uiFont || p.text.empty()) continue;
             SDL_Color c{Color::ToByte(p.color.r), Color::ToByte(p.color.g), Color::ToByte(p.color.b),
                          Color::ToByte(p.color.a)};
-            SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, p.text.c_str(), c);
-            if (!glyphs) continue;
+            float px = lx + p.x;
+            ForEachFace(fonts, p.text, [&](int face, const std::string& part) {
+                const float partWidth = FaceWidth(fonts, face, part, p.size, p.bold, p.italic);
+                TTF_Font* font = fonts.Get(p.size, p.bold, p.italic, face);
+                if (font)
+                    DrawStretch(font, face, part, c, p.size, block, px, line.top + line.ascent, TTF_FontAscent(uiFont));
+                px += partWidth;
+            });
+        }
+    }
+    SDL_UnlockSurface(block);
+    return block;
+}
+
+void SdlTextLayout::DrawStretch(TTF_Font* font, int face, const std::string& text, SDL_Color c, int size,
+                                SDL_Surface* block, float x, float baseline, int uiAscent) {
+    {
+        {
+            SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, text.c_str(), c);
+            if (!glyphs) return;
+            if (SdlFontCache::IsBitmapFace(face)) {
+                // Scaled down to the line's size, standing on its baseline.
+                const float k = BitmapScale(size);
+                const int sw = std::max(1, static_cast<int>(std::lround(glyphs->w * k)));
+                const int sh = std::max(1, static_cast<int>(std::lround(glyphs->h * k)));
+                SDL_Surface* src = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
+                SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_ARGB8888);
+                if (src && small) {
+                    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+                    SDL_Rect dst{0, 0, sw, sh};
+                    SDL_BlitScaled(src, nullptr, small, &dst);
+                    SDL_LockSurface(small);
+                    const int gy = static_cast<int>(std::lround(baseline - TTF_FontAscent(font) * k));
+                    BlendOver(small, block, static_cast<int>(std::lround(x)), gy);
+                    SDL_UnlockSurface(small);
+                }
+                if (src) SDL_FreeSurface(src);
+                if (small) SDL_FreeSurface(small);
+                SDL_FreeSurface(glyphs);
+                return;
+            }
+            (void)uiAscent;
             SDL_Surface* argb = glyphs->format->format == SDL_PIXELFORMAT_ARGB8888
                                     ? glyphs
                                     : SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
             if (argb) {
                 SDL_LockSurface(argb);
-                int gx = static_cast<int>(std::lround(lx + p.x));
-                int gy = static_cast<int>(std::lround(line.top + line.ascent - TTF_FontAscent(font)));
+                int gx = static_cast<int>(std::lround(x));
+                int gy = static_cast<int>(std::lround(baseline - TTF_FontAscent(font)));
                 BlendOver(argb, block, gx, gy);
                 SDL_UnlockSurface(argb);
                 if (argb != glyphs) SDL_FreeSurface(argb);
@@ -261,8 +332,6 @@ SDL_Surface* SdlTextLayout::Rasterize(SdlFontCache& fonts, SdlHAlign align) cons
             SDL_FreeSurface(glyphs);
         }
     }
-    SDL_UnlockSurface(block);
-    return block;
 }
 
 } // namespace hero

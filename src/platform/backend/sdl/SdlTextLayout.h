@@ -6,6 +6,8 @@
 #include "platform/engine/RichText.h"
 
 struct SDL_Surface;
+struct SDL_Color;
+typedef struct _TTF_Font TTF_Font;
 
 namespace hero {
 
@@ -38,6 +40,9 @@ public:
     static SdlTextLayout Build(SdlFontCache& fonts, const std::vector<TextRun>& runs, float maxWidth,
                                int baseSize, float lineSpacing = 1.f);
 
+    // Width of one line of plain text, each character drawn by the first face that has it.
+    static float TextWidth(SdlFontCache& fonts, const std::string& text, int size, bool bold, bool italic);
+
     // Width of the text as a single unwrapped block (the widest line when it holds "\n").
     static float MeasureWidth(SdlFontCache& fonts, const std::vector<TextRun>& runs, int baseSize);
 
@@ -50,6 +55,8 @@ public:
     float Height() const { return height; }
 
 private:
+    static void DrawStretch(TTF_Font* font, int face, const std::string& text, SDL_Color c, int size, SDL_Surface* block,
+                            float x, float baseline, int uiAscent);
     std::vector<Line> lines;
     float width = 0.f;
     float height = 0.f;
