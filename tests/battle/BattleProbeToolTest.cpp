@@ -15,6 +15,7 @@
 #include "platform/process/ProcessState.h"
 #include "protocol/NetworkManager.h"
 #include "server/battle/BattleServer.h"
+#include "tests/support/ClosedPort.h"
 
 using namespace herotest;
 
@@ -90,10 +91,8 @@ TEST(BattleProbe, ReportsBadArgumentsAndAnUnreachableServer) {
     EXPECT_EQ(RunCaptured({"--addr", "127.0.0.1:1", "--uid", "x"}, lines), 2);
     EXPECT_EQ(RunCaptured({"--addr", "not-an-address", "--uid", "7"}, lines), 2);
     EXPECT_EQ(RunCaptured({"--addr", "127.0.0.1:1", "--uid", "7", "--bogus"}, lines), 2);
-    LoopbackPeer closed;
-    ASSERT_TRUE(closed.Listen());
-    int port = closed.Port();
-    closed.CloseListener();
-    EXPECT_EQ(RunCaptured({"--addr", "127.0.0.1:" + std::to_string(port), "--uid", "7", "--seconds", "2"}, lines), 1);
+    hero::test::ClosedPort closed;
+    ASSERT_GT(closed.Port(), 0);
+    EXPECT_EQ(RunCaptured({"--addr", "127.0.0.1:" + std::to_string(closed.Port()), "--uid", "7", "--seconds", "2"}, lines), 1);
     EXPECT_TRUE(lines.empty());
 }

@@ -22,6 +22,7 @@
 #include "server/battle/BattleServer.h"
 #include "server/game/GameServer.h"
 #include "server/store/AccountStore.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/StoredAccount.h"
 
@@ -53,28 +54,13 @@ protected:
         server = std::make_unique<heroserver::GameServer>();
         std::string error;
         ASSERT_TRUE(server->Start(options, &error)) << error;
-        battleAddr = "127.0.0.1:" + std::to_string(withBattle ? server->BattlePort() : FreePort());
+        battleAddr = "127.0.0.1:" + std::to_string(withBattle ? server->BattlePort() : noBattle.Port());
     }
     void TearDown() override {
-        if (stopper.joinable())
-            stopper.join();
         if (server)
             server->Stop();
         fs::remove_all(root);
     }
-    static int FreePort() {
-        // A port nothing listens on: bind, read it, close.
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        ::close(fd);
-        return ntohs(a.sin_port);
-    }
-
     int64_t MemberUid() {
         heroserver::AccountStore store;
         std::string error;
@@ -90,8 +76,8 @@ protected:
         return a ? a->member.gold : -1;
     }
 
-    // Runs the client on a script.
-    Session Play(const std::string& script) {
+    // Runs the client on a script; `onEvent` sees each event as it comes.
+    Session Play(const std::string& script, std::function<void(const Json&)> onEvent = nullptr) {
         std::string file = (root / "script.json").string();
         std::ofstream(file) << script;
         hero::test::HeadlessRun run;
@@ -99,6 +85,7 @@ protected:
         run.args = {"--headless", "--script", file, "--data-dir", (root / "client").string(),
                     "--game-url", "http://127.0.0.1:" + std::to_string(server->Port()),
                     "--battle-addr", battleAddr, "--signin-outcome", "fail", "--device-id", DEVICE, "--seed", "5", "--log-level", "warn"};
+        run.onEvent = std::move(onEvent);
         return hero::test::RunHeadless(run);
     }
     // Into the hub with the dev account, then the battle button.
@@ -114,7 +101,7 @@ protected:
     std::string battleAddr;
     heroserver::GameServerOptions options;
     std::unique_ptr<heroserver::GameServer> server;
-    std::thread stopper;
+    hero::test::ClosedPort noBattle; // where no battle server listens
 };
 
 TEST_F(BattleEndToEnd, AFullBattleFromTheHubButtonToTheResultsAndBack) {
@@ -167,17 +154,22 @@ TEST_F(BattleEndToEnd, ALostConnectionMidFightReturnsToTheHub) {
     const int64_t uid = MemberUid();
     ASSERT_GT(uid, 0);
 
-    std::string s = ToBattle() + R"(, {"wait_seconds": 6})";
-    for (int i = 0; i < 30; ++i)
-        s += R"(, {"tap_node": "InputArea"}, {"wait_seconds": 0.25})";
-    s += R"(, {"wait_seconds": 30}, {"snapshot": true}])";
-    stopper = std::thread([&battle, uid] {
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        battle.SetSilent(uid, true);
+    // The server falls silent once the fight has started, whenever that is on this machine; the
+    // player keeps tapping until the client gives up on it and goes home (its silence limit is
+    // 20 s of real time, and frames keep to real time while the connection is open).
+    const std::string s = ToBattle() + R"(, {"wait_scene": "BattleScene"}, )" +
+                          R"({"repeat": {"times": 240, "until_scene": "MainScene", "steps": [)" +
+                          R"({"tap_node": "InputArea"}, {"wait_seconds": 0.25}]}}, {"snapshot": true}])";
+    bool silenced = false;
+    Session run = Play(s, [&](const Json& e) {
+        if (!silenced && e.value("event", "") == "battle" && e.value("call", "") == "start") {
+            battle.SetSilent(uid, true);
+            silenced = true;
+        }
     });
-    Session run = Play(s);
-    stopper.join();
     battle.Stop();
+    ASSERT_TRUE(silenced) << "the fight never started, so the server was never silenced";
+    EXPECT_TRUE(run.Of("wait_timeout").empty()) << "not home within a minute of the battle server falling silent";
     ASSERT_EQ(run.status, 0);
     auto scenes = run.ScenesLoaded();
     ASSERT_GE(scenes.size(), 3u);

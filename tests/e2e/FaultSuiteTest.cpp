@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,6 +34,7 @@
 #include "platform/crypto/Cipher.h"
 #include "server/store/AccountStore.h"
 #include "tests/support/KeptLogs.h"
+#include "tests/support/ReadyLine.h"
 #include "tests/support/StoredAccount.h"
 
 namespace {
@@ -45,16 +48,23 @@ const char* const DEVICE = "fault-suite-device";
 const char* const TEXT_RETRY = "다시 시도해주세요.";
 const char* const TEXT_TABLE_LOAD_FAILED = "네트워크 접속 상태를 확인 후 다시 시도해주세요.";
 const char* const TEXT_GUEST_OFFER_START = "로그인에 실패하였습니다.";
-// The client gives up after this; delay and no-answer outlast it.
-const char* const TIMEOUT = "2";
+// The client gives up after this where the fault is a silence (delay and no-answer outlast it),
+// so such a case waits seconds, not the default half minute, on every request it faults. The
+// other faults keep the client's own time-out: a short one would only make an answer that is
+// merely slow on a busy machine (or under the sanitizers) a failure of the suite.
+const char* const SHORT_TIMEOUT = "2";
 
 struct Fault {
     const char* name;
-    const char* spec; // KIND[:MS] of hero-server's --fault
+    const char* spec;          // KIND[:MS] of hero-server's --fault
+    const char* timeout = nullptr; // the client's --request-timeout; none: its default
 };
 const Fault FAULTS[] = {
-    {"DelayPastTimeout", "delay:4000"}, {"NoAnswer", "noanswer:6000"}, {"Garbage", "garbage:0"},
-    {"Truncated", "truncated:0"},       {"Http500", "http500:0"},
+    {"DelayPastTimeout", "delay:4000", SHORT_TIMEOUT},
+    {"NoAnswer", "noanswer:6000", SHORT_TIMEOUT},
+    {"Garbage", "garbage:0"},
+    {"Truncated", "truncated:0"},
+    {"Http500", "http500:0"},
 };
 
 std::string Wait(int frames = NET) { return R"({"wait_frames": )" + std::to_string(frames) + "}, "; }
@@ -465,6 +475,7 @@ Child Launch(std::vector<std::string> args, const std::string& errPath, const st
     envp.push_back(nullptr);
     c.pid = ::fork();
     if (c.pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test killed at its time-out
         ::dup2(fds[1], 1);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (err >= 0)
@@ -499,9 +510,8 @@ protected:
 
     // Starts hero-server on a free port with these fault switches; false with the reason.
     // With `battle`, the battle server too: its rooms wait a millisecond for players, then bots sit.
-    bool StartServer(const std::vector<std::string>& faults, bool devAccount, bool battle, std::string* why,
-                     const std::string& port = "0") {
-        std::vector<std::string> args = {heroServer, "--port", port, "--data", (root / "server").string(), "--seed", "3", "--dev"};
+    bool StartServer(const std::vector<std::string>& faults, bool devAccount, bool battle, std::string* why) {
+        std::vector<std::string> args = {heroServer, "--port", "0", "--data", (root / "server").string(), "--seed", "3", "--dev"};
         if (battle) {
             for (const char* a : {"--battle-port", "0", "--battle-room-wait", "1"})
                 args.push_back(a);
@@ -522,32 +532,26 @@ protected:
             *why = "hero-server could not be started";
             return false;
         }
-        char* line = nullptr;
-        size_t cap = 0;
-        const ssize_t n = ::getline(&line, &cap, server.out);
-        const std::string first = n > 0 ? std::string(line, static_cast<size_t>(n)) : "";
-        std::free(line);
-        const size_t at = first.find("http://127.0.0.1:");
-        if (at == std::string::npos) {
-            *why = "hero-server did not say its port: " + first;
+        // It says its ports once it listens; the client starts only then.
+        hero::test::LineReader lines(::fileno(server.out));
+        const auto game = lines.WaitFor("game server on http://127.0.0.1:", std::chrono::seconds(60), why);
+        if (!game) {
+            *why = "hero-server did not say its port: " + *why;
             StopServer();
             return false;
         }
-        url = first.substr(at, first.find_first_of(" \n", at) - at);
+        const size_t at = game->find("http://127.0.0.1:");
+        url = game->substr(at, game->find_first_of(" \n", at) - at);
         battleAddr.clear();
         if (battle) {
-            line = nullptr;
-            cap = 0;
-            const ssize_t m = ::getline(&line, &cap, server.out);
-            const std::string second = m > 0 ? std::string(line, static_cast<size_t>(m)) : "";
-            std::free(line);
-            const size_t on = second.find("battle server on ");
-            if (on == std::string::npos) {
-                *why = "hero-server did not say its battle port: " + second;
+            const auto second = lines.WaitFor("battle server on ", std::chrono::seconds(60), why);
+            if (!second) {
+                *why = "hero-server did not say its battle port: " + *why;
                 StopServer();
                 return false;
             }
-            battleAddr = second.substr(on + 17, second.find_first_of(" \n", on + 17) - on - 17);
+            const size_t on = second->find("battle server on ") + 17;
+            battleAddr = second->substr(on, second->find_first_of(" \n", on) - on);
         }
         return true;
     }
@@ -569,7 +573,11 @@ protected:
         std::ofstream(file) << script;
         std::vector<std::string> args = {hero, "--headless", "--script", file, "--data-dir", (root / "client").string(),
                                          "--game-url", url, "--signin-outcome", "fail", "--device-id", DEVICE, "--seed", "5", "--mute", "--log-level",
-                                         "warn", "--request-timeout", TIMEOUT};
+                                         "warn"};
+        if (const char* timeout = GetParam().fault->timeout) {
+            args.push_back("--request-timeout");
+            args.push_back(timeout);
+        }
         if (!battleAddr.empty()) {
             args.push_back("--battle-addr");
             args.push_back(battleAddr);
@@ -842,17 +850,8 @@ const std::vector<Walk>& KillWalks() {
     return walks;
 }
 
-int FreePort() {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(s);
-    return ntohs(addr.sin_port);
-}
+// The port of a server's URL ("http://127.0.0.1:PORT").
+int PortOf(const std::string& url) { return std::atoi(url.c_str() + url.rfind(':') + 1); }
 
 TEST_P(KillBetweenWriteAndAnswer, TheRetryAfterTheRestartChangesTheAccountOnce) {
     const Walk& w = *GetParam().walk;
@@ -862,8 +861,10 @@ TEST_P(KillBetweenWriteAndAnswer, TheRetryAfterTheRestartChangesTheAccountOnce) 
     StopServer();
     const std::optional<Account> before = Stored();
     ASSERT_TRUE(before.has_value());
-    const int port = FreePort();
-    ASSERT_TRUE(StartServer({}, true, false, &why, std::to_string(port))) << why;
+    // The server takes a port of its own each start (one found free and bound later can be
+    // taken meanwhile); the proxy follows it to the restarted one.
+    ASSERT_TRUE(StartServer({}, true, false, &why)) << why;
+    std::atomic<int> port{PortOf(url)};
 
     // The proxy: every request goes on to the server; the target's answer is kept from the
     // client, the server is killed and started again, and the client is left to give up.
@@ -875,14 +876,16 @@ TEST_P(KillBetweenWriteAndAnswer, TheRetryAfterTheRestartChangesTheAccountOnce) 
         const std::optional<std::string> plain = hero::Cipher::DecryptFromBase64("Basket-Printer:9", req.body);
         const Json body = plain ? Json::parse(*plain, nullptr, false) : Json();
         const bool isTarget = body.is_object() && body.value("requestProtocol", "") == target;
-        httplib::Client c("127.0.0.1", port);
+        httplib::Client c("127.0.0.1", port.load());
         c.set_read_timeout(10, 0);
         auto r = c.Post("/protocol.api", req.body, "application/x-www-form-urlencoded");
         std::lock_guard<std::mutex> lock(restartMutex);
         if (isTarget && !lost && r && r->status == 200) {
             lost = true;
             StopServer(SIGKILL);
-            restarted = StartServer({}, true, false, &restartWhy, std::to_string(port));
+            restarted = StartServer({}, true, false, &restartWhy);
+            if (restarted)
+                port = PortOf(url);
             res.status = 503; // never read: the client gave up long before
             std::this_thread::sleep_for(std::chrono::seconds(3));
             return;

@@ -2,10 +2,13 @@
 // on loopback, with an account the server made past the tutorial (its developer set-up).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +19,7 @@
 #include "server/game/GameServer.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/HubScriptFixture.h"
+#include "tests/support/ReadyLine.h"
 
 namespace {
 
@@ -153,6 +157,7 @@ TEST(HubServerProgram, DevAccountLandsTheClientInTheHub) {
     const std::string tables = std::string(HERO_SOURCE_DIR) + "/server/data";
     pid_t server = ::fork();
     if (server == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test killed at its time-out
         ::dup2(pipeOut[1], 1);
         ::close(pipeOut[0]);
         ::close(pipeOut[1]);
@@ -162,18 +167,17 @@ TEST(HubServerProgram, DevAccountLandsTheClientInTheHub) {
         ::_exit(127);
     }
     ::close(pipeOut[1]);
-    FILE* in = ::fdopen(pipeOut[0], "r");
-    char* line = nullptr;
-    size_t cap = 0;
-    int port = 0;
-    while (port == 0 && ::getline(&line, &cap, in) > 0) {
-        std::string l(line);
-        auto at = l.find("http://127.0.0.1:");
-        if (at != std::string::npos)
-            port = std::atoi(l.c_str() + at + 17);
+    // It says its port once it listens.
+    hero::test::LineReader lines(pipeOut[0]);
+    std::string why;
+    const auto ready = lines.WaitFor("http://127.0.0.1:", std::chrono::seconds(60), &why);
+    const int port = ready ? std::atoi(ready->c_str() + ready->find("http://127.0.0.1:") + 17) : 0;
+    if (port <= 0) {
+        ::kill(server, SIGKILL);
+        ::waitpid(server, nullptr, 0);
+        ::close(pipeOut[0]);
     }
-    std::free(line);
-    ASSERT_GT(port, 0) << "hero-server did not start";
+    ASSERT_GT(port, 0) << "hero-server did not start: " << why;
 
     std::string script = (root / "script.json").string();
     std::ofstream(script) << R"([{"wait_frames": 20000}, {"wait_seconds": 4}, {"tap_node": "TitleBase"},
@@ -186,7 +190,7 @@ TEST(HubServerProgram, DevAccountLandsTheClientInTheHub) {
     Session run = hero::test::RunHeadless(client);
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
-    ::fclose(in);
+    ::close(pipeOut[0]);
     EXPECT_EQ(run.status, 0);
     const auto hub = run.Last("snapshot");
     EXPECT_EQ(hub.value("scene", ""), "MainScene");

@@ -75,7 +75,7 @@ protected:
         spawned.push_back(pid);
     }
     // Waits for a line of a background program's stdout matching `pattern`; its first group.
-    std::string WaitFor(const std::string& name, const std::string& pattern, int seconds = 20) {
+    std::string WaitFor(const std::string& name, const std::string& pattern, int seconds = 60) {
         std::regex re(pattern);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
@@ -220,10 +220,12 @@ TEST_F(ProgramsTest, WindowModeWithoutADisplayNamesTheHeadlessMode) {
 
 TEST_F(ProgramsTest, ASecondClientOnADataFolderInUseSaysSoAndExits) {
     Spawn("first", Hero("--headless --realtime --frames 1200"));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (ReadFile(dir / "first.out").find("scene_loaded") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(ReadFile(dir / "first.out").find("scene_loaded"), std::string::npos)
+        << "the first client loaded no scene within 60 s; stderr: " << ReadFile(dir / "first.err");
     Result second = Run(Hero("--headless --fast --frames 10"));
     EXPECT_EQ(second.status, 1);
     EXPECT_NE(second.err.find("is in use by another running hero"), std::string::npos) << second.err;

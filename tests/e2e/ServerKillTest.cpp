@@ -2,13 +2,14 @@
 // the same data folder: every write it acknowledged is there, and nothing else but the one that
 // may have been committed when the kill came.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/socket.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -19,24 +20,13 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/ReadyLine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 const char* const DEVICE = "kill-suite-device";
-
-int FreePort() {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
 
 class ServerKill : public ::testing::Test {
 protected:
@@ -53,25 +43,29 @@ protected:
         }
         fs::remove_all(root);
     }
+    // Each start takes a port of its own and says it once it listens: a port picked free and
+    // bound later may be taken meanwhile by anything else on the machine.
     void Start() {
-        port = FreePort();
+        int out[2];
+        ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        const std::string data = (root / "server").string(), account = std::string(DEVICE) + ":킬";
         pid = ::fork();
         if (pid == 0) {
-            std::string p = std::to_string(port), data = (root / "server").string(),
-                        account = std::string(DEVICE) + ":킬";
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test killed at its time-out
+            ::dup2(out[1], 1);
             ::freopen("/dev/null", "w", stderr);
-            ::execl(program.c_str(), program.c_str(), "--port", p.c_str(), "--no-battle", "--data", data.c_str(),
-                    "--dev", "--dev-account", account.c_str(), "--seed", "1", static_cast<char*>(nullptr));
+            ::execl(program.c_str(), program.c_str(), "--port", "0", "--no-battle", "--data", data.c_str(), "--dev",
+                    "--dev-account", account.c_str(), "--seed", "1", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        for (int i = 0; i < 200; ++i) {
-            httplib::Client c("127.0.0.1", port);
-            c.set_connection_timeout(0, 100000);
-            if (c.Get("/"))
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        FAIL() << "hero-server did not start";
+        ::close(out[1]);
+        hero::test::LineReader lines(out[0]);
+        std::string why;
+        const auto ready = lines.WaitFor("game server on http://127.0.0.1:", std::chrono::seconds(60), &why);
+        ::close(out[0]);
+        ASSERT_TRUE(ready) << "hero-server did not start: " << why;
+        port = std::atoi(ready->c_str() + ready->find("127.0.0.1:") + 10);
+        ASSERT_GT(port, 0) << *ready;
     }
     void Kill() {
         ::kill(pid, SIGKILL);
@@ -85,8 +79,10 @@ protected:
         if (uid)
             body["memberUID"] = uid;
         httplib::Client c("127.0.0.1", port);
-        c.set_connection_timeout(1, 0);
-        c.set_read_timeout(2, 0);
+        // A killed server resets its connections at once; these only bound a server that is slow
+        // on a busy machine.
+        c.set_connection_timeout(5, 0);
+        c.set_read_timeout(10, 0);
         auto r = c.Post("/protocolTest.api", body.dump(), "application/json");
         if (!r || r->status != 200)
             return nullptr;
@@ -107,7 +103,7 @@ protected:
 };
 
 TEST_F(ServerKill, EveryAcknowledgedWriteSurvivesAKill) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Json login = Post({{"requestProtocol", "protocolLogin"}, {"accountType", 0}, {"accountID", DEVICE},
                        {"platformCode", 1}, {"deviceCtn", -1}, {"deviceModel", "desktop"}, {"appVersion", "1.0.1"}});
     ASSERT_TRUE(login.is_object());
@@ -134,7 +130,7 @@ TEST_F(ServerKill, EveryAcknowledgedWriteSurvivesAKill) {
         Kill();
         stop = true;
         writer.join();
-        Start();
+        ASSERT_NO_FATAL_FAILURE(Start());
         int64_t cash = Cash();
         EXPECT_GE(cash, expected + acked) << "kill " << k << ": acknowledged writes were lost";
         EXPECT_LE(cash, expected + acked + 1) << "kill " << k;

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/game/GameServer.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/HeadlessRun.h"
 
 namespace {
@@ -225,6 +226,10 @@ TEST_F(TitleEndToEnd, ServerDownShowsTheRetryMessageAndTheRetryWorksOnceItIsBack
     StartServer();
     server->Stop();
     server.reset();
+    // The running client keeps the address, so the server comes back on the same port: held
+    // refusing meanwhile, or anything else on the machine could take it.
+    hero::test::ClosedPort down(options.port);
+    ASSERT_EQ(down.Port(), options.port) << "the stopped server's port could not be held";
     const std::string retry = "네트워크 접속 상태를 확인 후 다시 시도해주세요.";
     std::string script = R"([{"wait_frames": )" + std::to_string(NET) + R"(}, {"snapshot": true},
         {"wait_frames": 150000}, {"tap_node": "PopupOkButton"}, {"wait_frames": )" + std::to_string(NET) +
@@ -234,6 +239,7 @@ TEST_F(TitleEndToEnd, ServerDownShowsTheRetryMessageAndTheRetryWorksOnceItIsBack
         // Bring the server back while the player reads the message.
         if (!started && e.value("event", "") == "popup" && e.value("text", "") == retry) {
             started = true;
+            down.Release();
             StartServer();
         }
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <chrono>
@@ -58,9 +60,10 @@ protected:
     static constexpr int MY_TRACK = 3;
 
     void SetUp() override {
-        root = std::filesystem::temp_directory_path() /
-               ("hero_multibattle_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name holds a '/': one folder, not one inside another left behind.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        root = std::filesystem::temp_directory_path() / ("hero_multibattle_" + std::to_string(::getpid()) + "_" + name);
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "client");
         AppSettings::ResetInstance();

@@ -191,14 +191,21 @@ TEST_F(BattleScene, HostilePacketsAreGuarded) {
     s->mBattlePlayer->anis[0].clear();
     ASSERT_TRUE(Play(S2C::Attack(OTHER, 0), [&] { return s->mBattlePlayer->anis[0].rfind("CharacterAtk", 0) == 0; }));
 
-    // A monster attack whose end overtakes its hit: the hero is not left black.
-    ASSERT_TRUE(PlayAll({S2C::Uid(P::PACKET_S2C_PROTOCOL_MONSTER_ATTACK, OTHER),
-                         S2C::Uid(P::PACKET_S2C_PROTOCOL_MONSTER_ATTACK_END, OTHER)}));
+    // A monster attack whose end overtakes its hit: the hero is not left black. Packets are
+    // handled in arrival order, so a monster hit-point count sent after the pair, once shown,
+    // says both were handled: game-time frames stepped before that would race the socket.
+    int64_t mark = 1;
+    auto playPair = [&](int64_t uid) {
+        ++mark;
+        return PlayAll({S2C::Uid(P::PACKET_S2C_PROTOCOL_MONSTER_ATTACK, uid),
+                        S2C::Uid(P::PACKET_S2C_PROTOCOL_MONSTER_ATTACK_END, uid), S2C::MonsterHp(mark)}) &&
+               StepUntil([&] { return s->HP == mark; });
+    };
+    ASSERT_TRUE(playPair(OTHER));
     Seconds(1.5f);
     EXPECT_FALSE(Hit(0));
     // The same for the own hero, which must also be able to fire again.
-    ASSERT_TRUE(PlayAll({S2C::Uid(P::PACKET_S2C_PROTOCOL_MONSTER_ATTACK, Me()),
-                         S2C::Uid(P::PACKET_S2C_PROTOCOL_MONSTER_ATTACK_END, Me())}));
+    ASSERT_TRUE(playPair(Me()));
     Seconds(1.5f);
     EXPECT_FALSE(Hit(MY_TRACK - 1));
     EXPECT_FALSE(s->isAttackBlock);

@@ -232,6 +232,7 @@ TEST_F(SdlWindowTest, WindowScreenshotIsWhatTheWindowShows) {
 
     EXPECT_FALSE(backend.SaveWindowPng(Engine::Get(), "/nonexistent-folder/shot.png", error));
     EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    std::filesystem::remove_all(std::filesystem::path(file).parent_path());
 }
 
 TEST_F(SdlWindowTest, WindowFocusAndCloseReachTheGame) {

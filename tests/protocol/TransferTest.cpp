@@ -2,6 +2,7 @@
 #include "platform/engine/Node.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/http/HttpClient.h"
+#include "tests/support/ClosedPort.h"
 
 namespace hero::test {
 namespace {
@@ -80,12 +81,9 @@ TEST_F(TransferTest, GameTimeRunningAheadOfTheClockDoesNotEndTheWait) {
 
 // No connection: the transfer error is reported once as a fail with the reason.
 TEST_F(TransferTest, RefusedConnectionFails) {
-    int port;
-    {
-        LoopbackServer gone;
-        port = gone.port();
-    }
-    net().SetServerBase("http://127.0.0.1:" + std::to_string(port));
+    hero::test::ClosedPort refusing;
+    ASSERT_GT(refusing.Port(), 0);
+    net().SetServerBase("http://127.0.0.1:" + std::to_string(refusing.Port()));
     Outcome o;
     net().RequestLoadDB(o.Success(), o.Error(), o.Fail());
     ASSERT_TRUE(StepUntil([&] { return o.calls() > 0; }));

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +140,8 @@ void Parse(const std::string& line, Session& run, const HeadlessRun& spec, pid_t
     if (e.is_discarded())
         return;
     run.events.push_back(std::move(e));
+    if (spec.onEvent)
+        spec.onEvent(run.events.back());
     if (spec.killWhen && !run.killed && spec.killWhen(run.events.back())) {
         ::kill(pid, SIGKILL);
         run.killed = true;
@@ -185,6 +188,7 @@ Session RunHeadless(const HeadlessRun& spec) {
         return run;
     }
     if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test killed at its time-out
         ::dup2(out[1], 1);
         if (errPath) {
             const int err = ::open(errPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);

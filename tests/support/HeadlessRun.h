@@ -47,6 +47,9 @@ struct HeadlessRun {
     std::string workDir;             // the child's working directory; empty: the test's
     std::string stderrPath;          // the child's stderr goes to this file; empty: the test's
     std::chrono::seconds deadline{240};
+    // Called on every event as it comes, in order: the test acts on its peers at a point of the
+    // game (never at a guessed wall-clock moment, which a slow machine reaches at another point).
+    std::function<void(const EventJson&)> onEvent;
     // Called on every event; true kills the program (SIGKILL) there, once.
     std::function<bool(const EventJson&)> killWhen;
     // Event lines printed on a failure (or with HERO_E2E_VERBOSE) are cut to this length; 0 keeps them whole.

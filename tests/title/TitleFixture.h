@@ -1,5 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <chrono>
@@ -51,9 +53,10 @@ class TitleFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ProcessState::Reset();
-        root = std::filesystem::temp_directory_path() /
-               ("hero_title_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name holds a '/': one folder, not one inside another left behind.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        root = std::filesystem::temp_directory_path() / ("hero_title_" + std::to_string(::getpid()) + "_" + name);
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "client");
         Application::SetPersistentDataPath((root / "client").string());

@@ -1,5 +1,7 @@
 #include "TitleFixture.h"
+#include "tests/support/ClosedPort.h"
 
+#include "platform/engine/Button.h"
 #include "platform/engine/InputField.h"
 #include "platform/engine/Animator.h"
 #include "presentation/ObjectCharacter.h"
@@ -79,14 +81,14 @@ TEST_F(TitleFlow, FreshInstallSignsInAsGuestNamesTheHeroAndEntersTheTutorial) {
     EXPECT_EQ(Requests("protocolMemberDataNicknameGenderU"), 0);
 
     TypeNickname("영웅");
-    Tap("BtnInputNickname");
-    // A second tap while the name is on its way sends nothing more. On a loaded machine the
-    // answer can be in within the tap's own frames (frames keep to real time while it is out).
-    if (Shown("ObjNicknamePopup")) {
-        Tap("BtnInputNickname");
-        EXPECT_TRUE(Shown("ObjNicknameIndicator") || !Shown("ObjNicknamePopup"));
-        EXPECT_FALSE(Shown("LabelNicknameMessage"));
-    }
+    // A second tap while the name is on its way sends nothing more. On loopback the answer can be
+    // in within a frame, so both taps come before the next frame: what is tested is the guard.
+    Node* send = Find("BtnInputNickname");
+    ASSERT_TRUE(send && send->GetComponent<Button>());
+    send->GetComponent<Button>()->Click();
+    EXPECT_TRUE(Shown("ObjNicknameIndicator"));
+    EXPECT_FALSE(Shown("LabelNicknameMessage"));
+    send->GetComponent<Button>()->Click();
     ASSERT_TRUE(StepUntil([] { return SceneManager::GetActiveSceneName() == "TutorialScene"; }));
     Frames(2);
     EXPECT_EQ(Requests("protocolMemberDataNicknameGenderU"), 1);
@@ -221,13 +223,15 @@ TEST_F(TitleFlow, TableLoadFailureOffersARetryThatWorksOnceTheServerIsBack) {
     EXPECT_FALSE(Shown("TitleBase"));
     EXPECT_FALSE(Shown("PopupCloseButton")); // only OK
 
-    int port = server->Port();
+    // Down: its port held refusing, so nothing else on the machine answers there meanwhile.
     StopServer();
+    hero::test::ClosedPort down;
+    ASSERT_GT(down.Port(), 0);
+    NetworkManager::Instance().SetServerBase("http://127.0.0.1:" + std::to_string(down.Port()));
     Tap("PopupOkButton");
     ASSERT_TRUE(StepUntil([this] { return PopupText() == TitleScene::TEXT_TABLE_LOAD_FAILED; }, 40.f));
     EXPECT_EQ(Requests("protocolDBR"), 2);
 
-    options.port = port;
     StartServer();
     Tap("PopupOkButton");
     ASSERT_TRUE(StepUntil([this] { return Shown("TitleBase"); }));
