@@ -147,9 +147,13 @@ TEST_F(NetworkSafetyTest, TheMetricsPageIsOffByDefaultAndForThisMachineOnly) {
                              "hero_requests_total{kind=\"unknown\",result=\"unknown\"} 1\n",
                              "hero_requests_total{kind=\"protocolMemberDataR\",result=\"refused\"} 1\n",
                              "hero_request_duration_seconds_bucket{le=\"+Inf\"} 3\n", "hero_request_duration_seconds_count 3\n",
-                             "# TYPE hero_request_duration_seconds histogram\n", "hero_open_connections 1\n",
+                             "# TYPE hero_request_duration_seconds histogram\n",
                              "hero_battle_rooms 0\n", "hero_battle_players 0\n"})
         EXPECT_NE(m.find(line), std::string::npos) << line << " missing from:\n" << m;
+    // This page's own connection at least; the earlier ones may still be closing.
+    const auto open = m.find("\nhero_open_connections ");
+    ASSERT_NE(open, std::string::npos) << m;
+    EXPECT_GE(std::atoll(m.c_str() + open + 23), 1);
     const auto store = m.find("\nhero_store_bytes ");
     ASSERT_NE(store, std::string::npos);
     EXPECT_GT(std::atoll(m.c_str() + store + 18), 4096);
