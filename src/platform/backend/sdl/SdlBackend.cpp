@@ -399,6 +399,23 @@ void SdlBackend::SyncTextInput() {
     }
 }
 
+namespace {
+
+// The pointer moved to a canvas point, in the window's own coordinates (what a scripted tap or
+// wheel turn first sends, as a real mouse would).
+SDL_Event PointerMove(SDL_Window* window, SDL_Renderer* renderer, Vector2 canvasPos) {
+    int wx = 0, wy = 0;
+    SDL_RenderLogicalToWindow(renderer, canvasPos.x, canvasPos.y, &wx, &wy);
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = SDL_GetWindowID(window);
+    move.motion.x = wx;
+    move.motion.y = wy;
+    return move;
+}
+
+} // namespace
+
 std::vector<SDL_Event>& SdlBackend::ScriptFrame(size_t index) {
     while (scripted_.size() <= index) scripted_.emplace_back();
     return scripted_[index];
@@ -406,14 +423,9 @@ std::vector<SDL_Event>& SdlBackend::ScriptFrame(size_t index) {
 
 void SdlBackend::QueueTap(Vector2 canvasPos) {
     if (!window) return;
-    int wx = 0, wy = 0;
-    SDL_RenderLogicalToWindow(renderer, canvasPos.x, canvasPos.y, &wx, &wy);
-    const Uint32 id = SDL_GetWindowID(window);
-    SDL_Event move{};
-    move.type = SDL_MOUSEMOTION;
-    move.motion.windowID = id;
-    move.motion.x = wx;
-    move.motion.y = wy;
+    const SDL_Event move = PointerMove(window, renderer, canvasPos);
+    const Uint32 id = move.motion.windowID;
+    const int wx = move.motion.x, wy = move.motion.y;
     SDL_Event down{};
     down.type = SDL_MOUSEBUTTONDOWN;
     down.button.windowID = id;
@@ -449,14 +461,9 @@ void SdlBackend::QueueKey(KeyCode key, bool alt) {
 
 void SdlBackend::QueueWheel(Vector2 canvasPos, Vector2 notches) {
     if (!window) return;
-    int wx = 0, wy = 0;
-    SDL_RenderLogicalToWindow(renderer, canvasPos.x, canvasPos.y, &wx, &wy);
-    const Uint32 id = SDL_GetWindowID(window);
-    SDL_Event move{};
-    move.type = SDL_MOUSEMOTION;
-    move.motion.windowID = id;
-    move.motion.x = wx;
-    move.motion.y = wy;
+    const SDL_Event move = PointerMove(window, renderer, canvasPos);
+    const Uint32 id = move.motion.windowID;
+    const int wx = move.motion.x, wy = move.motion.y;
     SDL_Event wheel{};
     wheel.type = SDL_MOUSEWHEEL;
     wheel.wheel.windowID = id;
