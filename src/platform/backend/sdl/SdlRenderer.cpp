@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -175,6 +176,9 @@ SdlRenderer::~SdlRenderer() {
 }
 
 void SdlRenderer::Draw(Engine& engine, const SDL_Rect* damage) {
+    // A new scene's first frame is its heaviest: its hidden labels wait for the frames after.
+    const bool newScene = warming && engine.scenesLoaded() != warmedScene;
+    if (newScene) Warm(engine);
     if (!damage) marksValid = false;
     damaging = damage != nullptr;
     inexact = false;
@@ -212,7 +216,57 @@ void SdlRenderer::Draw(Engine& engine, const SDL_Rect* damage) {
         if (root && root->activeInHierarchy() && !root->IsDestroyed()) DrawNode(*root, engine);
     clips.clear();
     SDL_RenderSetClipRect(renderer, nullptr);
-    if (frame % 60 == 0) EvictUnusedLabels();
+    if (labelsToWarm && !newScene) labelsToWarm = WarmLabels(engine, LABEL_WARM_MS_PER_FRAME);
+    if (frame % 60 == 0) EvictUnusedLabels(engine);
+}
+
+void SdlRenderer::VisitAll(Engine& engine, const std::function<bool(Node&, bool shown)>& visit) {
+    std::function<bool(Node&, bool)> walk = [&](Node& node, bool shown) {
+        if (node.IsDestroyed()) return true;
+        shown = shown && node.activeSelf();
+        if (!visit(node, shown)) return false;
+        for (const auto& child : node.children())
+            if (child && !walk(*child, shown)) return false;
+        return true;
+    };
+    for (Node* root : engine.GetRenderRoots())
+        if (root && !walk(*root, root->activeInHierarchy())) return;
+}
+
+void SdlRenderer::Warm(Engine& engine) {
+    warmedScene = engine.scenesLoaded();
+    std::vector<std::string> files;
+    VisitAll(engine, [&](Node& node, bool) {
+        if (const auto* image = node.GetComponent<Image>(); image && image->sprite && !image->sprite->file.empty())
+            files.push_back(image->sprite->file);
+        return true;
+    });
+    sprites.Prefetch(files);
+    labelsToWarm = true;
+    warmedLabels.clear();
+}
+
+bool SdlRenderer::WarmLabels(Engine& engine, double budgetMs) {
+    const auto start = std::chrono::steady_clock::now();
+    bool left = false;
+    VisitAll(engine, [&](Node& node, bool shown) {
+        const auto* label = node.GetComponent<Label>();
+        // Shown labels are laid out by the draw itself.
+        if (!label || shown || label->text().empty() || warmedLabels.count(label)) return true;
+        const Rect local = node.GetLocalRect();
+        const float wrapWidth = label->horizontalOverflow == TextOverflow::Wrap ? std::max(local.width, 0.f) : 0.f;
+        const int drawSize = label->GetFittedFontSize({local.width, local.height});
+        if (auto it = labels.find(label); it != labels.end() && it->second.key == MakeLabelKey(*label, wrapWidth, drawSize))
+            return true;
+        if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() > budgetMs) {
+            left = true;
+            return false;
+        }
+        PrepareLabel(*label, wrapWidth, drawSize);
+        warmedLabels.insert(label);
+        return true;
+    });
+    return left;
 }
 
 SdlRenderer::Change SdlRenderer::Examine(Engine& engine) {
@@ -910,7 +964,13 @@ void SdlRenderer::DrawPolygon(const std::vector<Vector2>& screen, const std::vec
                        static_cast<int>(indices.size()));
 }
 
-void SdlRenderer::EvictUnusedLabels() {
+void SdlRenderer::EvictUnusedLabels(Engine& engine) {
+    // A label still in the tree keeps its texture, shown or not (a hidden tab's, warmed ahead).
+    VisitAll(engine, [&](Node& node, bool) {
+        if (const auto* label = node.GetComponent<Label>())
+            if (auto it = labels.find(label); it != labels.end()) it->second.lastUsed = frame;
+        return true;
+    });
     for (auto it = labels.begin(); it != labels.end();) {
         if (frame - it->second.lastUsed > LABEL_TEXTURE_TTL) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
