@@ -486,9 +486,10 @@ SDL_bool SDL_IntersectRect(const SDL_Rect* a, const SDL_Rect* b, SDL_Rect* resul
             SdlCall& c = rec.Add(SdlCall::Op::OwnBlendFill);
             c.dst = *result;
             c.hasDst = true;
-            // Pixels of different values along the diagonal tell the colour from its alpha.
-            for (int step = 0; step < 64 && c.sampleCount < SdlCall::SAMPLES; ++step) {
-                const int x = result->x + (result->w - 1) * step / 63, y = result->y + (result->h - 1) * step / 63;
+            // Pixels of different values (a grid over the rectangle) tell the colour from its alpha.
+            for (int step = 0; step < 256 && c.sampleCount < SdlCall::SAMPLES; ++step) {
+                const int x = result->x + (result->w - 1) * (step % 16) / 15;
+                const int y = result->y + (result->h - 1) * (step / 16) / 15;
                 const uint32_t v = rec.Pixel(x, y);
                 if (std::find(c.before, c.before + c.sampleCount, v) != c.before + c.sampleCount) continue;
                 c.sampleX[c.sampleCount] = x;

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -262,12 +263,22 @@ double Ms(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
+constexpr int WARM_FRAMES = 3;
+
 // Times `state`'s frames in the window: each iteration runs `step` (one engine frame with its
 // taps, drawn and presented by the window), then the anchors on that same frame.
+
 void DrawFrames(benchmark::State& state, BenchWindow& window, const char* name,
                 const std::function<void(long)>& step = {}) {
+    // The game's window drew the frames that brought the screen up (stepped undrawn here): a few
+    // frames warm what a screen's first sight makes (textures, text, copies at drawn size).
+    // Their worst is `warm_ms`, what entering the screen costs once.
     window.drawing = true;
-    Engine::Get().Step(1.f / 60.f); // textures and labels warm
+    double warm = 0.0;
+    for (int i = 0; i < WARM_FRAMES; ++i) {
+        Engine::Get().Step(1.f / 60.f);
+        warm = std::max(warm, window.lastSeconds * 1000.0);
+    }
     const size_t bytes = static_cast<size_t>(window.outW) * window.outH * 4;
     std::vector<uint8_t> frameCopy(bytes), spare(bytes);
     std::vector<double> drawn, present, replay, copy;
@@ -322,11 +333,16 @@ void DrawFrames(benchmark::State& state, BenchWindow& window, const char* name,
         if (!shot || IMG_SavePNG(shot, file.c_str()) != 0) state.SkipWithError("cannot write the frame's picture");
         if (shot) SDL_FreeSurface(shot);
     }
+    if (std::getenv("HERO_BENCH_DEBUG")) {
+        const size_t worst = std::max_element(drawn.begin(), drawn.end()) - drawn.begin();
+        std::fprintf(stderr, "%s: worst frame %zu of %zu: %.2f ms\n", name, worst, drawn.size(), drawn[worst]);
+    }
     const Spread d = SpreadOf(drawn), r = SpreadOf(replay), c = SpreadOf(copy);
     state.counters["median_ms"] = d.median;
     state.counters["p99_ms"] = d.p99;
     state.counters["max_ms"] = d.max;
     state.counters["present_ms"] = SpreadOf(present).median;
+    state.counters["warm_ms"] = warm;
     state.counters["replay_median_ms"] = r.median;
     state.counters["replay_p99_ms"] = r.p99;
     state.counters["replay_max_ms"] = r.max;
@@ -528,7 +544,8 @@ void DrawnBattle(benchmark::State& state, BattlePart part) {
         return;
     }
     feed.WarmUp();
-    if (part != BattlePart::Fight) {
+    // The monster's health runs out and the game ends with every seat's results in.
+    auto kill = [&] {
         auto& results = BattleRoomInfo::Instance().Results;
         results.clear();
         for (int i = 0; i < 5; ++i)
@@ -536,8 +553,9 @@ void DrawnBattle(benchmark::State& state, BattlePart part) {
                                  (i % 3) + 1, i < 3 ? 0 : 1, 25 - i * 5);
         feed.scene->SetHP(0);
         feed.scene->SetGameOver();
-    }
+    };
     if (part == BattlePart::Result) {
+        kill();
         Node* popup = feed.scene->ResultPopup;
         Node* button = feed.scene->ResultBtn;
         for (int i = 0; i < 20 * 60 && !(button && button->activeInHierarchy()); ++i) Engine::Get().Step(1.f / 60.f);
@@ -548,9 +566,10 @@ void DrawnBattle(benchmark::State& state, BattlePart part) {
         }
     }
     const char* name = part == BattlePart::Fight ? "battle" : part == BattlePart::Kill ? "battle_kill" : "battle_result";
-    DrawFrames(state, window, name, [&](long) {
-        if (part == BattlePart::Fight) feed.Frame();
-        else Engine::Get().Step(1.f / 60.f);
+    DrawFrames(state, window, name, [&](long frame) {
+        if (part == BattlePart::Fight) return feed.Frame();
+        if (part == BattlePart::Kill && frame == 0) kill();
+        Engine::Get().Step(1.f / 60.f);
     });
     if (part == BattlePart::Fight)
         state.counters["bullets_in_flight"] = feed.scene->mBattlePlayer->bulletsInFlight();
