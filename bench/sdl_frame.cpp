@@ -26,7 +26,8 @@
 //   xvfb-run -a -s "-screen 0 1200x2000x24" build/bench_sdl_frame
 // SDL_VIDEODRIVER=dummy also runs it (the present then copies nothing to a display).
 // SDL_RENDER_DRIVER=opengl draws with OpenGL (under Xvfb: Mesa's CPU rasteriser, not a GPU).
-// HERO_BENCH_SHOTS=FOLDER keeps the last drawn frame of each screen and size as a PNG.
+// HERO_BENCH_SHOTS=FOLDER keeps the last drawn frame of each screen and size as a PNG, and its
+// slowest (NAME_WxH_slowest.png) under the software renderer.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -282,6 +283,8 @@ void DrawFrames(benchmark::State& state, BenchWindow& window, const char* name,
     const size_t bytes = static_cast<size_t>(window.outW) * window.outH * 4;
     std::vector<uint8_t> frameCopy(bytes), spare(bytes);
     std::vector<double> drawn, present, replay, copy;
+    const char* shots = std::getenv("HERO_BENCH_SHOTS");
+    std::vector<uint8_t> worstCopy;
     uint64_t calls = 0, ownFills = 0;
     long frame = 0;
     for (auto _ : state) {
@@ -306,6 +309,8 @@ void DrawFrames(benchmark::State& state, BenchWindow& window, const char* name,
         benchmark::DoNotOptimize(frameCopy.data());
         benchmark::ClobberMemory();
         copy.push_back(Ms(t0));
+        if (shots && target && drawn.back() >= *std::max_element(drawn.begin(), drawn.end()))
+            worstCopy = frameCopy; // the slowest frame's picture, to look at
         SdlCallRecorder::FindFillColours();
         t0 = std::chrono::steady_clock::now();
         SdlCallRecorder::Replay();
@@ -322,16 +327,23 @@ void DrawFrames(benchmark::State& state, BenchWindow& window, const char* name,
         for (size_t i = 0, count = static_cast<size_t>(target->pitch / 4) * target->h; i < count; ++i)
             differ += (a[i] & 0xFFFFFFu) != (b[i] & 0xFFFFFFu);
     }
-    // HERO_BENCH_SHOTS=FOLDER keeps the last frame the renderer drew, to look at.
-    if (const char* dir = std::getenv("HERO_BENCH_SHOTS")) {
-        const std::string file = std::string(dir) + "/" + name + "_" + std::to_string(window.outW) + "x" +
-                                 std::to_string(window.outH) + ".png";
-        SDL_Surface* shot = nullptr;
-        if (target)
-            shot = SDL_CreateRGBSurfaceWithFormatFrom(frameCopy.data(), target->w, target->h, 32, target->pitch,
-                                                      target->format->format);
-        if (!shot || IMG_SavePNG(shot, file.c_str()) != 0) state.SkipWithError("cannot write the frame's picture");
-        if (shot) SDL_FreeSurface(shot);
+    // HERO_BENCH_SHOTS=FOLDER keeps the last frame the renderer drew and its slowest, to look at.
+    if (shots) {
+        const std::string file = std::string(shots) + "/" + name + "_" + std::to_string(window.outW) + "x" +
+                                 std::to_string(window.outH);
+        auto save = [&](std::vector<uint8_t>& pixels, const std::string& path) {
+            SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), target->w, target->h, 32,
+                                                                   target->pitch, target->format->format);
+            if (!shot || IMG_SavePNG(shot, path.c_str()) != 0) state.SkipWithError("cannot write the frame's picture");
+            if (shot) SDL_FreeSurface(shot);
+        };
+        if (target) {
+            save(frameCopy, file + ".png");
+            if (!worstCopy.empty()) save(worstCopy, file + "_slowest.png");
+        } else if (std::string error; !window.SaveWindowPng(Engine::Get(), file + ".png", error)) {
+            // A GPU renderer's pixels are read back from a frame drawn again.
+            state.SkipWithError(error.c_str());
+        }
     }
     if (std::getenv("HERO_BENCH_DEBUG")) {
         const size_t worst = std::max_element(drawn.begin(), drawn.end()) - drawn.begin();
@@ -352,7 +364,7 @@ void DrawFrames(benchmark::State& state, BenchWindow& window, const char* name,
     state.counters["out_h"] = window.outH;
     state.counters["sdl_calls"] = static_cast<double>(calls) / static_cast<double>(drawn.size());
     state.counters["own_fills"] = static_cast<double>(ownFills) / static_cast<double>(drawn.size());
-    state.counters["replay_diff_px"] = static_cast<double>(differ);
+    if (target) state.counters["replay_diff_px"] = static_cast<double>(differ);
     state.SetLabel(window.rendererName);
 }
 
