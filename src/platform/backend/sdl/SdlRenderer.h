@@ -132,10 +132,15 @@ private:
     LabelEntry& PrepareLabel(const Label& label, float wrapWidth, int drawSize);
     // True when the quad (bottom-left, top-left, top-right, bottom-right) is an upright rectangle.
     bool AxisAligned(const Vector2 quad[4], SDL_FRect& out) const;
+    // Edges along the axes the right way round or flipped (not turned).
+    bool AxisParallel(const Vector2 quad[4]) const;
     // Inside the screen and the current clip.
     bool Visible(const SDL_FRect& rect) const;
     // An upright rectangle by plain copy or fill; false when only the general path can draw it.
     bool DrawRect(const SDL_FRect& dst, Color color, SDL_Texture* texture, const std::string* file, const Rect& src);
+    // A whole sprite turned, scaled or mirrored: its area's top-left corner and edges on the
+    // screen (canvas units). False when only geometry can draw it.
+    bool DrawTurned(const Image& image, const Rect& src, Vector2 topLeft, Vector2 across, Vector2 down);
     void DrawQuad(const Vector2 screen[4], const Vector2 uv[4], Color color, SDL_Texture* texture);
     void DrawPolygon(const std::vector<Vector2>& screen, const std::vector<Vector2>& uv, Color color,
                      SDL_Texture* texture);

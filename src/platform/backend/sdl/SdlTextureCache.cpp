@@ -232,6 +232,11 @@ bool SdlTextureCache::Coverage(const std::string& file, int bounds[4], bool& opa
     return true;
 }
 
+SDL_Surface* SdlTextureCache::Pixels(const std::string& file) {
+    if (!software || file.empty()) return nullptr;
+    return Load(file).surface;
+}
+
 void SdlTextureCache::Evict() {
     // Sizes seen once and never again (animations) are forgotten after a while, copies by budget.
     while (!lru.empty()) {

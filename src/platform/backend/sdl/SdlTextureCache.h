@@ -55,6 +55,8 @@ public:
     // non-transparent pixels, and whether every pixel is opaque so it can be copied unblended.
     // False when unknown.
     bool Coverage(const std::string& file, int bounds[4], bool& opaque);
+    // The decoded pixels of `file` (ARGB8888, software renderer only), or none.
+    SDL_Surface* Pixels(const std::string& file);
     // Call once per drawn frame.
     void NextFrame() {
         ++frame;
