@@ -8,16 +8,20 @@
 // left out (bare SDL would also need its textures first). The one drawing the renderer does with
 // its own loop, a half-transparent fill written into the window's surface, is found by the
 // bounds it clips against and replayed as SDL's own blended fill of the same pixels, in the
-// colour worked out from the pixels it changed.
+// colour worked out from the pixels it changed; a picture it turns with its own loop (onto the
+// surface, pixel by pixel) is replayed as SDL's geometry of the same quad, what it was before.
 #pragma once
 
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include "platform/backend/sdl/SdlTransformedBlit.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace hero::bench {
@@ -44,6 +48,7 @@ struct SdlCall {
         SurfaceClip,
         SurfaceFill,
         OwnBlendFill,
+        Turned,
     };
     Op op{};
     bool hasSrc = false, hasDst = false;
@@ -116,6 +121,9 @@ struct Recording {
     bool afterFlush = false;
     const SDL_Rect* lastCut = nullptr;
     double presentSeconds = 0.0;
+    // Textures of the pictures the renderer turned with its own loop, for the replay's geometry.
+    SDL_Renderer* texturesOf = nullptr;
+    std::map<SDL_Surface*, SDL_Texture*> turnedTextures;
 
     uint32_t Pixel(int x, int y) const {
         return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(target->pixels) + y * target->pitch)[x];
@@ -172,9 +180,38 @@ public:
         detail::Rec().ReadPendingFill();
         detail::Rec().on = false;
     }
+    // Made ready for Replay, outside any timing: the turned pictures' textures and places, and
+    // the own fills' colours.
+    static void Prepare() {
+        detail::Recording& rec = detail::Rec();
+        if (rec.texturesOf != rec.renderer) {
+            rec.turnedTextures.clear(); // went with the last window's renderer
+            rec.texturesOf = rec.renderer;
+        }
+        for (SdlCall& c : rec.calls) {
+            if (c.op != SdlCall::Op::Turned || c.texture) continue;
+            SDL_Texture*& t = rec.turnedTextures[c.surface];
+            if (!t) {
+                t = SDL_CreateTextureFromSurface(rec.renderer, c.surface);
+                if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            }
+            c.texture = t;
+            // Output pixels to the renderer's units.
+            float sx = 1.f, sy = 1.f;
+            SDL_RenderGetScale(rec.renderer, &sx, &sy);
+            SDL_Rect vp{};
+            SDL_RenderGetViewport(rec.renderer, &vp);
+            for (uint32_t i = 0; i < c.vertexCount; ++i) {
+                SDL_FPoint& p = rec.vertices[c.firstVertex + i].position;
+                p = {(p.x - std::round(vp.x * sx)) / sx, (p.y - std::round(vp.y * sy)) / sy};
+            }
+        }
+        FindFillColours();
+    }
+
     // Works out the colour of each of the renderer's own fills from the pixels it changed
     // (dst = dst * (255 - a) / 255 + colour * a / 255 per channel, each division truncated), so
-    // that the replay draws the same picture. Outside any timing.
+    // that the replay draws the same picture.
     static void FindFillColours() {
         for (SdlCall& c : detail::Rec().calls) {
             if (c.op != SdlCall::Op::OwnBlendFill || c.colourFound || c.sampleCount == 0) continue;
@@ -256,6 +293,12 @@ public:
             }
             case SdlCall::Op::SurfaceClip: Real_SDL_SetClipRect()(rec.target, c.hasDst ? &c.dst : nullptr); break;
             case SdlCall::Op::SurfaceFill: Real_SDL_FillRect()(rec.target, c.hasDst ? &c.dst : nullptr, c.value); break;
+            case SdlCall::Op::Turned: {
+                static const int quad[6] = {0, 1, 2, 0, 2, 3};
+                if (c.texture)
+                    Real_SDL_RenderGeometry()(r, c.texture, rec.vertices.data() + c.firstVertex, 4, quad, 6);
+                break;
+            }
             case SdlCall::Op::OwnBlendFill: {
                 // The same output pixels through SDL's blended fill, in the renderer's units.
                 float sx = 1.f, sy = 1.f;
@@ -503,6 +546,30 @@ SDL_bool SDL_IntersectRect(const SDL_Rect* a, const SDL_Rect* b, SDL_Rect* resul
         }
     }
     return hit;
+}
+
+// The renderer's own turned blit (linked with --wrap): recorded as the quad it fills.
+bool __real__ZN4hero15DrawTransformedEP11SDL_SurfaceS1_RK8SDL_RectRKNS_15TransformedBlitE(
+    SDL_Surface* source, SDL_Surface* target, const SDL_Rect& clip, const hero::TransformedBlit& blit);
+bool __wrap__ZN4hero15DrawTransformedEP11SDL_SurfaceS1_RK8SDL_RectRKNS_15TransformedBlitE(
+    SDL_Surface* source, SDL_Surface* target, const SDL_Rect& clip, const hero::TransformedBlit& blit) {
+    auto& rec = Rec();
+    if (rec.Mine(target) && source && source->w > 0 && source->h > 0) {
+        SdlCall& c = rec.Add(SdlCall::Op::Turned);
+        c.surface = source;
+        c.firstVertex = static_cast<uint32_t>(rec.vertices.size());
+        c.vertexCount = 4;
+        const float u0 = static_cast<float>(blit.areaX) / source->w, u1 = static_cast<float>(blit.areaX + blit.areaW) / source->w;
+        const float v0 = static_cast<float>(blit.areaY) / source->h, v1 = static_cast<float>(blit.areaY + blit.areaH) / source->h;
+        const SDL_Color tint{blit.tint[0], blit.tint[1], blit.tint[2], blit.tint[3]};
+        const float ox = blit.originX, oy = blit.originY;
+        rec.vertices.push_back({{ox, oy}, tint, {u0, v0}});
+        rec.vertices.push_back({{ox + blit.exX, oy + blit.exY}, tint, {u1, v0}});
+        rec.vertices.push_back({{ox + blit.exX + blit.eyX, oy + blit.exY + blit.eyY}, tint, {u1, v1}});
+        rec.vertices.push_back({{ox + blit.eyX, oy + blit.eyY}, tint, {u0, v1}});
+    }
+    return __real__ZN4hero15DrawTransformedEP11SDL_SurfaceS1_RK8SDL_RectRKNS_15TransformedBlitE(source, target, clip,
+                                                                                                   blit);
 }
 
 void SDL_RenderPresent(SDL_Renderer* r) {

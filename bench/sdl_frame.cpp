@@ -311,7 +311,7 @@ void DrawFrames(benchmark::State& state, BenchWindow& window, const char* name,
         copy.push_back(Ms(t0));
         if (shots && target && drawn.back() >= *std::max_element(drawn.begin(), drawn.end()))
             worstCopy = frameCopy; // the slowest frame's picture, to look at
-        SdlCallRecorder::FindFillColours();
+        SdlCallRecorder::Prepare();
         t0 = std::chrono::steady_clock::now();
         SdlCallRecorder::Replay();
         SDL_RenderPresent(window.sdlRenderer());
