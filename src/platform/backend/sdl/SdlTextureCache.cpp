@@ -265,7 +265,7 @@ SdlTextureCache::Copy SdlTextureCache::GetScaled(const std::string& file, const 
     }
     ScaledEntry& e = it->second;
     if (e.lastSeen != frame) {
-        e.framesSeen = e.lastSeen + 1 == frame ? e.framesSeen + 1 : 1;
+        e.framesSeen = frame - e.lastSeen <= SCALED_RECUR_FRAMES ? e.framesSeen + 1 : 1;
         e.lastSeen = frame;
         lru.splice(lru.begin(), lru, e.lru);
     }
@@ -366,7 +366,7 @@ void SdlTextureCache::Evict() {
         ScaledEntry& e = it->second;
         const bool stale = frame > e.lastSeen + 600;
         const bool made = e.texture || e.surface;
-        if (!(bytes > SCALED_BUDGET_BYTES || stale || (!made && frame > e.lastSeen + 2))) break;
+        if (!(bytes > SCALED_BUDGET_BYTES || stale || (!made && frame > e.lastSeen + SCALED_RECUR_FRAMES))) break;
         if (e.texture) SDL_DestroyTexture(e.texture);
         if (e.surface) SDL_FreeSurface(e.surface);
         if (made) bytes -= static_cast<size_t>(it->first.w) * static_cast<size_t>(it->first.h) * 4u;

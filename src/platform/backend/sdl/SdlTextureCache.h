@@ -28,8 +28,11 @@ public:
     // Time a frame may spend making copies; the rest wait for later frames (a scene's second
     // frame would otherwise make all of them at once).
     static constexpr double SCALED_MS_PER_FRAME = 2.0;
-    // Copies are only made for sizes drawn on two frames in a row (animated sizes never settle).
+    // Copies are only made for sizes drawn on two frames within SCALED_RECUR_FRAMES of each
+    // other: a size held, or one an animation comes back to (each bullet grows through the
+    // sizes the last one did, a breathing boss returns to its sizes every breath).
     static constexpr int SCALED_MIN_FRAMES = 2;
+    static constexpr uint64_t SCALED_RECUR_FRAMES = 120;
 
     // A resampled copy: a texture, or (when copies are blitted straight onto the target) a
     // run-length encoded surface, which skips transparent runs and copies opaque ones instead
