@@ -1,4 +1,5 @@
-// The first frames of a scene, drawn in SDL's software renderer at 720x1280: the title as the
+// The first frames of a scene, drawn in SDL's software renderer at 720x1280 and 1080x1920
+// (argument `width`; the canvas letterboxed onto an RGB surface as a window's): the title as the
 // game starts, and the hub as the login enters it (the real scenes against an in-process
 // hero-server, as bench_sdl_frame has them). Each iteration builds the scene anew and times the
 // draws of its first frames: `first_ms` the frame it was built on, `next_max_ms` the slowest of
@@ -59,10 +60,10 @@ struct Offscreen {
     SDL_Surface* surface = nullptr;
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<SdlRenderer> drawer;
-    Offscreen() {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, SdlRenderer::LOGICAL_WIDTH, SdlRenderer::LOGICAL_HEIGHT, 32,
-                                                 SDL_PIXELFORMAT_ARGB8888);
+    explicit Offscreen(int width) {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, width, width * 16 / 9, 32, SDL_PIXELFORMAT_RGB888);
         renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+        if (renderer) SDL_RenderSetLogicalSize(renderer, SdlRenderer::LOGICAL_WIDTH, SdlRenderer::LOGICAL_HEIGHT);
     }
     // A fresh renderer: nothing decoded or laid out yet, as when the game starts.
     void Fresh(bool warm) {
@@ -190,7 +191,7 @@ void EnterScene(benchmark::State& state, Offscreen& canvas, const std::string& s
     std::vector<double> first, later;
     double decoded = 0, rasterised = 0;
     for (auto _ : state) {
-        canvas.Fresh(state.range(0) != 0);
+        canvas.Fresh(state.range(1) != 0);
         SceneManager::LoadScene(scene);
         Engine::Get().Step(1.f / 60.f);
         const double ms = DrawMs(canvas);
@@ -217,7 +218,7 @@ void EnterScene(benchmark::State& state, Offscreen& canvas, const std::string& s
 
 void BM_EnterTitle(benchmark::State& state) {
     TitleSession session;
-    Offscreen canvas;
+    Offscreen canvas(static_cast<int>(state.range(0)));
     if (!session.ok || !canvas.renderer) {
         state.SkipWithError("cannot start the title against hero-server or make a software renderer");
         return;
@@ -227,7 +228,7 @@ void BM_EnterTitle(benchmark::State& state) {
 
 void BM_EnterHub(benchmark::State& state) {
     TitleSession session;
-    Offscreen canvas;
+    Offscreen canvas(static_cast<int>(state.range(0)));
     if (!session.ok || !canvas.renderer || !session.EnterHub()) {
         state.SkipWithError("cannot log in to the hub against hero-server or make a software renderer");
         return;
@@ -235,8 +236,8 @@ void BM_EnterHub(benchmark::State& state) {
     EnterScene(state, canvas, MainScene::SCENE_NAME);
 }
 
-BENCHMARK(BM_EnterTitle)->ArgName("warm")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_EnterHub)->ArgName("warm")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_EnterTitle)->ArgsProduct({{720, 1080}, {0, 1}})->ArgNames({"width", "warm"})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_EnterHub)->ArgsProduct({{720, 1080}, {0, 1}})->ArgNames({"width", "warm"})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
 
