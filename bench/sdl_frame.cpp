@@ -161,8 +161,10 @@ public:
         options.tablesDir = std::string(HERO_SOURCE_DIR) + "/server/data";
         options.randomSeed = 3;
         options.devAccounts = {{"bench-device", "용사"}};
-        std::string error;
-        ok = server.Start(options, &error);
+        // A host short of free ports (thousands of closed connections waiting out their time)
+        // refuses a listening socket for a while.
+        for (int attempt = 0; attempt < 120 && !(ok = server.Start(options, &error)); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
         if (!ok) return;
         NetworkManager::Instance().SetServerBase("http://127.0.0.1:" + std::to_string(server.Port()));
         RegisterTitleScenes();
@@ -233,6 +235,7 @@ public:
         return done();
     }
     bool ok = false;
+    std::string error;
 
 private:
     // Steps frames in real time while `busy` holds (at most 10 s), or `frames` frames.
@@ -374,7 +377,7 @@ bool Ready(benchmark::State& state, BenchWindow& window, const TitleSession* ses
         return false;
     }
     if (session && !session->ok) {
-        state.SkipWithError("cannot start hero-server");
+        state.SkipWithError(("cannot start hero-server: " + session->error).c_str());
         return false;
     }
     return true;
