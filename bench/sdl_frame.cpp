@@ -563,9 +563,11 @@ void DrawnBattle(benchmark::State& state, BattlePart part) {
     auto kill = [&] {
         auto& results = BattleRoomInfo::Instance().Results;
         results.clear();
+        // Shares of the monster's health that add up to all of it, as a real battle's do.
+        const int64_t shares[5] = {30, 25, 20, 15, 10};
         for (int i = 0; i < 5; ++i)
-            results.emplace_back(bench::BattleFeed::ME + i, i + 1, 90000 - i * 7000, 1200 - i * 150, i == 0 ? 300 : 0,
-                                 (i % 3) + 1, i < 3 ? 0 : 1, 25 - i * 5);
+            results.emplace_back(bench::BattleFeed::ME + i, i + 1, feed.scene->MaxHP * shares[i] / 100, 1200 - i * 150,
+                                 i == 0 ? 300 : 0, (i % 3) + 1, i < 3 ? 0 : 1, 25 - i * 5);
         feed.scene->SetHP(0);
         feed.scene->SetGameOver();
     };
