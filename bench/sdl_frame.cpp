@@ -11,6 +11,9 @@
 // with five seats fighting, as its headless bench does. The boss and the battle are also drawn
 // through their kill (the monster's health runs out, the burst plays) and their result.
 //
+// BM_Window… benches draw a few of the screens as the window does in play (only where a frame
+// changed, or not at all) and report how often each happened; they have no anchors.
+//
 // Two anchors in the same run, on the same window and frame:
 // - `replay_*_ms`: the SDL calls the renderer made for that frame (copies, fills, geometry,
 //   clips, blits onto the window's surface: SdlCallRecorder.h), issued again straight to SDL and
@@ -94,8 +97,10 @@ public:
         options.audio = false;
         // A present that waits for the display would time the display, not the frame.
         options.vsync = false;
-        // Every frame drawn whole: what a frame costs when all of it changes.
-        options.skipUnchangedFrames = false;
+        // Every frame drawn whole (what a frame costs when all of it changes), unless a bench
+        // asks for the window's own way: a frame drawn only where it changed, or not at all.
+        options.skipUnchangedFrames = partialFrames;
+        partial = partialFrames;
         if (!Open(options, error)) return;
         SDL_GetRendererOutputSize(sdlRenderer(), &outW, &outH);
         SDL_RendererInfo info{};
@@ -120,7 +125,10 @@ public:
         return target;
     }
 
+    // Set while a BM_Window… bench makes its window.
+    static inline bool partialFrames = false;
     bool ok = false;
+    bool partial = false;
     bool drawing = false;
     std::string error;
     std::string rendererName;
@@ -301,6 +309,7 @@ void DrawFrames(benchmark::State& state, BenchWindow& window, const char* name,
         state.SetIterationTime(window.lastSeconds);
         drawn.push_back(window.lastSeconds * 1000.0);
         present.push_back(window.lastPresentSeconds * 1000.0);
+        if (window.partial) continue; // its anchors would be those of a part of a frame
         calls += SdlCallRecorder::Calls().size();
         ownFills += SdlCallRecorder::OwnFills();
         // The frame copy reads the frame just drawn (kept to compare with the replay's).
@@ -332,7 +341,7 @@ void DrawFrames(benchmark::State& state, BenchWindow& window, const char* name,
     }
     // HERO_BENCH_SHOTS=FOLDER keeps the last frame the renderer drew and its slowest, to look at.
     if (shots) {
-        const std::string file = std::string(shots) + "/" + name + "_" + std::to_string(window.outW) + "x" +
+        const std::string file = std::string(shots) + "/" + (window.partial ? "window_" : "") + name + "_" + std::to_string(window.outW) + "x" +
                                  std::to_string(window.outH);
         auto save = [&](std::vector<uint8_t>& pixels, const std::string& path) {
             SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), target->w, target->h, 32,
@@ -356,6 +365,16 @@ void DrawFrames(benchmark::State& state, BenchWindow& window, const char* name,
     state.counters["median_ms"] = d.median;
     state.counters["p99_ms"] = d.p99;
     state.counters["max_ms"] = d.max;
+    state.SetLabel(window.rendererName);
+    if (window.partial) {
+        // Shares of the window's frames (the warm ones included) drawn in part and not drawn.
+        const double all = static_cast<double>(window.framesPresented() + window.framesSkipped());
+        state.counters["partial_share"] = all > 0 ? window.framesPartial() / all : 0.0;
+        state.counters["skipped_share"] = all > 0 ? window.framesSkipped() / all : 0.0;
+        state.counters["out_w"] = window.outW;
+        state.counters["out_h"] = window.outH;
+        return;
+    }
     state.counters["present_ms"] = SpreadOf(present).median;
     state.counters["warm_ms"] = warm;
     state.counters["replay_median_ms"] = r.median;
@@ -368,7 +387,6 @@ void DrawFrames(benchmark::State& state, BenchWindow& window, const char* name,
     state.counters["sdl_calls"] = static_cast<double>(calls) / static_cast<double>(drawn.size());
     state.counters["own_fills"] = static_cast<double>(ownFills) / static_cast<double>(drawn.size());
     if (target) state.counters["replay_diff_px"] = static_cast<double>(differ);
-    state.SetLabel(window.rendererName);
 }
 
 bool Ready(benchmark::State& state, BenchWindow& window, const TitleSession* session = nullptr) {
@@ -627,6 +645,22 @@ HERO_DRAWN(BM_DrawnBattleResultFrame);
 HERO_DRAWN(BM_DrawnBossFrame);
 HERO_DRAWN(BM_DrawnBossKillFrame);
 HERO_DRAWN(BM_DrawnBossResultFrame);
+
+// The same screens as the game's window draws them: a frame only where it changed (or not at
+// all), each still drawn whole once a second. `partial_share` and `skipped_share` say how often.
+// No anchors: they would stand beside a part of a frame.
+#define HERO_WINDOW(bench, drawn)                                                                  \
+    void bench(benchmark::State& state) {                                                          \
+        BenchWindow::partialFrames = true;                                                         \
+        drawn(state);                                                                              \
+        BenchWindow::partialFrames = false;                                                        \
+    }                                                                                              \
+    HERO_DRAWN(bench)
+HERO_WINDOW(BM_WindowHubFrame, BM_DrawnHubFrame);
+HERO_WINDOW(BM_WindowShopBuffFrame, BM_DrawnShopBuffFrame);
+HERO_WINDOW(BM_WindowRankingFrame, BM_DrawnRankingFrame);
+HERO_WINDOW(BM_WindowBattleFrame, BM_DrawnBattleFrame);
+HERO_WINDOW(BM_WindowBossKillFrame, BM_DrawnBossKillFrame);
 
 } // namespace
 
