@@ -1,10 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "platform/backend/sdl/SdlTextLayout.h"
 #include "platform/backend/sdl/SdlTextureCache.h"
 #include "platform/engine/Color.h"
 #include "platform/engine/Label.h"
@@ -67,6 +70,17 @@ public:
     // screenshot, a bench) makes the next change whole.
     void Commit();
 
+    // Gets ready what the scene will draw, shown or not yet: starts decoding every sprite file
+    // of the tree on worker threads and has the labels of its hidden nodes laid out over the
+    // next frames, a few milliseconds a frame. Draw calls it by itself when a new scene has been
+    // built; call it after building nodes to be shown soon (a popup) to spare their first frame.
+    void Warm(Engine& engine);
+    // Off: every sprite decodes and every label rasterises when first drawn (benchmarks' anchor).
+    void SetWarming(bool on) { warming = on; }
+    static constexpr double LABEL_WARM_MS_PER_FRAME = 2.0;
+    // Labels changed in one frame from which they are laid out on several threads.
+    static constexpr size_t LABELS_IN_PARALLEL_FROM = 8;
+
     Color background = Color::Black();
 
     // Counters for tests and benchmarks.
@@ -79,6 +93,7 @@ public:
     // Output pixels drawn by the last Draw (the damage, or the whole output).
     uint64_t lastDrawnPixels() const { return drawnPixels; }
     size_t cachedLabelCount() const { return labels.size(); }
+    size_t decodedSpriteCount() const { return sprites.decodedCount(); }
     size_t scaledSpriteBytes() const { return sprites.scaledBytes(); }
 
 private:
@@ -130,6 +145,26 @@ private:
     void DrawImage(Node& node, const Image& image);
     void DrawLabel(Node& node, const Label& label, bool caret);
     LabelEntry& PrepareLabel(const Label& label, float wrapWidth, int drawSize);
+    // A label's text laid out and rasterised, apart from the renderer's state so that any
+    // thread with faces of its own can do it.
+    struct LabelJob {
+        std::vector<TextRun> runs;
+        float wrapWidth = 0.f;
+        int baseSize = 0;
+        float lineSpacing = 1.f;
+        SdlHAlign align = SdlHAlign::Center;
+        float scale = 1.f;
+        SDL_Surface* surface = nullptr;
+        float width = 0.f, height = 0.f, caretX = 0.f, caretTop = 0.f, caretHeight = 0.f;
+    };
+    LabelJob MakeLabelJob(const Label& label, const LabelKey& key, int drawSize) const;
+    static void LayOut(SdlFontCache& fonts, LabelJob& job);
+    void Adopt(LabelEntry& entry, const LabelKey& key, LabelJob& job);
+    // Lays out the shown labels that changed, on several threads when there are many.
+    void LayOutShownLabels(Engine& engine);
+    float RasterScaleNow() const;
+    class LabelPool;
+    std::unique_ptr<LabelPool> labelPool;
     // True when the quad (bottom-left, top-left, top-right, bottom-right) is an upright rectangle.
     bool AxisAligned(const Vector2 quad[4], SDL_FRect& out) const;
     // Edges along the axes the right way round or flipped (not turned).
@@ -155,7 +190,11 @@ private:
     SDL_Rect OutputClip() const;
     void PushClip(const ClipRect& rect);
     void PopClip();
-    void EvictUnusedLabels();
+    void EvictUnusedLabels(Engine& engine);
+    // Lays out hidden labels of the tree until the time is spent; false when none is left.
+    bool WarmLabels(Engine& engine, double budgetMs);
+    // Every node of the tree, hidden ones included, in draw order.
+    void VisitAll(Engine& engine, const std::function<bool(Node&, bool shown)>& visit);
 
     SDL_Renderer* renderer;
     SdlFontCache& fonts;
@@ -168,6 +207,12 @@ private:
     std::vector<ClipRect> clips;
     uint64_t frame = 0;
     uint64_t rasterizations = 0;
+    bool warming = true;
+    bool labelsToWarm = false;
+    uint64_t warmedScene = ~uint64_t{0};
+    // Hidden labels laid out ahead since the last Warm: each once, so a hidden label whose text
+    // changes every frame is not laid out again every frame.
+    std::unordered_set<const Label*> warmedLabels;
     uint64_t drawnPixels = 0;
     bool damaging = false;
     bool inexact = false;
