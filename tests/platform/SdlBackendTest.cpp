@@ -372,6 +372,26 @@ TEST_F(SdlWindowTest, FramesSlowDownWhileTheWindowIsAway) {
     Step();
     EXPECT_DOUBLE_EQ(backend.FrameSeconds(), SdlBackend::FRAME_SECONDS);
 
+    // Hidden (as a minimised window is), nothing is drawn even when something moves; shown
+    // again, the window gets a whole frame at once.
+    Node* block = PlaceAt("Block", root, 360, 640, 200, 200);
+    AddRect(block, Color(1.f, 0.f, 0.f, 1.f));
+    Step();
+    Step();
+    uint64_t shown = backend.framesPresented();
+    SDL_HideWindow(backend.sdlWindow());
+    for (int i = 0; i < 5; ++i) {
+        block->anchoredPosition.x += 10.f;
+        Step();
+    }
+    EXPECT_EQ(backend.framesPresented(), shown) << "frames were drawn into a hidden window";
+    SDL_ShowWindow(backend.sdlWindow());
+    Step();
+    EXPECT_EQ(backend.framesPresented(), shown + 1);
+    EXPECT_EQ(backend.framesPartial(), 0u) << "the frame after the window's return is drawn whole";
+    Node::Destroy(block);
+    Step();
+
     // A still picture in the frame loop still keeps to real time: nothing drawn, nothing spun.
     auto* probe = root->AddComponent<FocusProbe>();
     probe->quitAfter = 6;
