@@ -275,16 +275,17 @@ double Ms(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-constexpr int WARM_FRAMES = 3;
+constexpr int WARM_FRAMES = 30;
 
 // Times `state`'s frames in the window: each iteration runs `step` (one engine frame with its
 // taps, drawn and presented by the window), then the anchors on that same frame.
 
 void DrawFrames(benchmark::State& state, BenchWindow& window, const char* name,
                 const std::function<void(long)>& step = {}) {
-    // The game's window drew the frames that brought the screen up (stepped undrawn here): a few
-    // frames warm what a screen's first sight makes (textures, text, copies at drawn size).
-    // Their worst is `warm_ms`, what entering the screen costs once.
+    // The game's window drew the frames that brought the screen up (stepped undrawn here): half a
+    // second of them warms what a screen's first sight makes (textures, text, copies at drawn
+    // size, which the renderer spreads over its first frames). Their worst is `warm_ms`, what
+    // entering the screen costs once.
     window.drawing = true;
     double warm = 0.0;
     for (int i = 0; i < WARM_FRAMES; ++i) {
@@ -359,7 +360,13 @@ void DrawFrames(benchmark::State& state, BenchWindow& window, const char* name,
     }
     if (std::getenv("HERO_BENCH_DEBUG")) {
         const size_t worst = std::max_element(drawn.begin(), drawn.end()) - drawn.begin();
-        std::fprintf(stderr, "%s: worst frame %zu of %zu: %.2f ms\n", name, worst, drawn.size(), drawn[worst]);
+        std::fprintf(stderr, "%s: worst frame %zu of %zu: %.2f ms; over twice the median:", name, worst, drawn.size(),
+                     drawn[worst]);
+        std::vector<double> sorted = drawn;
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t i = 0; i < drawn.size(); ++i)
+            if (drawn[i] > 2 * sorted[sorted.size() / 2]) std::fprintf(stderr, " %zu (%.1f)", i, drawn[i]);
+        std::fprintf(stderr, "\n");
     }
     const Spread d = SpreadOf(drawn), r = SpreadOf(replay), c = SpreadOf(copy);
     state.counters["median_ms"] = d.median;
