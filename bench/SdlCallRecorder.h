@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace hero::bench {
@@ -143,8 +144,11 @@ struct Recording {
         calls.back().op = op;
         return calls.back();
     }
-    bool Mine(SDL_Renderer* r) const { return on && r == renderer; }
-    bool Mine(SDL_Surface* s) const { return on && s && s == target; }
+    // Only the drawing thread is recorded: text is laid out on worker threads meanwhile.
+    std::thread::id thread;
+    bool Here() const { return on && std::this_thread::get_id() == thread; }
+    bool Mine(SDL_Renderer* r) const { return Here() && r == renderer; }
+    bool Mine(SDL_Surface* s) const { return Here() && s && s == target; }
 };
 
 inline Recording& Rec() {
@@ -174,6 +178,7 @@ public:
         rec.pendingFill = 0;
         rec.renderer = renderer;
         rec.target = target;
+        rec.thread = std::this_thread::get_id();
         rec.on = true;
     }
     static void Stop() {
@@ -441,7 +446,7 @@ int SDL_SetRenderDrawBlendMode(SDL_Renderer* r, SDL_BlendMode mode) {
 
 // Texture state is kept whatever renderer is recorded: the textures drawn are the window's.
 int SDL_SetTextureColorMod(SDL_Texture* t, Uint8 red, Uint8 green, Uint8 blue) {
-    if (Rec().on) {
+    if (Rec().Here()) {
         SdlCall& c = Rec().Add(SdlCall::Op::TexColorMod);
         c.texture = t;
         c.c[0] = red, c.c[1] = green, c.c[2] = blue;
@@ -450,7 +455,7 @@ int SDL_SetTextureColorMod(SDL_Texture* t, Uint8 red, Uint8 green, Uint8 blue) {
 }
 
 int SDL_SetTextureAlphaMod(SDL_Texture* t, Uint8 alpha) {
-    if (Rec().on) {
+    if (Rec().Here()) {
         SdlCall& c = Rec().Add(SdlCall::Op::TexAlphaMod);
         c.texture = t;
         c.c[3] = alpha;
@@ -459,7 +464,7 @@ int SDL_SetTextureAlphaMod(SDL_Texture* t, Uint8 alpha) {
 }
 
 int SDL_SetTextureBlendMode(SDL_Texture* t, SDL_BlendMode mode) {
-    if (Rec().on) {
+    if (Rec().Here()) {
         SdlCall& c = Rec().Add(SdlCall::Op::TexBlend);
         c.texture = t;
         c.mode = mode;
@@ -468,7 +473,7 @@ int SDL_SetTextureBlendMode(SDL_Texture* t, SDL_BlendMode mode) {
 }
 
 int SDL_SetTextureScaleMode(SDL_Texture* t, SDL_ScaleMode mode) {
-    if (Rec().on) {
+    if (Rec().Here()) {
         SdlCall& c = Rec().Add(SdlCall::Op::TexScaleMode);
         c.texture = t;
         c.mode = mode;
@@ -521,7 +526,7 @@ int SDL_FillRect(SDL_Surface* s, const SDL_Rect* rect, Uint32 color) {
 SDL_bool SDL_IntersectRect(const SDL_Rect* a, const SDL_Rect* b, SDL_Rect* result) {
     const SDL_bool hit = hero::bench::detail::Real_SDL_IntersectRect()(a, b, result);
     auto& rec = Rec();
-    if (rec.on && rec.afterFlush && rec.target) {
+    if (rec.Here() && rec.afterFlush && rec.target) {
         // Cut by the surface's own bounds right after a cut of the same rectangle: the renderer
         // is about to fill it with its own loop.
         const bool whole = b && b->x == 0 && b->y == 0 && b->w == rec.target->w && b->h == rec.target->h;
@@ -573,7 +578,7 @@ bool __wrap__ZN4hero15DrawTransformedEP11SDL_SurfaceS1_RK8SDL_RectRKNS_15Transfo
 }
 
 void SDL_RenderPresent(SDL_Renderer* r) {
-    if (Rec().on) Rec().ReadPendingFill();
+    if (Rec().Here()) Rec().ReadPendingFill();
     const auto t0 = std::chrono::steady_clock::now();
     hero::bench::detail::Real_SDL_RenderPresent()(r);
     Rec().presentSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

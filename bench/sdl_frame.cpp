@@ -11,6 +11,9 @@
 // with five seats fighting, as its headless bench does. The boss and the battle are also drawn
 // through their kill (the monster's health runs out, the burst plays) and their result.
 //
+// BM_Window… benches draw a few of the screens as the window does in play (only where a frame
+// changed, or not at all) and report how often each happened; they have no anchors.
+//
 // Two anchors in the same run, on the same window and frame:
 // - `replay_*_ms`: the SDL calls the renderer made for that frame (copies, fills, geometry,
 //   clips, blits onto the window's surface: SdlCallRecorder.h), issued again straight to SDL and
@@ -94,8 +97,10 @@ public:
         options.audio = false;
         // A present that waits for the display would time the display, not the frame.
         options.vsync = false;
-        // Every frame drawn whole: what a frame costs when all of it changes.
-        options.skipUnchangedFrames = false;
+        // Every frame drawn whole (what a frame costs when all of it changes), unless a bench
+        // asks for the window's own way: a frame drawn only where it changed, or not at all.
+        options.skipUnchangedFrames = partialFrames;
+        partial = partialFrames;
         if (!Open(options, error)) return;
         SDL_GetRendererOutputSize(sdlRenderer(), &outW, &outH);
         SDL_RendererInfo info{};
@@ -120,7 +125,10 @@ public:
         return target;
     }
 
+    // Set while a BM_Window… bench makes its window.
+    static inline bool partialFrames = false;
     bool ok = false;
+    bool partial = false;
     bool drawing = false;
     std::string error;
     std::string rendererName;
@@ -161,8 +169,10 @@ public:
         options.tablesDir = std::string(HERO_SOURCE_DIR) + "/server/data";
         options.randomSeed = 3;
         options.devAccounts = {{"bench-device", "용사"}};
-        std::string error;
-        ok = server.Start(options, &error);
+        // A host short of free ports (thousands of closed connections waiting out their time)
+        // refuses a listening socket for a while.
+        for (int attempt = 0; attempt < 120 && !(ok = server.Start(options, &error)); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
         if (!ok) return;
         NetworkManager::Instance().SetServerBase("http://127.0.0.1:" + std::to_string(server.Port()));
         RegisterTitleScenes();
@@ -233,6 +243,7 @@ public:
         return done();
     }
     bool ok = false;
+    std::string error;
 
 private:
     // Steps frames in real time while `busy` holds (at most 10 s), or `frames` frames.
@@ -264,16 +275,17 @@ double Ms(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-constexpr int WARM_FRAMES = 3;
+constexpr int WARM_FRAMES = 30;
 
 // Times `state`'s frames in the window: each iteration runs `step` (one engine frame with its
 // taps, drawn and presented by the window), then the anchors on that same frame.
 
 void DrawFrames(benchmark::State& state, BenchWindow& window, const char* name,
                 const std::function<void(long)>& step = {}) {
-    // The game's window drew the frames that brought the screen up (stepped undrawn here): a few
-    // frames warm what a screen's first sight makes (textures, text, copies at drawn size).
-    // Their worst is `warm_ms`, what entering the screen costs once.
+    // The game's window drew the frames that brought the screen up (stepped undrawn here): half a
+    // second of them warms what a screen's first sight makes (textures, text, copies at drawn
+    // size, which the renderer spreads over its first frames). Their worst is `warm_ms`, what
+    // entering the screen costs once.
     window.drawing = true;
     double warm = 0.0;
     for (int i = 0; i < WARM_FRAMES; ++i) {
@@ -298,6 +310,7 @@ void DrawFrames(benchmark::State& state, BenchWindow& window, const char* name,
         state.SetIterationTime(window.lastSeconds);
         drawn.push_back(window.lastSeconds * 1000.0);
         present.push_back(window.lastPresentSeconds * 1000.0);
+        if (window.partial) continue; // its anchors would be those of a part of a frame
         calls += SdlCallRecorder::Calls().size();
         ownFills += SdlCallRecorder::OwnFills();
         // The frame copy reads the frame just drawn (kept to compare with the replay's).
@@ -329,7 +342,7 @@ void DrawFrames(benchmark::State& state, BenchWindow& window, const char* name,
     }
     // HERO_BENCH_SHOTS=FOLDER keeps the last frame the renderer drew and its slowest, to look at.
     if (shots) {
-        const std::string file = std::string(shots) + "/" + name + "_" + std::to_string(window.outW) + "x" +
+        const std::string file = std::string(shots) + "/" + (window.partial ? "window_" : "") + name + "_" + std::to_string(window.outW) + "x" +
                                  std::to_string(window.outH);
         auto save = [&](std::vector<uint8_t>& pixels, const std::string& path) {
             SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), target->w, target->h, 32,
@@ -347,12 +360,28 @@ void DrawFrames(benchmark::State& state, BenchWindow& window, const char* name,
     }
     if (std::getenv("HERO_BENCH_DEBUG")) {
         const size_t worst = std::max_element(drawn.begin(), drawn.end()) - drawn.begin();
-        std::fprintf(stderr, "%s: worst frame %zu of %zu: %.2f ms\n", name, worst, drawn.size(), drawn[worst]);
+        std::fprintf(stderr, "%s: worst frame %zu of %zu: %.2f ms; over twice the median:", name, worst, drawn.size(),
+                     drawn[worst]);
+        std::vector<double> sorted = drawn;
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t i = 0; i < drawn.size(); ++i)
+            if (drawn[i] > 2 * sorted[sorted.size() / 2]) std::fprintf(stderr, " %zu (%.1f)", i, drawn[i]);
+        std::fprintf(stderr, "\n");
     }
     const Spread d = SpreadOf(drawn), r = SpreadOf(replay), c = SpreadOf(copy);
     state.counters["median_ms"] = d.median;
     state.counters["p99_ms"] = d.p99;
     state.counters["max_ms"] = d.max;
+    state.SetLabel(window.rendererName);
+    if (window.partial) {
+        // Shares of the window's frames (the warm ones included) drawn in part and not drawn.
+        const double all = static_cast<double>(window.framesPresented() + window.framesSkipped());
+        state.counters["partial_share"] = all > 0 ? window.framesPartial() / all : 0.0;
+        state.counters["skipped_share"] = all > 0 ? window.framesSkipped() / all : 0.0;
+        state.counters["out_w"] = window.outW;
+        state.counters["out_h"] = window.outH;
+        return;
+    }
     state.counters["present_ms"] = SpreadOf(present).median;
     state.counters["warm_ms"] = warm;
     state.counters["replay_median_ms"] = r.median;
@@ -365,7 +394,6 @@ void DrawFrames(benchmark::State& state, BenchWindow& window, const char* name,
     state.counters["sdl_calls"] = static_cast<double>(calls) / static_cast<double>(drawn.size());
     state.counters["own_fills"] = static_cast<double>(ownFills) / static_cast<double>(drawn.size());
     if (target) state.counters["replay_diff_px"] = static_cast<double>(differ);
-    state.SetLabel(window.rendererName);
 }
 
 bool Ready(benchmark::State& state, BenchWindow& window, const TitleSession* session = nullptr) {
@@ -374,7 +402,7 @@ bool Ready(benchmark::State& state, BenchWindow& window, const TitleSession* ses
         return false;
     }
     if (session && !session->ok) {
-        state.SkipWithError("cannot start hero-server");
+        state.SkipWithError(("cannot start hero-server: " + session->error).c_str());
         return false;
     }
     return true;
@@ -560,9 +588,11 @@ void DrawnBattle(benchmark::State& state, BattlePart part) {
     auto kill = [&] {
         auto& results = BattleRoomInfo::Instance().Results;
         results.clear();
+        // Shares of the monster's health that add up to all of it, as a real battle's do.
+        const int64_t shares[5] = {30, 25, 20, 15, 10};
         for (int i = 0; i < 5; ++i)
-            results.emplace_back(bench::BattleFeed::ME + i, i + 1, 90000 - i * 7000, 1200 - i * 150, i == 0 ? 300 : 0,
-                                 (i % 3) + 1, i < 3 ? 0 : 1, 25 - i * 5);
+            results.emplace_back(bench::BattleFeed::ME + i, i + 1, feed.scene->MaxHP * shares[i] / 100, 1200 - i * 150,
+                                 i == 0 ? 300 : 0, (i % 3) + 1, i < 3 ? 0 : 1, 25 - i * 5);
         feed.scene->SetHP(0);
         feed.scene->SetGameOver();
     };
@@ -622,6 +652,22 @@ HERO_DRAWN(BM_DrawnBattleResultFrame);
 HERO_DRAWN(BM_DrawnBossFrame);
 HERO_DRAWN(BM_DrawnBossKillFrame);
 HERO_DRAWN(BM_DrawnBossResultFrame);
+
+// The same screens as the game's window draws them: a frame only where it changed (or not at
+// all), each still drawn whole once a second. `partial_share` and `skipped_share` say how often.
+// No anchors: they would stand beside a part of a frame.
+#define HERO_WINDOW(bench, drawn)                                                                  \
+    void bench(benchmark::State& state) {                                                          \
+        BenchWindow::partialFrames = true;                                                         \
+        drawn(state);                                                                              \
+        BenchWindow::partialFrames = false;                                                        \
+    }                                                                                              \
+    HERO_DRAWN(bench)
+HERO_WINDOW(BM_WindowHubFrame, BM_DrawnHubFrame);
+HERO_WINDOW(BM_WindowShopBuffFrame, BM_DrawnShopBuffFrame);
+HERO_WINDOW(BM_WindowRankingFrame, BM_DrawnRankingFrame);
+HERO_WINDOW(BM_WindowBattleFrame, BM_DrawnBattleFrame);
+HERO_WINDOW(BM_WindowBossKillFrame, BM_DrawnBossKillFrame);
 
 } // namespace
 
