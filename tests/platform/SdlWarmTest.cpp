@@ -1,6 +1,5 @@
-// A new scene is got ready while it is drawn: sprite files decode on worker threads, many
-// changed labels are laid out on several threads, hidden labels over the following frames. None
-// of it may change the picture.
+// A new scene is got ready while it is drawn: sprite files decode on worker threads, hidden
+// labels are laid out over the following frames. None of it may change the picture.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -95,7 +94,7 @@ protected:
     SDL_Renderer* sdl = nullptr;
 };
 
-// Warmed (labels laid out on several threads, sprites decoded on workers) or not, every frame
+// Warmed (sprites decoded on workers, hidden labels laid out ahead) or not, every frame
 // of a new scene is the same picture, hidden panel shown or not; and a panel warmed while hidden
 // lays out nothing more when it is shown.
 TEST_F(SdlWarmTest, AWarmedSceneDrawsThePictureOfAColdOne) {
@@ -129,19 +128,6 @@ TEST_F(SdlWarmTest, AWarmedSceneDrawsThePictureOfAColdOne) {
     }
     EXPECT_EQ(laidOutWhenShown[0], 2u) << "cold: the panel's labels are laid out when it shows";
     EXPECT_EQ(laidOutWhenShown[1], 0u) << "warmed: they were laid out while it was hidden";
-}
-
-// Faces of another thread lay text out exactly as the shared ones do.
-TEST_F(SdlWarmTest, FacesForAnotherThreadMeasureAsTheSharedOnes) {
-    SdlFontCache& main = SdlFontCache::Instance();
-    if (!main.HasFont()) GTEST_SKIP() << "no UI font installed";
-    auto other = SdlFontCache::ForAnotherThread(main);
-    ASSERT_NE(other, nullptr);
-    for (const char* text : {"용사 Lv.12", "골드 1,234,567", "Hello"})
-        for (int size : {14, 28, 41})
-            EXPECT_EQ(SdlTextLayout::TextWidth(main, text, size, false, false),
-                      SdlTextLayout::TextWidth(*other, text, size, false, false))
-                << text << " at " << size;
 }
 
 } // namespace

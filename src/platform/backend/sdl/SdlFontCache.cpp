@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <memory>
-#include <mutex>
 #include <tuple>
 
 #include "platform/log/Log.h"
@@ -22,19 +20,11 @@ std::string EnvOr(const char* name, const char* fallback) {
     return (v && *v) ? std::string(v) : std::string(fallback);
 }
 
-std::shared_ptr<const std::vector<unsigned char>> ReadFile(const std::string& path) {
+bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    auto out = std::make_shared<std::vector<unsigned char>>(std::istreambuf_iterator<char>(in),
-                                                            std::istreambuf_iterator<char>());
-    return out->empty() ? nullptr : out;
-}
-
-// FreeType's library is shared by every face: faces are opened and closed one at a time, while
-// faces of different caches draw on their own threads at once.
-std::mutex& FaceMutex() {
-    static std::mutex m;
-    return m;
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !out.empty();
 }
 
 } // namespace
@@ -46,11 +36,8 @@ SdlFontCache::SdlFontCache(std::string regular, std::string bold)
     : regularPath(std::move(regular)), boldPath(std::move(bold)) {}
 
 SdlFontCache::~SdlFontCache() {
-    {
-        std::lock_guard<std::mutex> lock(FaceMutex());
-        for (auto& [key, font] : fonts)
-            if (font) TTF_CloseFont(font);
-    }
+    for (auto& [key, font] : fonts)
+        if (font) TTF_CloseFont(font);
     fonts.clear();
     if (ownsTtf) TTF_Quit();
 }
@@ -61,17 +48,8 @@ SdlFontCache& SdlFontCache::Instance() {
     return *instance;
 }
 
-std::unique_ptr<SdlFontCache> SdlFontCache::ForAnotherThread(SdlFontCache& main) {
-    if (!main.EnsureLoaded()) return nullptr;
-    auto other = std::make_unique<SdlFontCache>(main.regularPath, main.boldPath);
-    other->tried = true;
-    other->regularData = main.regularData;
-    other->boldData = main.boldData;
-    return other;
-}
-
 bool SdlFontCache::EnsureLoaded() {
-    if (tried) return regularData != nullptr;
+    if (tried) return !regularData.empty();
     tried = true;
     if (!TTF_WasInit()) {
         if (TTF_Init() != 0) {
@@ -80,13 +58,11 @@ bool SdlFontCache::EnsureLoaded() {
         }
         ownsTtf = true;
     }
-    regularData = ReadFile(regularPath);
-    boldData = ReadFile(boldPath);
-    if (!regularData) {
+    if (!ReadFile(regularPath, regularData)) {
         Log::Error("font: cannot read " + regularPath + "; labels are not drawn (install fonts-nanum)");
         return false;
     }
-    if (!boldData)
+    if (!ReadFile(boldPath, boldData))
         Log::Warn("font: cannot read " + boldPath + "; bold text is emboldened from the regular face");
     return true;
 }
@@ -102,10 +78,9 @@ TTF_Font* SdlFontCache::Get(int size, bool bold, bool italic, int face) {
 
     TTF_Font* font = nullptr;
     bool styledByFile = false;
-    std::unique_lock<std::mutex> lock(FaceMutex());
     if (face == FACE_UI) {
-        styledByFile = bold && boldData;
-        const auto& data = styledByFile ? *boldData : *regularData;
+        styledByFile = bold && !boldData.empty();
+        const auto& data = styledByFile ? boldData : regularData;
         SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
         font = rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
         if (!font) Log::Error(std::string("font: cannot open face: ") + TTF_GetError());
@@ -120,7 +95,6 @@ TTF_Font* SdlFontCache::Get(int size, bool bold, bool italic, int face) {
         styledByFile = true;
         font = TTF_OpenFont(FALLBACK_EMOJI, 109);
     }
-    lock.unlock();
     if (!font && face != FACE_UI)
         Log::Warn("font: no fallback face " + std::to_string(face) + " (install fonts-noto-cjk, fonts-noto-color-emoji)");
     if (font) {

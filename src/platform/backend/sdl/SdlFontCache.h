@@ -36,9 +36,6 @@ public:
 
     // The shared instance used by measurement and every renderer.
     static SdlFontCache& Instance();
-    // Faces of the same files for another thread (text laid out there draws exactly as here):
-    // the file contents are shared, the faces its own. Null when `main` has no font.
-    static std::unique_ptr<SdlFontCache> ForAnotherThread(SdlFontCache& main);
 
     TTF_Font* Get(int size, bool bold, bool italic, int face = FACE_UI);
     bool HasFont();
@@ -56,8 +53,8 @@ private:
     std::string boldPath;
     bool tried = false;
     bool ownsTtf = false;
-    std::shared_ptr<const std::vector<unsigned char>> regularData;
-    std::shared_ptr<const std::vector<unsigned char>> boldData;
+    std::vector<unsigned char> regularData;
+    std::vector<unsigned char> boldData;
     struct Key {
         int size;
         bool bold;

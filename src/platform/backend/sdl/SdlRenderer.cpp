@@ -3,10 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -169,72 +165,6 @@ void MixColor(uint64_t& h, Color c) {
 
 } // namespace
 
-// Threads laying out labels beside the frame's own, each with faces of its own.
-class SdlRenderer::LabelPool {
-public:
-    explicit LabelPool(SdlFontCache& main) : main(main) {
-        const unsigned hw = std::thread::hardware_concurrency();
-        const unsigned n = std::clamp(hw > 1 ? hw - 1 : 1u, 1u, 3u);
-        for (unsigned i = 0; i < n; ++i) workers.emplace_back([this] { Work(); });
-    }
-    ~LabelPool() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stopping = true;
-        }
-        wake.notify_all();
-        for (std::thread& t : workers) t.join();
-    }
-    // Lays out every job, on the workers and on this thread; returns when all are done.
-    void Run(std::vector<LabelJob>& jobs) {
-        auto batch = std::make_shared<Batch>();
-        batch->jobs = &jobs;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            current = batch;
-        }
-        wake.notify_all();
-        Share(*batch, main);
-        std::unique_lock<std::mutex> lock(mutex);
-        finished.wait(lock, [&] { return batch->done == jobs.size(); });
-        current.reset();
-    }
-
-private:
-    struct Batch {
-        std::vector<LabelJob>* jobs = nullptr;
-        std::atomic<size_t> next{0};
-        size_t done = 0; // under the mutex
-    };
-    void Share(Batch& batch, SdlFontCache& fonts) {
-        for (size_t i; (i = batch.next.fetch_add(1)) < batch.jobs->size();) {
-            LayOut(fonts, (*batch.jobs)[i]);
-            std::lock_guard<std::mutex> lock(mutex);
-            if (++batch.done == batch.jobs->size()) finished.notify_all();
-        }
-    }
-    void Work() {
-        std::unique_ptr<SdlFontCache> own = SdlFontCache::ForAnotherThread(main);
-        std::shared_ptr<Batch> seen;
-        for (;;) {
-            std::shared_ptr<Batch> batch;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                wake.wait(lock, [&] { return stopping || (current && current != seen); });
-                if (stopping) return;
-                batch = seen = current;
-            }
-            if (own) Share(*batch, *own);
-        }
-    }
-    SdlFontCache& main;
-    std::mutex mutex;
-    std::condition_variable wake, finished;
-    std::shared_ptr<Batch> current;
-    std::vector<std::thread> workers;
-    bool stopping = false;
-};
-
 SdlRenderer::SdlRenderer(SDL_Renderer* r, SdlFontCache& f, SDL_Surface* target)
     : renderer(r), fonts(f), sprites(r), offscreenTarget(target) {
     sprites.SetBlitCopies(target != nullptr || (r && SDL_RenderGetWindow(r)));
@@ -249,9 +179,6 @@ void SdlRenderer::Draw(Engine& engine, const SDL_Rect* damage) {
     // A new scene's first frame is its heaviest: its hidden labels wait for the frames after.
     const bool newScene = warming && engine.scenesLoaded() != warmedScene;
     if (newScene) Warm(engine);
-    rasterScale = RasterScaleNow();
-    // Many labels to lay out at once (a scene's first frames): on several threads.
-    if (warming) LayOutShownLabels(engine);
     if (!damage) marksValid = false;
     damaging = damage != nullptr;
     inexact = false;
@@ -262,6 +189,8 @@ void SdlRenderer::Draw(Engine& engine, const SDL_Rect* damage) {
     SDL_RenderGetScale(renderer, &sx, &sy);
     outScaleX = sx;
     outScaleY = sy;
+    // Steps of 1/8 keep a window being dragged larger from re-rasterising every label each frame.
+    rasterScale = std::clamp(std::round(std::max(sx, sy) * 8.f) / 8.f, 0.25f, 4.f);
     blitTarget = sprites.blitCopies() && PrepareBlitTarget() ? blitTarget : nullptr;
     SDL_Color bg = ToSdl(background);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
@@ -338,13 +267,6 @@ bool SdlRenderer::WarmLabels(Engine& engine, double budgetMs) {
         return true;
     });
     return left;
-}
-
-float SdlRenderer::RasterScaleNow() const {
-    float sx = 1.f, sy = 1.f;
-    SDL_RenderGetScale(renderer, &sx, &sy);
-    // Steps of 1/8 keep a window being dragged larger from re-rasterising every label each frame.
-    return std::clamp(std::round(std::max(sx, sy) * 8.f) / 8.f, 0.25f, 4.f);
 }
 
 SdlRenderer::Change SdlRenderer::Examine(Engine& engine) {
@@ -749,107 +671,55 @@ SdlRenderer::LabelKey SdlRenderer::MakeLabelKey(const Label& label, float wrapWi
     return key;
 }
 
-SdlRenderer::LabelJob SdlRenderer::MakeLabelJob(const Label& label, const LabelKey& key, int drawSize) const {
-    LabelJob job;
-    // Opaque base colour: the label's alpha is applied when drawing, so fades cost no re-rasterising.
-    const Color base{label.color.r, label.color.g, label.color.b, 1.f};
-    if (label.richText) {
-        job.runs = RichText::Parse(key.text, label.fontSize, base, IsBold(label.fontStyle));
-    } else if (!key.text.empty()) {
-        job.runs.push_back({key.text, label.fontSize, base, IsBold(label.fontStyle), false});
-    }
-    // A label shrunk to fit draws every run smaller alike.
-    const float scale = rasterScale;
-    const float shrink = label.fontSize > 0 ? static_cast<float>(drawSize) / label.fontSize : 1.f;
-    auto scaled = [scale, shrink](int size) { return std::max(1, static_cast<int>(std::lround(size * shrink * scale))); };
-    for (auto& r : job.runs) {
-        r.fontSize = scaled(r.fontSize);
-        if (IsItalic(label.fontStyle)) r.italic = true;
-    }
-    job.wrapWidth = key.wrapWidth * scale;
-    job.baseSize = scaled(label.fontSize);
-    job.lineSpacing = label.lineSpacing;
-    job.align = HorizontalOf(label.alignment);
-    job.scale = scale;
-    return job;
-}
-
-void SdlRenderer::LayOut(SdlFontCache& fonts, LabelJob& job) {
-    SdlTextLayout layout = SdlTextLayout::Build(fonts, job.runs, job.wrapWidth, job.baseSize, job.lineSpacing);
-    const float scale = job.scale;
-    job.width = std::ceil(layout.Width()) / scale;
-    job.height = std::max(1.f, std::ceil(layout.Height())) / scale;
-    if (!layout.Lines().empty()) {
-        const auto& last = layout.Lines().back();
-        float lx = 0.f;
-        if (job.align == SdlHAlign::Center) lx = (layout.Width() - last.width) * 0.5f;
-        else if (job.align == SdlHAlign::Right) lx = layout.Width() - last.width;
-        job.caretX = (lx + last.width) / scale;
-        job.caretTop = last.top / scale;
-        job.caretHeight = last.height / scale;
-    }
-    job.surface = layout.Rasterize(fonts, job.align);
-}
-
-void SdlRenderer::Adopt(LabelEntry& entry, const LabelKey& key, LabelJob& job) {
-    if (entry.texture) SDL_DestroyTexture(entry.texture);
-    entry = LabelEntry{};
-    entry.key = key;
-    entry.lastUsed = frame;
-    entry.width = job.width;
-    entry.height = job.height;
-    entry.caretX = job.caretX;
-    entry.caretTop = job.caretTop;
-    entry.caretHeight = job.caretHeight;
-    if (job.surface) {
-        entry.texture = SDL_CreateTextureFromSurface(renderer, job.surface);
-        if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
-        SDL_FreeSurface(job.surface);
-        job.surface = nullptr;
-        ++rasterizations;
-    }
-}
-
 SdlRenderer::LabelEntry& SdlRenderer::PrepareLabel(const Label& label, float wrapWidth, int drawSize) {
     const LabelKey key = MakeLabelKey(label, wrapWidth, drawSize);
     LabelEntry& entry = labels[&label];
     entry.lastUsed = frame;
     if (entry.key == key && (entry.texture || entry.height > 0)) return entry;
-    LabelJob job = MakeLabelJob(label, key, drawSize);
-    LayOut(fonts, job);
-    Adopt(entry, key, job);
-    return entry;
-}
 
-void SdlRenderer::LayOutShownLabels(Engine& engine) {
-    std::vector<const Label*> which;
-    std::vector<LabelKey> keys;
-    std::vector<LabelJob> jobs;
-    const InputField* focused = engine.focusedInput();
-    std::function<void(Node&)> walk = [&](Node& node) {
-        if (const auto* label = node.GetComponent<Label>(); label && label->color.a > 0.f && !label->text().empty()) {
-            const bool caret = focused && focused->textComponent == label;
-            const Rect local = node.GetLocalRect();
-            const float wrapWidth = label->horizontalOverflow == TextOverflow::Wrap ? std::max(local.width, 0.f) : 0.f;
-            const int drawSize = label->GetFittedFontSize({local.width, local.height});
-            LabelKey key = MakeLabelKey(*label, wrapWidth, drawSize);
-            auto it = labels.find(label);
-            if (!caret && (it == labels.end() || !(it->second.key == key))) {
-                jobs.push_back(MakeLabelJob(*label, key, drawSize));
-                which.push_back(label);
-                keys.push_back(std::move(key));
-            }
-        }
-        for (const auto& child : node.children())
-            if (child && child->activeSelf() && !child->IsDestroyed()) walk(*child);
-    };
-    for (Node* root : engine.GetRenderRoots())
-        if (root && root->activeInHierarchy() && !root->IsDestroyed()) walk(*root);
-    // A few labels are quicker laid out here than handed over.
-    if (jobs.size() < LABELS_IN_PARALLEL_FROM) return;
-    if (!labelPool) labelPool = std::make_unique<LabelPool>(fonts);
-    labelPool->Run(jobs);
-    for (size_t i = 0; i < jobs.size(); ++i) Adopt(labels[which[i]], keys[i], jobs[i]);
+    if (entry.texture) SDL_DestroyTexture(entry.texture);
+    entry = LabelEntry{};
+    entry.key = key;
+    entry.lastUsed = frame;
+
+    // Opaque base colour: the label's alpha is applied when drawing, so fades cost no re-rasterising.
+    const Color base{label.color.r, label.color.g, label.color.b, 1.f};
+    std::vector<TextRun> runs;
+    if (label.richText) {
+        runs = RichText::Parse(key.text, label.fontSize, base, IsBold(label.fontStyle));
+    } else if (!key.text.empty()) {
+        runs.push_back({key.text, label.fontSize, base, IsBold(label.fontStyle), false});
+    }
+    // A label shrunk to fit draws every run smaller alike.
+    const float scale = rasterScale;
+    const float shrink = label.fontSize > 0 ? static_cast<float>(drawSize) / label.fontSize : 1.f;
+    auto scaled = [scale, shrink](int size) { return std::max(1, static_cast<int>(std::lround(size * shrink * scale))); };
+    for (auto& r : runs) {
+        r.fontSize = scaled(r.fontSize);
+        if (IsItalic(label.fontStyle)) r.italic = true;
+    }
+
+    SdlTextLayout layout =
+        SdlTextLayout::Build(fonts, runs, wrapWidth * scale, scaled(label.fontSize), label.lineSpacing);
+    const SdlHAlign align = HorizontalOf(label.alignment);
+    entry.width = std::ceil(layout.Width()) / scale;
+    entry.height = std::max(1.f, std::ceil(layout.Height())) / scale;
+    if (!layout.Lines().empty()) {
+        const auto& last = layout.Lines().back();
+        float lx = 0.f;
+        if (align == SdlHAlign::Center) lx = (layout.Width() - last.width) * 0.5f;
+        else if (align == SdlHAlign::Right) lx = layout.Width() - last.width;
+        entry.caretX = (lx + last.width) / scale;
+        entry.caretTop = last.top / scale;
+        entry.caretHeight = last.height / scale;
+    }
+    if (SDL_Surface* surface = layout.Rasterize(fonts, align)) {
+        entry.texture = SDL_CreateTextureFromSurface(renderer, surface);
+        if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+        SDL_FreeSurface(surface);
+        ++rasterizations;
+    }
+    return entry;
 }
 
 void SdlRenderer::LabelQuad(Node& node, const Label& label, float bw, float bh, Vector2 quad[4], float& bx,

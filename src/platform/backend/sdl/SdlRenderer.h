@@ -7,7 +7,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/backend/sdl/SdlTextLayout.h"
 #include "platform/backend/sdl/SdlTextureCache.h"
 #include "platform/engine/Color.h"
 #include "platform/engine/Label.h"
@@ -78,8 +77,6 @@ public:
     // Off: every sprite decodes and every label rasterises when first drawn (benchmarks' anchor).
     void SetWarming(bool on) { warming = on; }
     static constexpr double LABEL_WARM_MS_PER_FRAME = 2.0;
-    // Labels changed in one frame from which they are laid out on several threads.
-    static constexpr size_t LABELS_IN_PARALLEL_FROM = 8;
 
     Color background = Color::Black();
 
@@ -145,26 +142,6 @@ private:
     void DrawImage(Node& node, const Image& image);
     void DrawLabel(Node& node, const Label& label, bool caret);
     LabelEntry& PrepareLabel(const Label& label, float wrapWidth, int drawSize);
-    // A label's text laid out and rasterised, apart from the renderer's state so that any
-    // thread with faces of its own can do it.
-    struct LabelJob {
-        std::vector<TextRun> runs;
-        float wrapWidth = 0.f;
-        int baseSize = 0;
-        float lineSpacing = 1.f;
-        SdlHAlign align = SdlHAlign::Center;
-        float scale = 1.f;
-        SDL_Surface* surface = nullptr;
-        float width = 0.f, height = 0.f, caretX = 0.f, caretTop = 0.f, caretHeight = 0.f;
-    };
-    LabelJob MakeLabelJob(const Label& label, const LabelKey& key, int drawSize) const;
-    static void LayOut(SdlFontCache& fonts, LabelJob& job);
-    void Adopt(LabelEntry& entry, const LabelKey& key, LabelJob& job);
-    // Lays out the shown labels that changed, on several threads when there are many.
-    void LayOutShownLabels(Engine& engine);
-    float RasterScaleNow() const;
-    class LabelPool;
-    std::unique_ptr<LabelPool> labelPool;
     // True when the quad (bottom-left, top-left, top-right, bottom-right) is an upright rectangle.
     bool AxisAligned(const Vector2 quad[4], SDL_FRect& out) const;
     // Edges along the axes the right way round or flipped (not turned).
