@@ -1,3 +1,6 @@
+#include <cerrno>
+#include <cstring>
+
 #include "ProtocolFixture.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/SceneManager.h"
@@ -90,7 +93,8 @@ TEST_F(TransferTest, RefusedConnectionFails) {
     Frames(2);
     EXPECT_EQ(o.fails, 1);
     EXPECT_EQ(o.calls(), 1);
-    EXPECT_FALSE(o.message.empty());
+    // Said with the system's reason: a refused port and a machine out of client ports read alike in curl's words.
+    EXPECT_NE(o.message.find(std::strerror(ECONNREFUSED)), std::string::npos) << o.message;
     EXPECT_FALSE(NetworkHandler::self()->isOnRequest());
 }
 

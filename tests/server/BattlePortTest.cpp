@@ -3,6 +3,7 @@
 // throughout, also when hero-server runs short of descriptors.
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -129,9 +130,11 @@ int OpenDescriptors() {
 // are back.
 TEST_F(BattlePortTest, AFailedAcceptPausesInsteadOfSpinning) {
 #if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer's runtime wants descriptors of its own while the limit is this tight (the
-    // run was seen to hang), and its CPU figures say nothing of the server's: the plain build holds it.
-    GTEST_SKIP() << "not under AddressSanitizer";
+    // The undefined-behaviour checker needs a pipe (two descriptors) to look at any object of a
+    // type it has not met yet; in a process with none left it reports every such object as
+    // typeless and stops (error codes, shared pointers: it was seen on each one warmed up
+    // before). A process out of descriptors cannot be checked, so the plain build holds this.
+    GTEST_SKIP() << "needs a process with no descriptor left, which the sanitizers cannot check";
 #endif
     server->Stop();
     options.battlePort = 0;
@@ -149,8 +152,12 @@ TEST_F(BattlePortTest, AFailedAcceptPausesInsteadOfSpinning) {
     rlimit tight = before;
     tight.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + 1);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {
+        // Dies with the test: a test that ends early must not leave it holding ctest's output open.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
         rlimit roomy = before;
         setrlimit(RLIMIT_NOFILE, &roomy);
         for (int k = 0; k < 40; ++k) {

@@ -45,6 +45,11 @@ public:
         sockaddr_in src{};
         src.sin_family = AF_INET;
         ::inet_pton(AF_INET, from, &src.sin_addr);
+        // The port is left to connect(), where it need only be unique towards this peer: bound
+        // here, each socket would hold a port no other connect() on the machine may use until its
+        // TIME_WAIT ends, and the floods below would leave every other test without one.
+        const int noPort = 1;
+        ::setsockopt(fd_, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &noPort, sizeof noPort);
         if (::bind(fd_, reinterpret_cast<sockaddr*>(&src), sizeof src) != 0) return false;
         timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);

@@ -1,6 +1,7 @@
 #include "platform/http/HttpClient.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -186,6 +187,11 @@ void HttpClient::Finish(HttpRequest* request, int curlCode) {
         } else {
             request->error_ = curl_easy_strerror(static_cast<CURLcode>(curlCode));
         }
+        // curl says "Couldn't connect" alike for a refused port and for a machine with no client
+        // port left (EADDRNOTAVAIL); the system's own reason tells them apart.
+        long osErrno = 0;
+        if (curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno) == CURLE_OK && osErrno != 0)
+            request->error_ += " (" + std::string(std::strerror(static_cast<int>(osErrno))) + ")";
     } else if (status >= 400) {
         request->error_ = "HTTP status " + std::to_string(status);
     } else if (status >= 300) {
