@@ -1,5 +1,6 @@
 #include "app/FramePacer.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "battle/TcpManager.h"
@@ -12,6 +13,11 @@
 namespace hero {
 namespace {
 
+std::function<double()>& WindowFrameSeconds() {
+    static std::function<double()> seconds;
+    return seconds;
+}
+
 bool RequestInFlight() {
     Node* node = Engine::Get().FindObject(NetworkHandler::NODE_NAME, true);
     NetworkHandler* handler = node ? node->GetComponent<NetworkHandler>() : nullptr;
@@ -19,6 +25,8 @@ bool RequestInFlight() {
 }
 
 } // namespace
+
+void FramePacer::SetWindowFrameSeconds(std::function<double()> seconds) { WindowFrameSeconds() = std::move(seconds); }
 
 void FramePacer::Wait(float frameSeconds) {
     // The boss fight's clock is the device clock: stepped ahead of it, a script would see the
@@ -36,7 +44,10 @@ void FramePacer::Wait(float frameSeconds) {
         std::this_thread::sleep_until(next);
     else
         next = now;  // fell behind: no burst to catch up
-    next += std::chrono::microseconds(static_cast<long long>(frameSeconds * 1e6));
+    double slot = frameSeconds;
+    if (const auto& window = WindowFrameSeconds())
+        slot = std::max(slot, window());
+    next += std::chrono::microseconds(static_cast<long long>(slot * 1e6));
 }
 
 } // namespace hero

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <functional>
 
 namespace hero {
 
@@ -15,6 +16,9 @@ public:
     explicit FramePacer(Pacing pacing = Pacing::WhileWaitingOnNetwork) : pacing(pacing) {}
     // Sleeps until the next frame's slot when this frame must keep to real time.
     void Wait(float frameSeconds);
+    // A window's own frame length (longer while it is in the background), which frames kept
+    // to real time follow when it is longer than theirs; empty for none.
+    static void SetWindowFrameSeconds(std::function<double()> seconds);
 
 private:
     Pacing pacing;

@@ -330,8 +330,11 @@ int RunWindowScript(const AppSettings& s) {
         return backend.SaveWindowPng(Engine::Get(), file, err);
     });
     WindowInput input(backend);
+    // A window in the background keeps the slower frames a player's would.
+    FramePacer::SetWindowFrameSeconds([&backend] { return backend.FrameSeconds(); });
     ScriptRunner runner(input, s.GetBool("fast") ? FramePacer::Pacing::AsFastAsPossible : FramePacer::Pacing::RealTime);
     int status = runner.Run(steps, OpeningScene(s));
+    FramePacer::SetWindowFrameSeconds(nullptr);
     ScreenshotHook::Set(nullptr);
     engine.SetBackend(nullptr);
     Engine::Reset();

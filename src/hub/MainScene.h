@@ -63,6 +63,7 @@ public:
     static constexpr float TICKER_GAP = 50.f;
     static constexpr float BANNER_ADVANCE_SECONDS = 5.f;
     static constexpr float BANNER_GLIDE = 0.1f;
+    static constexpr float BANNER_SNAP = 0.05f;
     static constexpr float BANNER_TAP_SECONDS = 0.2f;
     static constexpr float BANNER_TAP_SLOP = 15.f;
     static constexpr float BANNER_SWIPE = 158.f;

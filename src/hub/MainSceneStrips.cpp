@@ -150,6 +150,11 @@ void MainScene::UpdateBanner(float dt) {
         ScrollBannerNodes();
     const Vector2 target{_current_banner_pos.x + (scroll_banner - scroll_banner_root), _current_banner_pos.y};
     BannerRoot->anchoredPosition = Vector2::Lerp(BannerRoot->anchoredPosition, target, BANNER_GLIDE);
+    // The glide only nears its page; the last fractions of a pixel would keep a resting hub
+    // redrawing the same picture for seconds.
+    if (std::abs(BannerRoot->anchoredPosition.x - target.x) <= BANNER_SNAP &&
+        std::abs(BannerRoot->anchoredPosition.y - target.y) <= BANNER_SNAP)
+        BannerRoot->anchoredPosition = target;
     if (!scroll_banner_isscroll) {
         _banner_timer += dt;
         if (_banner_timer > BANNER_ADVANCE_SECONDS) {

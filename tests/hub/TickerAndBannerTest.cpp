@@ -129,6 +129,10 @@ TEST_F(Banner, AdvancesEveryFiveSecondsAndWrapsToTheFirstPage) {
     // The strip glides toward the page.
     Frames(80, 0.05f);
     EXPECT_NEAR(StripX(), 0.f, 1.f);
+    // It comes to rest on the page well before the next advance: a strip still creeping by
+    // fractions of a pixel would keep the window redrawing a picture that does not move.
+    Frames(10, 0.05f);
+    EXPECT_FLOAT_EQ(StripX(), 0.f);
     for (int page = 2; page <= 4; ++page)
         ASSERT_TRUE(StepUntil([&] { return hub->_current_banner_id == page; }, 30.f, 0.05f));
     Frames(80, 0.05f);

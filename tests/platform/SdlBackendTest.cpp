@@ -2,12 +2,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "SdlTestSupport.h"
@@ -372,6 +374,26 @@ TEST_F(SdlWindowTest, FramesSlowDownWhileTheWindowIsAway) {
     Step();
     EXPECT_DOUBLE_EQ(backend.FrameSeconds(), SdlBackend::FRAME_SECONDS);
 
+    // Hidden (as a minimised window is), nothing is drawn even when something moves; shown
+    // again, the window gets a whole frame at once.
+    Node* block = PlaceAt("Block", root, 360, 640, 200, 200);
+    AddRect(block, Color(1.f, 0.f, 0.f, 1.f));
+    Step();
+    Step();
+    uint64_t shown = backend.framesPresented();
+    SDL_HideWindow(backend.sdlWindow());
+    for (int i = 0; i < 5; ++i) {
+        block->anchoredPosition.x += 10.f;
+        Step();
+    }
+    EXPECT_EQ(backend.framesPresented(), shown) << "frames were drawn into a hidden window";
+    SDL_ShowWindow(backend.sdlWindow());
+    Step();
+    EXPECT_EQ(backend.framesPresented(), shown + 1);
+    EXPECT_EQ(backend.framesPartial(), 0u) << "the frame after the window's return is drawn whole";
+    Node::Destroy(block);
+    Step();
+
     // A still picture in the frame loop still keeps to real time: nothing drawn, nothing spun.
     auto* probe = root->AddComponent<FocusProbe>();
     probe->quitAfter = 6;
@@ -379,6 +401,206 @@ TEST_F(SdlWindowTest, FramesSlowDownWhileTheWindowIsAway) {
     EXPECT_EQ(backend.Run(Engine::Get()), 0);
     EXPECT_LE(backend.framesPresented(), drawn + 1);
     EXPECT_GT(Time::unscaledDeltaTime, 0.010f);
+}
+
+// One window taken through sizes and shapes: the canvas keeps its portrait shape, centred, with
+// bars on the long side; taps land through the same letterbox; the frame after a resize is drawn
+// whole, and one drawn in part after it equals a whole redraw.
+class SdlWindowSizeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseDummyDrivers();
+        Engine::Reset();
+    }
+    void TearDown() override {
+        Engine::Reset();
+        backend.Close();
+    }
+    void Open(int w, int h) {
+        SdlBackend::Options options;
+        options.width = w;
+        options.height = h;
+        options.audio = false;
+        std::string error;
+        ASSERT_TRUE(backend.Open(options, error)) << error;
+        Engine::Get().SetBackend(&backend);
+        root = Engine::Get().sceneRoot();
+        Step();
+    }
+    void Step() { Engine::Get().Step(1.f / 60); }
+    void PushMouse(Uint32 type, int wx, int wy) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = SDL_GetWindowID(backend.sdlWindow());
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = wx;
+        e.button.y = wy;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    void Tap(int wx, int wy) {
+        PushMouse(SDL_MOUSEBUTTONDOWN, wx, wy);
+        Step();
+        PushMouse(SDL_MOUSEBUTTONUP, wx, wy);
+        Step();
+    }
+
+    SdlBackend backend;
+    Node* root = nullptr;
+};
+
+TEST_F(SdlWindowSizeTest, EveryShapeKeepsThePortraitCanvasAndItsTaps) {
+    Open(600, 640);
+    const Rgb GREY{40, 40, 40}, RED{255, 0, 0}, BLACK{0, 0, 0};
+    AddRect(PlaceAt("Back", root, 360, 640, 720, 1280), Color::FromBytes(40, 40, 40, 255));
+    Node* button = PlaceAt("BtnCorner", root, 620, 1200, 120, 80);
+    AddRect(button, Color(1.f, 0.f, 0.f, 1.f));
+    int clicks = 0;
+    button->AddComponent<Button>()->onClick = [&] { ++clicks; };
+
+    const struct {
+        const char* shape;
+        int w, h;
+        bool fullscreen;
+    } shapes[] = {
+        {"the smallest window", SdlBackend::MIN_WIDTH, SdlBackend::MIN_HEIGHT, false},
+        {"wide", 1600, 900, false},
+        {"tall", 400, 1200, false},
+        {"the canvas's own size", 720, 1280, false},
+        {"full-HD portrait", 1080, 1920, false},
+        {"odd", 777, 1001, false},
+        {"full screen on a landscape display", 0, 0, true},
+    };
+    for (const auto& s : shapes) {
+        SCOPED_TRACE(s.shape);
+        if (s.fullscreen) backend.SetFullscreen(true);
+        else SDL_SetWindowSize(backend.sdlWindow(), s.w, s.h);
+        const uint64_t before = backend.framesPresented(), partBefore = backend.framesPartial();
+        Step();
+        EXPECT_EQ(backend.framesPresented(), before + 1) << "the new size was not drawn on the next frame";
+        EXPECT_EQ(backend.framesPartial(), partBefore) << "the frame after a resize is drawn whole";
+
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(backend.sdlRenderer(), &w, &h);
+        if (!s.fullscreen) {
+            EXPECT_EQ(w, s.w);
+            EXPECT_EQ(h, s.h);
+        }
+        // Where the canvas should be, worked out here rather than asked of SDL.
+        const double scale = std::min(w / 720.0, h / 1280.0);
+        const double cw = 720 * scale, ch = 1280 * scale, left = (w - cw) / 2, top = (h - ch) / 2;
+        auto at = [&](double cx, double cy) {
+            return std::pair<int, int>{static_cast<int>(left + cx * scale), static_cast<int>(top + cy * scale)};
+        };
+        const std::vector<Uint32> px = WindowPixels(backend.sdlRenderer());
+        auto pixel = [&](int x, int y) {
+            const Uint32 p = px[static_cast<size_t>(y) * w + x];
+            return Rgb{static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+        };
+        // The canvas's four corners, just inside, and the button.
+        for (auto [cx, cy] : {std::pair{4.0, 4.0}, {716.0, 4.0}, {4.0, 1276.0}, {300.0, 1276.0}}) {
+            auto [x, y] = at(cx, cy);
+            EXPECT_TRUE(Near(pixel(x, y), GREY)) << "canvas point " << cx << "," << cy;
+        }
+        auto [bx, by] = at(620, 1200);
+        EXPECT_TRUE(Near(pixel(bx, by), RED));
+        // The bars, where the window is wider or taller than the canvas's shape.
+        if (left >= 3) {
+            EXPECT_TRUE(Near(pixel(static_cast<int>(left) - 2, h / 2), BLACK)) << "left bar";
+            EXPECT_TRUE(Near(pixel(w - static_cast<int>(left) + 1, h / 2), BLACK)) << "right bar";
+        }
+        if (top >= 3) {
+            EXPECT_TRUE(Near(pixel(w / 2, static_cast<int>(top) - 2), BLACK)) << "top bar";
+            EXPECT_TRUE(Near(pixel(w / 2, h - static_cast<int>(top) + 1), BLACK)) << "bottom bar";
+        }
+
+        const int clicked = clicks;
+        Tap(bx, by);
+        EXPECT_EQ(clicks, clicked + 1) << "a tap on the button at " << bx << "," << by << " missed it";
+        // Just off the button on the canvas, and (where there is one) in the bar beside it.
+        auto [ox, oy] = at(540, 1200);
+        Tap(ox, oy);
+        if (left >= 3) Tap(static_cast<int>(w - left / 2), by);
+        EXPECT_EQ(clicks, clicked + 1) << "a tap beside the button hit it";
+
+        // A change after the resize is drawn in part, and what the window keeps is a whole redraw.
+        button->anchoredPosition.x -= 3.f;
+        Step();
+        const std::vector<Uint32> kept = WindowPixels(backend.sdlRenderer());
+        backend.InvalidateFrame();
+        Step();
+        EXPECT_TRUE(WindowPixels(backend.sdlRenderer()) == kept) << "the picture kept after a resize differs from a full redraw";
+        button->anchoredPosition.x += 3.f;
+        Step();
+        if (s.fullscreen) {
+            backend.SetFullscreen(false);
+            Step();
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(backend.sdlWindow(), &ww, &wh);
+            EXPECT_EQ(ww, 777) << "leaving full screen gives back the window's size";
+            EXPECT_EQ(wh, 1001);
+        }
+    }
+}
+
+// The renderer SDL is told to use (SDL_RENDER_DRIVER) but cannot start, as OpenGL on a machine
+// without it: the window still opens, drawing in software, and since that target keeps its
+// pixels a change is drawn only where it happened.
+TEST_F(SdlWindowSizeTest, ARendererThatCannotStartGivesWayToSoftware) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl"); // the dummy video driver has no OpenGL
+    Open(600, 640);
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    SDL_RendererInfo info{};
+    ASSERT_EQ(SDL_GetRendererInfo(backend.sdlRenderer(), &info), 0);
+    EXPECT_STREQ(info.name, "software");
+    Node* block = PlaceAt("Block", root, 360, 640, 100, 100);
+    AddRect(block, Color(1.f, 0.f, 0.f, 1.f));
+    Step();
+    const uint64_t partial = backend.framesPartial();
+    block->anchoredPosition.x += 5.f;
+    Step();
+    EXPECT_EQ(backend.framesPartial(), partial + 1);
+}
+
+// Fringe pixels (partly covered by a glyph) against fully covered ones: text drawn at the
+// window's resolution has half the share of a picture drawn small and scaled up.
+struct TextEdges {
+    int fringe = 0, full = 0;
+};
+
+TextEdges MeasureText(SDL_Renderer* renderer, int w, int h, double cx0, double cy0, double cx1, double cy1) {
+    const std::vector<Uint32> px = WindowPixels(renderer);
+    const double scale = std::min(w / 720.0, h / 1280.0);
+    const double left = (w - 720 * scale) / 2, top = (h - 1280 * scale) / 2;
+    TextEdges e;
+    for (int y = static_cast<int>(top + cy0 * scale); y < static_cast<int>(top + cy1 * scale); ++y)
+        for (int x = static_cast<int>(left + cx0 * scale); x < static_cast<int>(left + cx1 * scale); ++x) {
+            const int g = static_cast<int>((px[static_cast<size_t>(y) * w + x] >> 8) & 0xFF);
+            if (g > 215) ++e.full;
+            else if (g > 40) ++e.fringe;
+        }
+    return e;
+}
+
+TEST_F(SdlWindowSizeTest, TextIsDrawnAtTheWindowsOwnResolution) {
+    TextEdges small, big;
+    for (int scale : {1, 2}) {
+        Open(720 * scale, 1280 * scale);
+        AddLabel(PlaceAt("Text", root, 360, 300, 600, 120), "골드 100 Hero", 48);
+        Step();
+        Step();
+        (scale == 1 ? small : big) = MeasureText(backend.sdlRenderer(), 720 * scale, 1280 * scale, 60, 240, 660, 360);
+        Engine::Reset();
+        backend.Close();
+    }
+    ASSERT_GT(small.full, 200);
+    // The same text at twice the size covers four times the pixels...
+    EXPECT_NEAR(static_cast<double>(big.full) / small.full, 4.5, 1.5);
+    // ...with outlines as thin as ever: a scaled-up picture would have blurred edges twice as wide.
+    const double smallShare = static_cast<double>(small.fringe) / small.full;
+    const double bigShare = static_cast<double>(big.fringe) / big.full;
+    EXPECT_LT(bigShare, 0.75 * smallShare) << "edges " << smallShare << " at 720x1280, " << bigShare << " at 1440x2560";
 }
 
 // A short mono 16-bit WAV of a tone.

@@ -488,6 +488,37 @@ TEST_F(SdlSpriteTest, CopiesAtDrawnSizeDrawTheSamePictureAsTheFirstFrame) {
     EXPECT_LT(differing, drawn / 50) << differing << " of " << drawn << " drawn pixels changed";
 }
 
+// A size an animation comes back to (a bullet growing through the sizes the last one did) gets
+// its copy too, though never held two frames in a row; the picture stays the first frame's.
+TEST_F(SdlSpriteTest, SizesThatRecurGetCopiesThatDrawTheSamePicture) {
+    Node* n = PlaceAt("Pulse", root, 360, 640, 100, 100);
+    ASSERT_TRUE(AddRect(n, Color::White())->SetSprite("Test/halves"));
+    const float sizes[3] = {100.f, 137.f, 171.f};
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(sdl, nullptr) << SDL_GetError();
+    std::vector<Uint32> firstOf[3];
+    {
+        SdlRenderer renderer(sdl, SdlFontCache::Instance(), surface);
+        for (int frame = 0; frame < 9; ++frame) {
+            n->sizeDelta = {sizes[frame % 3], sizes[frame % 3] * 0.6f};
+            renderer.Draw(Engine::Get());
+            SDL_RenderFlush(sdl);
+            const auto* px = static_cast<const Uint32*>(surface->pixels);
+            std::vector<Uint32> now(px, px + 720 * 1280);
+            if (frame < 3) {
+                firstOf[frame] = std::move(now);
+                EXPECT_EQ(renderer.scaledSpriteBytes(), 0u) << "a size seen once has no copy";
+            } else {
+                EXPECT_TRUE(now == firstOf[frame % 3]) << "frame " << frame;
+            }
+        }
+        EXPECT_GE(renderer.scaledSpriteBytes(), 3u * 100u * 60u * 4u) << "each recurring size has its copy";
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
+}
+
 // Sprite copies blitted straight onto the target (run-length encoded) and half-transparent
 // fills blended there must draw exactly what the renderer draws: at 1:1 and on a letterboxed,
 // scaled output, with and without an alpha channel; inside and across a mask; half off the

@@ -120,6 +120,7 @@ uint64_t Engine::frameCount() const { return s_->frame; }
 Node* Engine::sceneRoot() { return s_->sceneRoot.get(); }
 Node* Engine::persistentRoot() { return s_->persistentRoot.get(); }
 const std::string& Engine::activeSceneName() const { return s_->activeScene; }
+uint64_t Engine::scenesLoaded() const { return s_->scenesLoaded; }
 bool Engine::inRoutinePhase() const { return s_->inRoutinePhase; }
 
 std::vector<Node*> Engine::GetRenderRoots() {

@@ -93,6 +93,8 @@ public:
     void MarkForDestroy(Component* component);
     void RequestSceneLoad(const std::string& name, std::shared_ptr<AsyncOperation> op);
     const std::string& activeSceneName() const;
+    // Scenes built since the engine started (a renderer warms what a new one will draw).
+    uint64_t scenesLoaded() const;
     // True inside the routine phase: a routine started now waits for the next frame.
     bool inRoutinePhase() const;
 

@@ -88,6 +88,7 @@ struct Engine::State {
     std::shared_ptr<AsyncOperation> pendingAsync;
     int asyncFrames = 0;
     std::string activeScene;
+    uint64_t scenesLoaded = 0;
 
     ComponentRef focused;
     ComponentRef press;

@@ -50,6 +50,7 @@ void Engine::LoadSceneNow(const std::string& name) {
     s.sceneRoot->DestroyChildren();
     FreePending();
     s.activeScene = name;
+    ++s.scenesLoaded;
     SceneManager::Builder builder = it->second;
     Guarded("scene builder", [&] { builder(*s.sceneRoot); });
     Log::Info("scene loaded: " + name);

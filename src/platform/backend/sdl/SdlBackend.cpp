@@ -618,6 +618,12 @@ void SdlBackend::Render(Engine& engine) {
         ++presented_;
         return;
     }
+    if (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) {
+        // Nobody sees it; the window's return brings a whole frame.
+        redrawWanted_ = true;
+        ++skipped_;
+        return;
+    }
     const SdlRenderer::Change change = drawer->Examine(engine);
     const bool stale = now - lastDrawTicks_ >= static_cast<Uint64>(STILL_REDRAW_SECONDS * 1000.0);
     if (!change.any && !redrawWanted_ && !stale) {

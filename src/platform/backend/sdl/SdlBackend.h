@@ -71,11 +71,13 @@ public:
     static constexpr double UNFOCUSED_FRAME_SECONDS = 1.0 / 30.0;
     static constexpr double HIDDEN_FRAME_SECONDS = 1.0 / 10.0;
     // Even a still picture (or one drawn only where it changed) is drawn whole again this
-    // often, so a window whose pixels the system lost without telling us mends itself.
-    static constexpr double STILL_REDRAW_SECONDS = 1.0;
+    // often, so a window whose pixels the system lost without telling us mends itself. (The
+    // systems we know say so, with an exposed or shown event; a whole hub frame is a tenth of
+    // what a resting hub may spend in a second.)
+    static constexpr double STILL_REDRAW_SECONDS = 5.0;
 
     // Frames drawn and presented (of them, those drawn only where they changed), and frames
-    // left as they were because nothing changed.
+    // left as they were because nothing changed (or the window was minimised or hidden).
     uint64_t framesPresented() const { return presented_; }
     uint64_t framesPartial() const { return partial_; }
     uint64_t framesSkipped() const { return skipped_; }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "platform/backend/sdl/SdlFontCache.h"
 #include "platform/backend/sdl/SdlTextLayout.h"
+#include "platform/backend/sdl/SdlTransformedBlit.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Image.h"
@@ -174,6 +176,9 @@ SdlRenderer::~SdlRenderer() {
 }
 
 void SdlRenderer::Draw(Engine& engine, const SDL_Rect* damage) {
+    // A new scene's first frame is its heaviest: its hidden labels wait for the frames after.
+    const bool newScene = warming && engine.scenesLoaded() != warmedScene;
+    if (newScene) Warm(engine);
     if (!damage) marksValid = false;
     damaging = damage != nullptr;
     inexact = false;
@@ -211,7 +216,57 @@ void SdlRenderer::Draw(Engine& engine, const SDL_Rect* damage) {
         if (root && root->activeInHierarchy() && !root->IsDestroyed()) DrawNode(*root, engine);
     clips.clear();
     SDL_RenderSetClipRect(renderer, nullptr);
-    if (frame % 60 == 0) EvictUnusedLabels();
+    if (labelsToWarm && !newScene) labelsToWarm = WarmLabels(engine, LABEL_WARM_MS_PER_FRAME);
+    if (frame % 60 == 0) EvictUnusedLabels(engine);
+}
+
+void SdlRenderer::VisitAll(Engine& engine, const std::function<bool(Node&, bool shown)>& visit) {
+    std::function<bool(Node&, bool)> walk = [&](Node& node, bool shown) {
+        if (node.IsDestroyed()) return true;
+        shown = shown && node.activeSelf();
+        if (!visit(node, shown)) return false;
+        for (const auto& child : node.children())
+            if (child && !walk(*child, shown)) return false;
+        return true;
+    };
+    for (Node* root : engine.GetRenderRoots())
+        if (root && !walk(*root, root->activeInHierarchy())) return;
+}
+
+void SdlRenderer::Warm(Engine& engine) {
+    warmedScene = engine.scenesLoaded();
+    std::vector<std::string> files;
+    VisitAll(engine, [&](Node& node, bool) {
+        if (const auto* image = node.GetComponent<Image>(); image && image->sprite && !image->sprite->file.empty())
+            files.push_back(image->sprite->file);
+        return true;
+    });
+    sprites.Prefetch(files);
+    labelsToWarm = true;
+    warmedLabels.clear();
+}
+
+bool SdlRenderer::WarmLabels(Engine& engine, double budgetMs) {
+    const auto start = std::chrono::steady_clock::now();
+    bool left = false;
+    VisitAll(engine, [&](Node& node, bool shown) {
+        const auto* label = node.GetComponent<Label>();
+        // Shown labels are laid out by the draw itself.
+        if (!label || shown || label->text().empty() || warmedLabels.count(label)) return true;
+        const Rect local = node.GetLocalRect();
+        const float wrapWidth = label->horizontalOverflow == TextOverflow::Wrap ? std::max(local.width, 0.f) : 0.f;
+        const int drawSize = label->GetFittedFontSize({local.width, local.height});
+        if (auto it = labels.find(label); it != labels.end() && it->second.key == MakeLabelKey(*label, wrapWidth, drawSize))
+            return true;
+        if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() > budgetMs) {
+            left = true;
+            return false;
+        }
+        PrepareLabel(*label, wrapWidth, drawSize);
+        warmedLabels.insert(label);
+        return true;
+    });
+    return left;
 }
 
 SdlRenderer::Change SdlRenderer::Examine(Engine& engine) {
@@ -575,6 +630,13 @@ void SdlRenderer::DrawImage(Node& node, const Image& image) {
             dst = {dst.x + u0 * w, dst.y + (1.f - v1) * h, (u1 - u0) * w, (v1 - v0) * h};
             if (DrawRect(dst, image.color, texture, image.sprite ? &image.sprite->file : nullptr, src)) return;
         }
+        // Turned: mapped pixel by pixel onto the target rather than through geometry. (Flipped
+        // without a turn, SDL draws a filtered flipped copy, which stays.)
+        if (texture && blitTarget && !AxisParallel(corners)) {
+            const Vector2 origin = corners[0], ex = corners[3] - corners[0], ey = corners[1] - corners[0];
+            const Vector2 topLeft = origin + ex * u0 + ey * v1;
+            if (DrawTurned(image, src, topLeft, ex * (u1 - u0), ey * (v0 - v1))) return;
+        }
     }
     std::vector<Vector2> poly = FillPolygon(image);
     if (poly.size() < 3) return;
@@ -748,6 +810,12 @@ bool SdlRenderer::AxisAligned(const Vector2 q[4], SDL_FRect& out) const {
     return true;
 }
 
+bool SdlRenderer::AxisParallel(const Vector2 q[4]) const {
+    constexpr float EPS = 0.01f;
+    return std::abs(q[0].x - q[1].x) <= EPS && std::abs(q[2].x - q[3].x) <= EPS && std::abs(q[1].y - q[2].y) <= EPS &&
+           std::abs(q[0].y - q[3].y) <= EPS;
+}
+
 bool SdlRenderer::Visible(const SDL_FRect& r) const {
     float x0 = 0.f, y0 = 0.f, x1 = LOGICAL_WIDTH, y1 = LOGICAL_HEIGHT;
     if (!clips.empty()) {
@@ -821,6 +889,44 @@ bool SdlRenderer::DrawRect(const SDL_FRect& dst, Color color, SDL_Texture* textu
     return true;
 }
 
+bool SdlRenderer::DrawTurned(const Image& image, const Rect& src, Vector2 topLeft, Vector2 across, Vector2 down) {
+    const int area[4] = {static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(src.width),
+                         static_cast<int>(src.height)};
+    if (area[0] != src.x || area[1] != src.y || area[2] != src.width || area[3] != src.height) return false;
+    SDL_Surface* pixels = sprites.Pixels(image.sprite->file);
+    if (!pixels) return false;
+    const SDL_Color c = ToSdl(image.color);
+    TransformedBlit blit;
+    blit.originX = viewportX + topLeft.x * outScaleX;
+    blit.originY = viewportY + topLeft.y * outScaleY;
+    blit.exX = across.x * outScaleX;
+    blit.exY = across.y * outScaleY;
+    blit.eyX = down.x * outScaleX;
+    blit.eyY = down.y * outScaleY;
+    blit.areaX = blit.limitX = area[0];
+    blit.areaY = blit.limitY = area[1];
+    blit.areaW = blit.limitW = area[2];
+    blit.areaH = blit.limitH = area[3];
+    int bounds[4];
+    bool opaque = false;
+    if (sprites.Coverage(image.sprite->file, bounds, opaque)) {
+        blit.limitX = bounds[0];
+        blit.limitY = bounds[1];
+        blit.limitW = bounds[2];
+        blit.limitH = bounds[3];
+        if (bounds[2] <= 0 || bounds[3] <= 0) return true; // nothing visible
+    }
+    blit.tint[0] = c.r;
+    blit.tint[1] = c.g;
+    blit.tint[2] = c.b;
+    blit.tint[3] = c.a;
+    const SDL_Rect clip = OutputClip();
+    if (clip.w <= 0 || clip.h <= 0) return true;
+    // Whatever the renderer has queued lies beneath.
+    SDL_RenderFlush(renderer);
+    return DrawTransformed(pixels, blitTarget, clip, blit);
+}
+
 void SdlRenderer::DrawQuad(const Vector2 screen[4], const Vector2 uv[4], Color color, SDL_Texture* texture) {
     std::vector<Vector2> s(screen, screen + 4), t;
     if (uv) t.assign(uv, uv + 4);
@@ -858,7 +964,13 @@ void SdlRenderer::DrawPolygon(const std::vector<Vector2>& screen, const std::vec
                        static_cast<int>(indices.size()));
 }
 
-void SdlRenderer::EvictUnusedLabels() {
+void SdlRenderer::EvictUnusedLabels(Engine& engine) {
+    // A label still in the tree keeps its texture, shown or not (a hidden tab's, warmed ahead).
+    VisitAll(engine, [&](Node& node, bool) {
+        if (const auto* label = node.GetComponent<Label>())
+            if (auto it = labels.find(label); it != labels.end()) it->second.lastUsed = frame;
+        return true;
+    });
     for (auto it = labels.begin(); it != labels.end();) {
         if (frame - it->second.lastUsed > LABEL_TEXTURE_TTL) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/backend/sdl/SdlTextureCache.h"
@@ -67,6 +69,15 @@ public:
     // screenshot, a bench) makes the next change whole.
     void Commit();
 
+    // Gets ready what the scene will draw, shown or not yet: starts decoding every sprite file
+    // of the tree on worker threads and has the labels of its hidden nodes laid out over the
+    // next frames, a few milliseconds a frame. Draw calls it by itself when a new scene has been
+    // built; call it after building nodes to be shown soon (a popup) to spare their first frame.
+    void Warm(Engine& engine);
+    // Off: every sprite decodes and every label rasterises when first drawn (benchmarks' anchor).
+    void SetWarming(bool on) { warming = on; }
+    static constexpr double LABEL_WARM_MS_PER_FRAME = 2.0;
+
     Color background = Color::Black();
 
     // Counters for tests and benchmarks.
@@ -79,6 +90,7 @@ public:
     // Output pixels drawn by the last Draw (the damage, or the whole output).
     uint64_t lastDrawnPixels() const { return drawnPixels; }
     size_t cachedLabelCount() const { return labels.size(); }
+    size_t decodedSpriteCount() const { return sprites.decodedCount(); }
     size_t scaledSpriteBytes() const { return sprites.scaledBytes(); }
 
 private:
@@ -132,10 +144,15 @@ private:
     LabelEntry& PrepareLabel(const Label& label, float wrapWidth, int drawSize);
     // True when the quad (bottom-left, top-left, top-right, bottom-right) is an upright rectangle.
     bool AxisAligned(const Vector2 quad[4], SDL_FRect& out) const;
+    // Edges along the axes the right way round or flipped (not turned).
+    bool AxisParallel(const Vector2 quad[4]) const;
     // Inside the screen and the current clip.
     bool Visible(const SDL_FRect& rect) const;
     // An upright rectangle by plain copy or fill; false when only the general path can draw it.
     bool DrawRect(const SDL_FRect& dst, Color color, SDL_Texture* texture, const std::string* file, const Rect& src);
+    // A whole sprite turned, scaled or mirrored: its area's top-left corner and edges on the
+    // screen (canvas units). False when only geometry can draw it.
+    bool DrawTurned(const Image& image, const Rect& src, Vector2 topLeft, Vector2 across, Vector2 down);
     void DrawQuad(const Vector2 screen[4], const Vector2 uv[4], Color color, SDL_Texture* texture);
     void DrawPolygon(const std::vector<Vector2>& screen, const std::vector<Vector2>& uv, Color color,
                      SDL_Texture* texture);
@@ -150,7 +167,11 @@ private:
     SDL_Rect OutputClip() const;
     void PushClip(const ClipRect& rect);
     void PopClip();
-    void EvictUnusedLabels();
+    void EvictUnusedLabels(Engine& engine);
+    // Lays out hidden labels of the tree until the time is spent; false when none is left.
+    bool WarmLabels(Engine& engine, double budgetMs);
+    // Every node of the tree, hidden ones included, in draw order.
+    void VisitAll(Engine& engine, const std::function<bool(Node&, bool shown)>& visit);
 
     SDL_Renderer* renderer;
     SdlFontCache& fonts;
@@ -163,6 +184,12 @@ private:
     std::vector<ClipRect> clips;
     uint64_t frame = 0;
     uint64_t rasterizations = 0;
+    bool warming = true;
+    bool labelsToWarm = false;
+    uint64_t warmedScene = ~uint64_t{0};
+    // Hidden labels laid out ahead since the last Warm: each once, so a hidden label whose text
+    // changes every frame is not laid out again every frame.
+    std::unordered_set<const Label*> warmedLabels;
     uint64_t drawnPixels = 0;
     bool damaging = false;
     bool inexact = false;

@@ -4,7 +4,13 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
 
 #include "platform/engine/Sprite.h"
 #include "platform/log/Log.h"
@@ -65,14 +71,128 @@ bool HasPartialAlpha(SDL_Surface* s) {
     return partial;
 }
 
+// A file decoded into one 32-bit layout for every sprite (so resampling works on any of them),
+// with its coverage; or the reason it could not be. Safe on any thread.
+struct DecodedFile {
+    SDL_Surface* surface = nullptr;
+    int bounds[4] = {0, 0, 0, 0};
+    bool opaque = false;
+    std::string error;
+};
+
+DecodedFile DecodeFile(const std::string& file) {
+    DecodedFile out;
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    if (!loaded) {
+        out.error = "sprite: cannot decode " + file + ": " + IMG_GetError();
+        return out;
+    }
+    out.surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!out.surface) {
+        out.error = "sprite: cannot convert " + file + ": " + SDL_GetError();
+        return out;
+    }
+    MeasureCoverage(out.surface, out.bounds, out.opaque);
+    return out;
+}
+
 } // namespace
+
+// Workers decoding queued files; the owner takes each result once.
+class SdlTextureCache::DecodePool {
+public:
+    DecodePool() {
+        const unsigned hw = std::thread::hardware_concurrency();
+        const unsigned n = std::clamp(hw > 1 ? hw - 1 : 1u, 1u, 4u);
+        for (unsigned i = 0; i < n; ++i) workers.emplace_back([this] { Work(); });
+    }
+    ~DecodePool() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        for (std::thread& t : workers) t.join();
+        for (auto& [file, d] : done)
+            if (d.surface) SDL_FreeSurface(d.surface);
+    }
+    // False when the file is already queued, on its way or waiting to be taken.
+    bool Add(const std::string& file) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!known.insert(file).second) return false;
+        queue.push_back(file);
+        wake.notify_one();
+        return true;
+    }
+    // The file's result if it was ever added (waiting for it, decoding queued ones meanwhile);
+    // false when it was not.
+    bool Take(const std::string& file, DecodedFile& out) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!known.count(file)) return false;
+        for (;;) {
+            if (auto it = done.find(file); it != done.end()) {
+                out = std::move(it->second);
+                done.erase(it);
+                known.erase(file);
+                return true;
+            }
+            auto queued = std::find(queue.begin(), queue.end(), file);
+            if (queued == queue.end() && !queue.empty()) queued = queue.begin(); // help with another
+            if (queued == queue.end()) {
+                finished.wait(lock);
+                continue;
+            }
+            const std::string next = *queued;
+            queue.erase(queued);
+            lock.unlock();
+            DecodedFile d = DecodeFile(next);
+            lock.lock();
+            done.emplace(next, std::move(d));
+        }
+    }
+
+private:
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (stopping) return;
+            const std::string file = std::move(queue.front());
+            queue.pop_front();
+            lock.unlock();
+            DecodedFile d = DecodeFile(file);
+            lock.lock();
+            done.emplace(file, std::move(d));
+            finished.notify_all();
+        }
+    }
+    std::mutex mutex;
+    std::condition_variable wake, finished;
+    std::deque<std::string> queue;
+    std::unordered_map<std::string, DecodedFile> done;
+    std::unordered_set<std::string> known;
+    std::vector<std::thread> workers;
+    bool stopping = false;
+};
 
 SdlTextureCache::SdlTextureCache(SDL_Renderer* r) : renderer(r) {
     SDL_RendererInfo info{};
     software = r && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
-SdlTextureCache::~SdlTextureCache() { Clear(); }
+SdlTextureCache::~SdlTextureCache() {
+    pool.reset();
+    Clear();
+}
+
+void SdlTextureCache::Prefetch(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        if (file.empty() || textures.count(file)) continue;
+        if (!pool) pool = std::make_unique<DecodePool>();
+        pool->Add(file);
+    }
+}
 
 void SdlTextureCache::Clear() {
     for (auto& [file, d] : textures) {
@@ -110,25 +230,21 @@ SDL_Texture* SdlTextureCache::GetFile(const std::string& file) {
 SdlTextureCache::Decoded& SdlTextureCache::Load(const std::string& file) {
     if (auto it = textures.find(file); it != textures.end()) return it->second;
     Decoded d;
-    if (SDL_Surface* loaded = IMG_Load(file.c_str())) {
-        // One 32-bit layout for every sprite, so resampling works on any of them.
-        SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(loaded);
-        if (surface) {
-            d.texture = SDL_CreateTextureFromSurface(renderer, surface);
-            if (d.texture) SDL_SetTextureBlendMode(d.texture, SDL_BLENDMODE_BLEND);
-            else Log::Warn("sprite: cannot make a texture of " + file + ": " + SDL_GetError());
-            if (software && d.texture) {
-                d.surface = surface;
-                MeasureCoverage(surface, d.bounds, d.opaque);
-            } else {
-                SDL_FreeSurface(surface);
-            }
+    DecodedFile decoded;
+    if (!pool || !pool->Take(file, decoded)) decoded = DecodeFile(file);
+    if (SDL_Surface* surface = decoded.surface) {
+        d.texture = SDL_CreateTextureFromSurface(renderer, surface);
+        if (d.texture) SDL_SetTextureBlendMode(d.texture, SDL_BLENDMODE_BLEND);
+        else Log::Warn("sprite: cannot make a texture of " + file + ": " + SDL_GetError());
+        if (software && d.texture) {
+            d.surface = surface;
+            std::copy(decoded.bounds, decoded.bounds + 4, d.bounds);
+            d.opaque = decoded.opaque;
         } else {
-            Log::Warn("sprite: cannot convert " + file + ": " + SDL_GetError());
+            SDL_FreeSurface(surface);
         }
     } else {
-        Log::Warn("sprite: cannot decode " + file + ": " + IMG_GetError());
+        Log::Warn(decoded.error);
     }
     return textures.emplace(file, d).first->second;
 }
@@ -149,18 +265,24 @@ SdlTextureCache::Copy SdlTextureCache::GetScaled(const std::string& file, const 
     }
     ScaledEntry& e = it->second;
     if (e.lastSeen != frame) {
-        e.framesSeen = e.lastSeen + 1 == frame ? e.framesSeen + 1 : 1;
+        e.framesSeen = frame - e.lastSeen <= SCALED_RECUR_FRAMES ? e.framesSeen + 1 : 1;
         e.lastSeen = frame;
         lru.splice(lru.begin(), lru, e.lru);
     }
     if (e.texture || e.surface || e.useOriginal) return {e.texture, e.surface};
-    if (e.framesSeen < SCALED_MIN_FRAMES || madeThisFrame >= SCALED_NEW_PER_FRAME) {
+    if (e.framesSeen < SCALED_MIN_FRAMES || madeThisFrame >= SCALED_NEW_PER_FRAME || makingMs >= SCALED_MS_PER_FRAME) {
         Evict();
         return {};
     }
 
     Decoded& d = Load(file);
     if (!d.surface) return {};
+    const auto started = std::chrono::steady_clock::now();
+    struct Spent {
+        std::chrono::steady_clock::time_point from;
+        double& into;
+        ~Spent() { into += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count(); }
+    } spent{started, makingMs};
     SDL_Rect area{src[0], src[1], src[2], src[3]};
     SDL_Rect whole{0, 0, d.surface->w, d.surface->h};
     SDL_Rect clipped;
@@ -232,6 +354,11 @@ bool SdlTextureCache::Coverage(const std::string& file, int bounds[4], bool& opa
     return true;
 }
 
+SDL_Surface* SdlTextureCache::Pixels(const std::string& file) {
+    if (!software || file.empty()) return nullptr;
+    return Load(file).surface;
+}
+
 void SdlTextureCache::Evict() {
     // Sizes seen once and never again (animations) are forgotten after a while, copies by budget.
     while (!lru.empty()) {
@@ -239,7 +366,7 @@ void SdlTextureCache::Evict() {
         ScaledEntry& e = it->second;
         const bool stale = frame > e.lastSeen + 600;
         const bool made = e.texture || e.surface;
-        if (!(bytes > SCALED_BUDGET_BYTES || stale || (!made && frame > e.lastSeen + 2))) break;
+        if (!(bytes > SCALED_BUDGET_BYTES || stale || (!made && frame > e.lastSeen + SCALED_RECUR_FRAMES))) break;
         if (e.texture) SDL_DestroyTexture(e.texture);
         if (e.surface) SDL_FreeSurface(e.surface);
         if (made) bytes -= static_cast<size_t>(it->first.w) * static_cast<size_t>(it->first.h) * 4u;

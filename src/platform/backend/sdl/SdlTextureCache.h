@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -23,8 +25,14 @@ public:
     static constexpr size_t SCALED_BUDGET_BYTES = 96u << 20;
     // New resampled copies made per frame at most; the rest draw scaled until a later frame.
     static constexpr int SCALED_NEW_PER_FRAME = 24;
-    // Copies are only made for sizes drawn on two frames in a row (animated sizes never settle).
+    // Time a frame may spend making copies; the rest wait for later frames (a scene's second
+    // frame would otherwise make all of them at once).
+    static constexpr double SCALED_MS_PER_FRAME = 2.0;
+    // Copies are only made for sizes drawn on two frames within SCALED_RECUR_FRAMES of each
+    // other: a size held, or one an animation comes back to (each bullet grows through the
+    // sizes the last one did, a breathing boss returns to its sizes every breath).
     static constexpr int SCALED_MIN_FRAMES = 2;
+    static constexpr uint64_t SCALED_RECUR_FRAMES = 120;
 
     // A resampled copy: a texture, or (when copies are blitted straight onto the target) a
     // run-length encoded surface, which skips transparent runs and copies opaque ones instead
@@ -39,6 +47,13 @@ public:
     ~SdlTextureCache();
     SdlTextureCache(const SdlTextureCache&) = delete;
     SdlTextureCache& operator=(const SdlTextureCache&) = delete;
+
+    // Starts decoding these files on worker threads (those not decoded or on their way yet), so
+    // that a scene's first frame finds them ready or waits only for the slowest. A draw that
+    // needs one still on its way waits for it, decoding others meanwhile.
+    void Prefetch(const std::vector<std::string>& files);
+    // Files decoded so far on this thread and on the workers (tests, benchmarks).
+    size_t decodedCount() const { return textures.size(); }
 
     // nullptr when the sprite has no file or it does not decode.
     SDL_Texture* Get(const Sprite& sprite);
@@ -55,10 +70,13 @@ public:
     // non-transparent pixels, and whether every pixel is opaque so it can be copied unblended.
     // False when unknown.
     bool Coverage(const std::string& file, int bounds[4], bool& opaque);
+    // The decoded pixels of `file` (ARGB8888, software renderer only), or none.
+    SDL_Surface* Pixels(const std::string& file);
     // Call once per drawn frame.
     void NextFrame() {
         ++frame;
         madeThisFrame = 0;
+        makingMs = 0.0;
     }
     void Clear();
 
@@ -91,6 +109,8 @@ private:
         std::list<ScaledKey>::iterator lru;
     };
     Decoded& Load(const std::string& file);
+    class DecodePool;
+    std::unique_ptr<DecodePool> pool;
     void Evict();
     void ClearCopies();
 
@@ -103,6 +123,7 @@ private:
     size_t bytes = 0;
     uint64_t frame = 0;
     int madeThisFrame = 0;
+    double makingMs = 0.0;
 };
 
 } // namespace hero

@@ -1,0 +1,244 @@
+// The first frames of a scene, drawn in SDL's software renderer at 720x1280 and 1080x1920
+// (argument `width`; the canvas letterboxed onto an RGB surface as a window's): the title as the
+// game starts, and the hub as the login enters it (the real scenes against an in-process
+// hero-server, as bench_sdl_frame has them). Each iteration builds the scene anew and times the
+// draws of its first frames: `first_ms` the frame it was built on, `next_max_ms` the slowest of
+// the 30 after; `decoded` and `rasterised` count sprite files decoded and labels laid out in
+// the first frame. Argument `warm` 0 is the anchor: every sprite decoded and every label laid
+// out when first drawn, on the frame's own thread, as before the renderer warmed scenes.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/sdl/SdlFontCache.h"
+#include "platform/backend/sdl/SdlRenderer.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Node.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/engine/SettingsStore.h"
+#include "platform/log/Log.h"
+#include "platform/settings/AppSettings.h"
+#include "protocol/NetworkHandler.h"
+#include "protocol/NetworkManager.h"
+#include "server/game/GameServer.h"
+#include "protocol/GameData.h"
+#include "BattleFeed.h"
+#include "battle/BattleRoomInfo.h"
+#include "battle/scene/BattelScene.h"
+#include "battle/scene/BattlePlayer.h"
+#include "battle/scene/BattleSoloSystem.h"
+#include "battle/scene/BossBattle.h"
+#include "hub/BoxRewardManager.h"
+#include "hub/MainScene.h"
+#include "platform/bytes/ByteStream.h"
+#include "title/TutorialScene.h"
+#include "state/LocalData.h"
+#include "title/TitleScenes.h"
+
+namespace {
+
+using namespace hero;
+
+struct Offscreen {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<SdlRenderer> drawer;
+    explicit Offscreen(int width) {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, width, width * 16 / 9, 32, SDL_PIXELFORMAT_RGB888);
+        renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+        if (renderer) SDL_RenderSetLogicalSize(renderer, SdlRenderer::LOGICAL_WIDTH, SdlRenderer::LOGICAL_HEIGHT);
+    }
+    // A fresh renderer: nothing decoded or laid out yet, as when the game starts.
+    void Fresh(bool warm) {
+        drawer = std::make_unique<SdlRenderer>(renderer, SdlFontCache::Instance(), surface);
+        drawer->SetWarming(warm);
+    }
+    ~Offscreen() {
+        drawer.reset();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (surface) SDL_FreeSurface(surface);
+    }
+};
+
+// The client of a fresh install on the headless engine, talking to a private hero-server.
+class TitleSession {
+public:
+    TitleSession() {
+        root = std::filesystem::temp_directory_path() / ("hero_bench_sdl_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "client");
+        Log::SetLevel(LogLevel::Error);
+        Engine::Reset();
+        Random::InitState(7); // the same crowd and rolls every run
+        Application::SetPersistentDataPath((root / "client").string());
+        Resources::SetAssetsRoot(std::string(HERO_SOURCE_DIR) + "/assets");
+        Engine::Get().SetBackend(&backend);
+        Device::SetDeviceIdOverride("bench-device");
+        AppSettings::ResetInstance();
+        AppSettings::Instance().Set(AppSettings::DATA_DIR, (root / "client").string());
+        SettingsStore::Unload();
+        NetworkManager::ResetInstance();
+        ResetGameData();
+        InstallGameData();
+        heroserver::GameServerOptions options;
+        options.dataDir = (root / "server").string();
+        options.tablesDir = std::string(HERO_SOURCE_DIR) + "/server/data";
+        options.randomSeed = 3;
+        options.devAccounts = {{"bench-device", "용사"}};
+        std::string error;
+        ok = server.Start(options, &error);
+        if (!ok) return;
+        NetworkManager::Instance().SetServerBase("http://127.0.0.1:" + std::to_string(server.Port()));
+        RegisterTitleScenes();
+        SceneManager::LoadScene("TitleScene");
+        // The crowd comes once the tables have answered; give it real time for the request.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (frames < 10 || (NetworkHandler::self() && NetworkHandler::self()->isOnRequest())) {
+            Engine::Get().Step(1.f / 60.f);
+            ++frames;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (std::chrono::steady_clock::now() > deadline) break;
+        }
+        for (int i = 0; i < 9 * 60; ++i) Engine::Get().Step(1.f / 60.f); // the crowd fills the screen
+    }
+    ~TitleSession() {
+        Engine::Reset();
+        BattleRoomInfo::ResetInstance();
+        server.Stop();
+        NetworkManager::ResetInstance();
+        ResetGameData();
+        AppSettings::ResetInstance();
+        SettingsStore::Unload();
+        Device::Reset();
+        std::filesystem::remove_all(root);
+    }
+    // Logs the account (past the tutorial) in and waits in the hub until its first answers are in.
+    bool EnterHub() {
+        bool done = false, failed = false;
+        NetworkManager::Instance().Login(
+            NetworkManager::ACCOUNT_TYPE_DEVICE, "bench-device", [&](const JsonValue&) { done = true; },
+            [&](int, const std::string&) { failed = true; }, [&](const std::string&) { failed = true; });
+        if (!StepWhile([&] { return !done && !failed; })) return false;
+        if (failed) return false;
+        LocalData::Instance().LoadFile(NetworkManager::Instance().UserData.memberUID);
+        MainScene::Register();
+        SceneManager::LoadScene(MainScene::SCENE_NAME);
+        StepWhile([] { return true; }, 30);
+        StepWhile([] { return NetworkHandler::self() && NetworkHandler::self()->isOnRequest(); });
+        for (int i = 0; i < 3 * 60; ++i) Engine::Get().Step(1.f / 60.f); // the tab bar settles
+        return MainScene::Instance != nullptr;
+    }
+    // A tap on a shown node's centre, then the frames the screen needs to answer (in real time
+    // while a request is out). False when the node is not shown.
+    bool Tap(const std::string& name, int frames = 20) {
+        Node* n = Engine::Get().FindObject(name);
+        if (!n || !n->activeInHierarchy()) return false;
+        backend.QueueTap(n->GetScreenRect().Center());
+        StepWhile([] { return true; }, frames);
+        StepWhile([] { return NetworkHandler::self() && NetworkHandler::self()->isOnRequest(); });
+        return true;
+    }
+    void TapAt(Vector2 point) { backend.QueueTap(point); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Engine::Get().Step(1.f / 60.f);
+    }
+    bool ok = false;
+
+private:
+    // Steps frames in real time while `busy` holds (at most 10 s), or `frames` frames.
+    bool StepWhile(const std::function<bool()>& busy, int frames = -1) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (int i = 0; frames < 0 ? busy() : i < frames; ++i) {
+            Engine::Get().Step(1.f / 60.f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (std::chrono::steady_clock::now() > deadline) return false;
+        }
+        return true;
+    }
+    std::filesystem::path root;
+    HeadlessBackend backend;
+    heroserver::GameServer server;
+    int frames = 0;
+};
+
+
+double DrawMs(Offscreen& canvas) {
+    const auto t0 = std::chrono::steady_clock::now();
+    canvas.drawer->Draw(Engine::Get());
+    SDL_RenderFlush(canvas.renderer);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Loads the scene with a fresh renderer, steps the frame that builds it and times its draws.
+void EnterScene(benchmark::State& state, Offscreen& canvas, const std::string& scene) {
+    std::vector<double> first, later;
+    double decoded = 0, rasterised = 0;
+    for (auto _ : state) {
+        canvas.Fresh(state.range(1) != 0);
+        SceneManager::LoadScene(scene);
+        Engine::Get().Step(1.f / 60.f);
+        const double ms = DrawMs(canvas);
+        first.push_back(ms);
+        decoded += static_cast<double>(canvas.drawer->decodedSpriteCount());
+        rasterised += static_cast<double>(canvas.drawer->labelRasterizations());
+        double worst = 0;
+        for (int i = 0; i < 30; ++i) {
+            Engine::Get().Step(1.f / 60.f);
+            worst = std::max(worst, DrawMs(canvas));
+        }
+        later.push_back(worst);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    std::sort(first.begin(), first.end());
+    std::sort(later.begin(), later.end());
+    if (first.empty()) return;
+    state.counters["first_ms"] = first[first.size() / 2];
+    state.counters["first_max_ms"] = first.back();
+    state.counters["next_max_ms"] = later.back();
+    state.counters["decoded"] = decoded / static_cast<double>(first.size());
+    state.counters["rasterised"] = rasterised / static_cast<double>(first.size());
+}
+
+void BM_EnterTitle(benchmark::State& state) {
+    TitleSession session;
+    Offscreen canvas(static_cast<int>(state.range(0)));
+    if (!session.ok || !canvas.renderer) {
+        state.SkipWithError("cannot start the title against hero-server or make a software renderer");
+        return;
+    }
+    EnterScene(state, canvas, "TitleScene");
+}
+
+void BM_EnterHub(benchmark::State& state) {
+    TitleSession session;
+    Offscreen canvas(static_cast<int>(state.range(0)));
+    if (!session.ok || !canvas.renderer || !session.EnterHub()) {
+        state.SkipWithError("cannot log in to the hub against hero-server or make a software renderer");
+        return;
+    }
+    EnterScene(state, canvas, MainScene::SCENE_NAME);
+}
+
+BENCHMARK(BM_EnterTitle)->ArgsProduct({{720, 1080}, {0, 1}})->ArgNames({"width", "warm"})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_EnterHub)->ArgsProduct({{720, 1080}, {0, 1}})->ArgNames({"width", "warm"})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+} // namespace
+
+BENCHMARK_MAIN();
