@@ -17,13 +17,16 @@
 // Two anchors in the same run, on the same window and frame:
 // - `replay_*_ms`: the SDL calls the renderer made for that frame (copies, fills, geometry,
 //   clips, blits onto the window's surface: SdlCallRecorder.h), issued again straight to SDL and
-//   presented. Texture uploads and the scaled copies the renderer keeps are not in it.
+//   presented. Texture uploads, text rasterising and the scaled copies the renderer keeps are
+//   not in it.
 // - `copy_ms`: a memcpy of the window's pixels, width x height x 4 bytes (the window's surface
 //   under the software renderer; a buffer of that size under a GPU renderer).
 // `out_w`/`out_h` are the window's pixels, `sdl_calls` the calls recorded per frame,
 // `own_fills` the half-transparent fills the renderer wrote with its own loop (replayed as SDL's
-// blended fill) and `replay_diff_px` how many pixels of the last replayed frame differ from the
-// renderer's (the replayed fills' colour is a stand-in, so dimmed screens differ there).
+// blended fill of the same colour; its turned sprites are replayed as SDL's geometry) and
+// `replay_diff_px` how many pixels of the last replayed frame differ from the renderer's (SDL's
+// geometry samples a turned picture's edges a little differently). `warm_ms` is the worst of the
+// frames drawn before timing: what the screen's first sight costs.
 //
 // Run on a virtual display large enough for the big window (no window manager needed):
 //   xvfb-run -a -s "-screen 0 1200x2000x24" build/bench_sdl_frame
