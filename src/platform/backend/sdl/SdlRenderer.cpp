@@ -9,6 +9,10 @@
 #include <functional>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/backend/sdl/SdlFontCache.h"
 #include "platform/backend/sdl/SdlTextLayout.h"
 #include "platform/backend/sdl/SdlTransformedBlit.h"
@@ -553,23 +557,37 @@ bool SdlRenderer::BlendFill(const SDL_FRect& dst, uint8_t r, uint8_t g, uint8_t 
     const SDL_Rect whole{0, 0, blitTarget->w, blitTarget->h};
     if (!SDL_IntersectRect(&rect, &clip, &rect) || !SDL_IntersectRect(&rect, &whole, &rect)) return true;
     // dst' = dst * (255 - a) / 255 + colour * a / 255 per channel (alpha too, on ARGB), each
-    // division truncated as SDL's is: one table per channel holds the result for every value.
+    // division truncated as SDL's is.
     const unsigned inva = 255u - a;
-    Uint32 ta[256], tr[256], tg[256], tb[256];
     const unsigned pr = r * a / 255u, pg = g * a / 255u, pb = b * a / 255u;
-    for (unsigned v = 0; v < 256; ++v) {
-        const unsigned kept = inva * v / 255u;
-        ta[v] = withAlpha ? (kept + a) << 24 : 0u;
-        tr[v] = (kept + pr) << 16;
-        tg[v] = (kept + pg) << 8;
-        tb[v] = kept + pb;
-    }
+    // Two channels per 32-bit word (blue and red, green and alpha), the division by 255 exact
+    // for every product of two bytes: plain arithmetic the compiler runs on several pixels at once.
+    const Uint32 addRB = (pr << 16) | pb, addAG = ((withAlpha ? a : 0u) << 16) | pg;
+    const Uint32 mask = withAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    auto div255 = [](Uint32 x) { return ((x + ((x >> 8) & 0x00FF00FFu) + 0x00010001u) >> 8) & 0x00FF00FFu; };
     if (SDL_MUSTLOCK(blitTarget)) SDL_LockSurface(blitTarget);
     for (int y = rect.y; y < rect.y + rect.h; ++y) {
         Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(blitTarget->pixels) + y * blitTarget->pitch) + rect.x;
-        for (int x = 0; x < rect.w; ++x) {
+        int x = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time, each channel in a 16-bit lane (a product of two bytes fits).
+        const __m128i lo = _mm_set1_epi32(0x00FF00FF), one = _mm_set1_epi16(1);
+        const __m128i k = _mm_set1_epi16(static_cast<short>(inva));
+        const __m128i addLo = _mm_set1_epi32(static_cast<int>(addRB)), addHi = _mm_set1_epi32(static_cast<int>(addAG));
+        const __m128i keep = _mm_set1_epi32(static_cast<int>(mask));
+        auto div = [&](__m128i v) { return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), one), 8); };
+        for (; x + 4 <= rect.w; x += 4) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            const __m128i rb = _mm_add_epi16(div(_mm_mullo_epi16(_mm_and_si128(p, lo), k)), addLo);
+            const __m128i ag = _mm_add_epi16(div(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(p, 8), lo), k)), addHi);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(_mm_or_si128(rb, _mm_slli_epi32(ag, 8)), keep));
+        }
+#endif
+        for (; x < rect.w; ++x) {
             const Uint32 p = row[x];
-            row[x] = ta[p >> 24] | tr[(p >> 16) & 255u] | tg[(p >> 8) & 255u] | tb[p & 255u];
+            const Uint32 rb = div255((p & 0x00FF00FFu) * inva) + addRB;
+            const Uint32 ag = div255(((p >> 8) & 0x00FF00FFu) * inva) + addAG;
+            row[x] = (rb | (ag << 8)) & mask;
         }
     }
     if (SDL_MUSTLOCK(blitTarget)) SDL_UnlockSurface(blitTarget);
