@@ -302,13 +302,15 @@ SdlRenderer::Change SdlRenderer::Examine(Engine& engine) {
         x1 = std::max(x1, m.x1);
         y1 = std::max(y1, m.y1);
     };
-    for (const auto& [node, mark] : seenMarks) {
-        auto it = drawnMarks.find(node);
-        if (it == drawnMarks.end()) return change; // the same order has the same nodes
-        if (it->second.digest == mark.digest) continue;
-        if (!mark.bounded || !it->second.bounded) return change;
+    if (seenMarks.size() != drawnMarks.size()) return change;
+    for (size_t i = 0; i < seenMarks.size(); ++i) {
+        const auto& [node, mark] = seenMarks[i];
+        const auto& [drawnNode, drawn] = drawnMarks[i];
+        if (node != drawnNode) return change; // the same order has the same nodes
+        if (drawn.digest == mark.digest) continue;
+        if (!mark.bounded || !drawn.bounded) return change;
         grow(mark);
-        grow(it->second);
+        grow(drawn);
     }
     change.whole = false;
     if (x1 < x0) {
@@ -440,7 +442,7 @@ void SdlRenderer::ExamineNode(Node& node, Engine& engine, uint64_t& structure) {
     mark.x1 = x1;
     mark.y1 = y1;
     if (x1 < x0) mark.x0 = mark.y0 = mark.x1 = mark.y1 = 0.f; // draws nothing
-    seenMarks[&node] = mark;
+    seenMarks.emplace_back(&node, mark);
     if (node.childCount() == 0) return;
     if (masked) Mix(structure, 6);
     for (const auto& child : node.children())

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -136,7 +137,9 @@ private:
         float x0 = 0.f, y0 = 0.f, x1 = 0.f, y1 = 0.f;
         bool bounded = true;
     };
-    std::unordered_map<const Node*, Mark> seenMarks, drawnMarks;
+    // In drawing order: an equal structure digest means the same nodes in the same order, so the
+    // two frames' marks are compared place by place.
+    std::vector<std::pair<const Node*, Mark>> seenMarks, drawnMarks;
     uint64_t seenStructure = 0, drawnStructure = 0;
     bool marksValid = false;
     void DrawImage(Node& node, const Image& image);
