@@ -185,6 +185,15 @@ void SdlRenderer::Draw(Engine& engine, const SDL_Rect* damage) {
     if (newScene) Warm(engine);
     if (!damage) marksValid = false;
     damaging = damage != nullptr;
+    skipOutside = damage && marksFresh;
+    marksFresh = false;
+    drawIndex = 0;
+    if (damage) {
+        damageX0 = static_cast<float>(damage->x);
+        damageY0 = static_cast<float>(damage->y);
+        damageX1 = static_cast<float>(damage->x + damage->w);
+        damageY1 = static_cast<float>(damage->y + damage->h);
+    }
     inexact = false;
     ++frame;
     sprites.NextFrame();
@@ -292,6 +301,7 @@ SdlRenderer::Change SdlRenderer::Examine(Engine& engine) {
     for (Node* root : engine.GetRenderRoots())
         if (root && root->activeInHierarchy() && !root->IsDestroyed()) ExamineNode(*root, engine, structure);
     seenStructure = structure;
+    marksFresh = true;
 
     Change change;
     if (!marksValid || structure != drawnStructure) return change;
@@ -442,15 +452,53 @@ void SdlRenderer::ExamineNode(Node& node, Engine& engine, uint64_t& structure) {
     mark.x1 = x1;
     mark.y1 = y1;
     if (x1 < x0) mark.x0 = mark.y0 = mark.x1 = mark.y1 = 0.f; // draws nothing
+    mark.sx0 = x0;
+    mark.sy0 = y0;
+    mark.sx1 = x1;
+    mark.sy1 = y1;
+    mark.subtreeBounded = mark.bounded;
+    const size_t index = seenMarks.size();
     seenMarks.emplace_back(&node, mark);
-    if (node.childCount() == 0) return;
-    if (masked) Mix(structure, 6);
-    for (const auto& child : node.children())
-        if (child && child->activeSelf() && !child->IsDestroyed()) ExamineNode(*child, engine, structure);
-    Mix(structure, 7); // end of children: a node moved out of a mask is not the same picture
+    if (node.childCount() > 0) {
+        if (masked) Mix(structure, 6);
+        for (const auto& child : node.children())
+            if (child && child->activeSelf() && !child->IsDestroyed()) {
+                const size_t first = seenMarks.size();
+                ExamineNode(*child, engine, structure);
+                const Mark& c = seenMarks[first].second;
+                Mark& m = seenMarks[index].second;
+                m.subtreeBounded = m.subtreeBounded && c.subtreeBounded;
+                m.sx0 = std::min(m.sx0, c.sx0);
+                m.sy0 = std::min(m.sy0, c.sy0);
+                m.sx1 = std::max(m.sx1, c.sx1);
+                m.sy1 = std::max(m.sy1, c.sy1);
+            }
+        Mix(structure, 7); // end of children: a node moved out of a mask is not the same picture
+    }
+    seenMarks[index].second.end = static_cast<uint32_t>(seenMarks.size());
+}
+
+bool SdlRenderer::SkipSubtree(const Node& node) {
+    if (!skipOutside) return false;
+    if (drawIndex >= seenMarks.size() || seenMarks[drawIndex].first != &node) {
+        skipOutside = false; // not the tree Examine saw: draw everything
+        return false;
+    }
+    const Mark& m = seenMarks[drawIndex].second;
+    // A pixel of margin beyond the damage's own: nothing drawn outside its bounds reaches the clip.
+    const bool outside = m.sx1 < m.sx0 || m.sx1 + 1.f <= damageX0 || m.sx0 - 1.f >= damageX1 ||
+                         m.sy1 + 1.f <= damageY0 || m.sy0 - 1.f >= damageY1;
+    if (!m.subtreeBounded || !outside) {
+        ++drawIndex;
+        return false;
+    }
+    drawIndex = m.end;
+    return true;
 }
 
 void SdlRenderer::DrawNode(Node& node, Engine& engine) {
+    if (SkipSubtree(node)) return;
+    const size_t end = skipOutside ? seenMarks[drawIndex - 1].second.end : 0;
     if (const auto* image = node.GetComponent<Image>()) DrawImage(node, *image);
     if (const auto* label = node.GetComponent<Label>()) {
         const InputField* focused = engine.focusedInput();
@@ -473,7 +521,10 @@ void SdlRenderer::DrawNode(Node& node, Engine& engine) {
             clip = {cx0, cy0, cx1 - cx0, cy1 - cy0};
         }
         // Nothing of the children can show through an empty mask.
-        if (clip.w <= 0 || clip.h <= 0) return;
+        if (clip.w <= 0 || clip.h <= 0) {
+            if (skipOutside) drawIndex = end;
+            return;
+        }
         PushClip(clip);
     }
     for (const auto& child : node.children())

@@ -136,10 +136,23 @@ private:
         // Screen bounds of what the node draws, canvas units; `bounded` false when unknown.
         float x0 = 0.f, y0 = 0.f, x1 = 0.f, y1 = 0.f;
         bool bounded = true;
+        // The node with everything under it: bounds (empty when x1 < x0), whether all of it is
+        // bounded, and the index just past its last descendant in drawing order.
+        float sx0 = 1e9f, sy0 = 1e9f, sx1 = -1e9f, sy1 = -1e9f;
+        bool subtreeBounded = true;
+        uint32_t end = 0;
     };
     // In drawing order: an equal structure digest means the same nodes in the same order, so the
     // two frames' marks are compared place by place.
     std::vector<std::pair<const Node*, Mark>> seenMarks, drawnMarks;
+    // A frame drawn only inside a damage right after Examine skips subtrees that miss it: the
+    // marks then describe this very tree, walked in the same order as DrawNode walks it.
+    bool marksFresh = false;
+    bool skipOutside = false;
+    size_t drawIndex = 0;
+    float damageX0 = 0.f, damageY0 = 0.f, damageX1 = 0.f, damageY1 = 0.f;
+    // Whether DrawNode may leave out the subtree at drawIndex (advancing past it).
+    bool SkipSubtree(const Node& node);
     uint64_t seenStructure = 0, drawnStructure = 0;
     bool marksValid = false;
     void DrawImage(Node& node, const Image& image);
