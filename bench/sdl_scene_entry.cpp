@@ -40,6 +40,7 @@
 #include "server/game/GameServer.h"
 #include "protocol/GameData.h"
 #include "BattleFeed.h"
+#include "BenchTitleSession.h"
 #include "battle/BattleRoomInfo.h"
 #include "battle/scene/BattelScene.h"
 #include "battle/scene/BattlePlayer.h"
@@ -78,104 +79,19 @@ struct Offscreen {
 };
 
 // The client of a fresh install on the headless engine, talking to a private hero-server.
-class TitleSession {
-public:
-    TitleSession() {
-        root = std::filesystem::temp_directory_path() / ("hero_bench_sdl_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root / "client");
+// The headless backend, made (with the log and the engine set up) before the session uses it.
+struct HeadlessSetup {
+    HeadlessSetup() {
         Log::SetLevel(LogLevel::Error);
         Engine::Reset();
-        Random::InitState(7); // the same crowd and rolls every run
-        Application::SetPersistentDataPath((root / "client").string());
         Resources::SetAssetsRoot(std::string(HERO_SOURCE_DIR) + "/assets");
-        Engine::Get().SetBackend(&backend);
-        Device::SetDeviceIdOverride("bench-device");
-        AppSettings::ResetInstance();
-        AppSettings::Instance().Set(AppSettings::DATA_DIR, (root / "client").string());
-        SettingsStore::Unload();
-        NetworkManager::ResetInstance();
-        ResetGameData();
-        InstallGameData();
-        heroserver::GameServerOptions options;
-        options.dataDir = (root / "server").string();
-        options.tablesDir = std::string(HERO_SOURCE_DIR) + "/server/data";
-        options.randomSeed = 3;
-        options.devAccounts = {{"bench-device", "용사"}};
-        std::string error;
-        ok = server.Start(options, &error);
-        if (!ok) return;
-        NetworkManager::Instance().SetServerBase("http://127.0.0.1:" + std::to_string(server.Port()));
-        RegisterTitleScenes();
-        SceneManager::LoadScene("TitleScene");
-        // The crowd comes once the tables have answered; give it real time for the request.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (frames < 10 || (NetworkHandler::self() && NetworkHandler::self()->isOnRequest())) {
-            Engine::Get().Step(1.f / 60.f);
-            ++frames;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (std::chrono::steady_clock::now() > deadline) break;
-        }
-        for (int i = 0; i < 9 * 60; ++i) Engine::Get().Step(1.f / 60.f); // the crowd fills the screen
     }
-    ~TitleSession() {
-        Engine::Reset();
-        BattleRoomInfo::ResetInstance();
-        server.Stop();
-        NetworkManager::ResetInstance();
-        ResetGameData();
-        AppSettings::ResetInstance();
-        SettingsStore::Unload();
-        Device::Reset();
-        std::filesystem::remove_all(root);
-    }
-    // Logs the account (past the tutorial) in and waits in the hub until its first answers are in.
-    bool EnterHub() {
-        bool done = false, failed = false;
-        NetworkManager::Instance().Login(
-            NetworkManager::ACCOUNT_TYPE_DEVICE, "bench-device", [&](const JsonValue&) { done = true; },
-            [&](int, const std::string&) { failed = true; }, [&](const std::string&) { failed = true; });
-        if (!StepWhile([&] { return !done && !failed; })) return false;
-        if (failed) return false;
-        LocalData::Instance().LoadFile(NetworkManager::Instance().UserData.memberUID);
-        MainScene::Register();
-        SceneManager::LoadScene(MainScene::SCENE_NAME);
-        StepWhile([] { return true; }, 30);
-        StepWhile([] { return NetworkHandler::self() && NetworkHandler::self()->isOnRequest(); });
-        for (int i = 0; i < 3 * 60; ++i) Engine::Get().Step(1.f / 60.f); // the tab bar settles
-        return MainScene::Instance != nullptr;
-    }
-    // A tap on a shown node's centre, then the frames the screen needs to answer (in real time
-    // while a request is out). False when the node is not shown.
-    bool Tap(const std::string& name, int frames = 20) {
-        Node* n = Engine::Get().FindObject(name);
-        if (!n || !n->activeInHierarchy()) return false;
-        backend.QueueTap(n->GetScreenRect().Center());
-        StepWhile([] { return true; }, frames);
-        StepWhile([] { return NetworkHandler::self() && NetworkHandler::self()->isOnRequest(); });
-        return true;
-    }
-    void TapAt(Vector2 point) { backend.QueueTap(point); }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) Engine::Get().Step(1.f / 60.f);
-    }
-    bool ok = false;
-
-private:
-    // Steps frames in real time while `busy` holds (at most 10 s), or `frames` frames.
-    bool StepWhile(const std::function<bool()>& busy, int frames = -1) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (int i = 0; frames < 0 ? busy() : i < frames; ++i) {
-            Engine::Get().Step(1.f / 60.f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (std::chrono::steady_clock::now() > deadline) return false;
-        }
-        return true;
-    }
-    std::filesystem::path root;
     HeadlessBackend backend;
-    heroserver::GameServer server;
-    int frames = 0;
+};
+
+class TitleSession : private HeadlessSetup, public BenchTitleSession<HeadlessBackend> {
+public:
+    TitleSession() : BenchTitleSession<HeadlessBackend>(backend) {}
 };
 
 
