@@ -7,6 +7,7 @@
 #include <random>
 
 #include "platform/engine/Application.h"
+#include "platform/engine/Device.h"
 #include "platform/engine/Random.h"
 #include "platform/log/Log.h"
 #include "platform/process/ProcessState.h"
@@ -22,15 +23,6 @@ std::unique_ptr<PushManager>& Slot() {
     return s;
 }
 constexpr float ANSWER_SECONDS = 0.3f;
-
-bool UsableAccountId(const std::string& id) {
-    if (id.empty() || id.size() > 128)
-        return false;
-    for (unsigned char c : id)
-        if (!std::isalnum(c) && c != '-' && c != '_')
-            return false;
-    return true;
-}
 } // namespace
 
 std::string PushManager::AccountFilePath() {
@@ -51,7 +43,7 @@ std::string PushManager::DesktopAccountId() {
         if (in && std::getline(in, id)) {
             while (!id.empty() && std::isspace(static_cast<unsigned char>(id.back())))
                 id.pop_back();
-            if (UsableAccountId(id))
+            if (Device::IsUsableId(id))
                 return id;
             Log::Warn("the desktop account file holds no usable id; a new account is made: " + file);
         }

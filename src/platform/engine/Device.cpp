@@ -28,15 +28,6 @@ std::string Trim(std::string s) {
     return s.substr(i);
 }
 
-bool ValidId(const std::string& id) {
-    if (id.empty() || id.size() > 128)
-        return false;
-    for (unsigned char c : id)
-        if (!std::isalnum(c) && c != '-' && c != '_')
-            return false;
-    return true;
-}
-
 std::string NewId() {
     std::random_device rd;
     std::ostringstream out;
@@ -60,7 +51,7 @@ std::string Device::deviceUniqueIdentifier() {
     if (!file.empty()) {
         std::ifstream in(file);
         std::string id;
-        if (in && std::getline(in, id) && ValidId(Trim(id))) {
+        if (in && std::getline(in, id) && Device::IsUsableId(Trim(id))) {
             gCachedId = Trim(id);
             return gCachedId;
         }
@@ -127,6 +118,15 @@ void Device::SetDeviceIdOverride(const std::string& id) { gOverride = id; }
 void Device::Reset() {
     gOverride.clear();
     gCachedId.clear();
+}
+
+bool Device::IsUsableId(const std::string& id) {
+    if (id.empty() || id.size() > 128)
+        return false;
+    for (unsigned char c : id)
+        if (!std::isalnum(c) && c != '-' && c != '_')
+            return false;
+    return true;
 }
 
 } // namespace hero

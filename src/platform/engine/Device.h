@@ -15,6 +15,9 @@ public:
     // Maps a locale text like "ko_KR.UTF-8" to an English language name; "Unknown" when not known.
     static std::string LanguageNameFromLocale(const std::string& locale);
 
+    // An id kept in a file is taken only when it is 1 to 128 letters, digits, '-' or '_'.
+    static bool IsUsableId(const std::string& id);
+
     static void SetDeviceIdOverride(const std::string& id);
     static void Reset();
 };
