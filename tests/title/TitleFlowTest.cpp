@@ -31,17 +31,18 @@ protected:
         Tap("InputNickname");
         Find("InputNickname")->GetComponent<InputField>()->SetText(name);
     }
-    // Makes an account of a grade through the protocol alone, then forgets the client state.
-    void PrepareAccount(int grade) {
+    // Makes an account of a grade through the protocol alone (grade 1 and up named `nickname`).
+    void MakeAccount(int grade, int type = NetworkManager::ACCOUNT_TYPE_DEVICE,
+                     const std::string& id = DEVICE, const std::string& nickname = "준비된영웅") {
         int done = 0;
         auto ok = [&done](const JsonValue&) { ++done; };
         auto bad = [](int c, const std::string& m) { ADD_FAILURE() << c << " " << m; };
         auto fail = [](const std::string& m) { ADD_FAILURE() << m; };
         NetworkManager& n = NetworkManager::Instance();
-        n.Login(NetworkManager::ACCOUNT_TYPE_DEVICE, DEVICE, ok, bad, fail);
+        n.Login(type, id, ok, bad, fail);
         ASSERT_TRUE(StepUntil([&] { return done == 1; }));
         if (grade >= 1) {
-            n.RequestSetGender("준비된영웅", 0, -1, -1, ok, bad, fail);
+            n.RequestSetGender(nickname, 0, -1, -1, ok, bad, fail);
             ASSERT_TRUE(StepUntil([&] { return done == 2; }));
         }
         if (grade >= 2) {
@@ -49,6 +50,10 @@ protected:
             ASSERT_TRUE(StepUntil([&] { return done == 3; }));
         }
         ASSERT_EQ(n.UserData.memberGrade, grade);
+    }
+    // The same, then forgets the client state.
+    void PrepareAccount(int grade) {
+        MakeAccount(grade);
         ClientRestart();
         events.clear();
     }
@@ -172,16 +177,8 @@ TEST_F(TitleFlow, AFreshFolderSignsInAsTheDesktopsOwnAccountWithNoFailureAndKeep
 
 TEST_F(TitleFlow, AFolderAGuestPlayedBeforeTheDesktopAccountKeepsTheGuest) {
     // The guest of this device, as a start before the desktop had its own account left it.
-    int done = 0;
-    auto ok = [&done](const JsonValue&) { ++done; };
-    auto bad = [](int c, const std::string& m) { ADD_FAILURE() << c << " " << m; };
-    auto fail = [](const std::string& m) { ADD_FAILURE() << m; };
-    NetworkManager& n = NetworkManager::Instance();
-    n.Login(NetworkManager::ACCOUNT_TYPE_DEVICE, DEVICE, ok, bad, fail);
-    ASSERT_TRUE(StepUntil([&] { return done == 1; }));
-    n.RequestSetGender("옛손님", 0, -1, -1, ok, bad, fail);
-    ASSERT_TRUE(StepUntil([&] { return done == 2; }));
-    const int64_t guest = n.UserData.memberUID;
+    MakeAccount(1, NetworkManager::ACCOUNT_TYPE_DEVICE, DEVICE, "옛손님");
+    const int64_t guest = NetworkManager::Instance().UserData.memberUID;
     LocalData::Instance().LoadFile(guest);
     ASSERT_FALSE(LocalData::Instance().SaveFile().has_value());
     ClientRestart();
@@ -274,15 +271,7 @@ TEST_F(TitleFlow, ALoginRefusedByTheServerShowsItsMessageAndTheNextTouchTriesAga
 
 TEST_F(TitleFlow, ANameTheServerRefusesIsExplainedInTheWindowWhichStaysOpenForAnotherTry) {
     // Another player already goes by the name.
-    int done = 0;
-    auto ok = [&done](const JsonValue&) { ++done; };
-    auto bad = [](int c, const std::string& m) { ADD_FAILURE() << c << " " << m; };
-    auto fail = [](const std::string& m) { ADD_FAILURE() << m; };
-    NetworkManager& n = NetworkManager::Instance();
-    n.Login(NetworkManager::ACCOUNT_TYPE_GOOGLE, "someone-else", ok, bad, fail);
-    ASSERT_TRUE(StepUntil([&] { return done == 1; }));
-    n.RequestSetGender("먼저온이", 0, -1, -1, ok, bad, fail);
-    ASSERT_TRUE(StepUntil([&] { return done == 2; }));
+    MakeAccount(1, NetworkManager::ACCOUNT_TYPE_GOOGLE, "someone-else", "먼저온이");
     ClientRestart();
     events.clear();
 
